@@ -1,0 +1,97 @@
+#pragma once
+
+// The one place that knows where each field of the configuration image lives and what its bits
+// mean. Everything else names these constants instead of writing offsets or masks.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace telikon {
+
+struct ByteRange {
+    std::size_t offset;
+    std::size_t length;
+    constexpr std::size_t end() const { return offset + length; }
+};
+
+namespace field {
+
+inline constexpr std::size_t kGsmNetwork = 3;             // 0..99, 0 = automatic selection
+inline constexpr ByteRange kModuleSideBytes{4, 2};        // zeroed by a send, never edited
+inline constexpr ByteRange kPin{6, 4};                    // ASCII digits, 0 after a shorter PIN
+
+inline constexpr std::size_t kPhoneFieldSize = 10;
+inline constexpr std::size_t kSmsc = 10;
+inline constexpr std::size_t kPhone1 = 20;
+inline constexpr std::size_t kPhone2 = 30;
+inline constexpr std::size_t kPhone3 = 40;
+
+inline constexpr std::size_t kSmsFieldSize = 40;
+inline constexpr std::size_t kSmsL1Off = 50;
+inline constexpr std::size_t kSmsL1On = 90;
+inline constexpr std::size_t kSmsL2Off = 130;
+inline constexpr std::size_t kSmsL2On = 170;
+inline constexpr std::size_t kSmsReport = 210;
+
+inline constexpr std::size_t kInputLineCount = 10;
+inline constexpr std::size_t kInputLineFirst = 490;       // line n (1..10) at 489 + n
+constexpr std::size_t InputLineOffset(int line) { return kInputLineFirst - 1 + line; }
+
+inline constexpr std::size_t kReportRecipients = 500;
+inline constexpr std::size_t kReportPeriodLow = 501;      // minutes, 16-bit little-endian
+inline constexpr std::size_t kReportPeriodHigh = 502;
+inline constexpr std::size_t kClipFlags = 503;
+inline constexpr std::size_t kT1Low = 504;                // signed 8-bit, degrees Celsius
+inline constexpr std::size_t kT1High = 505;
+inline constexpr std::size_t kSmsControl = 506;
+inline constexpr std::size_t kT2Low = 507;
+inline constexpr std::size_t kT2High = 508;
+inline constexpr std::size_t kSmsLimit = 509;             // SMS between two reports, 0..255
+inline constexpr std::size_t kFunctionsA = 510;
+inline constexpr std::size_t kFunctionsB = 511;
+
+inline constexpr std::size_t kChecksummedLength = 1022;   // bytes 0..1021 are covered
+inline constexpr std::size_t kChecksumHigh = 1022;
+inline constexpr std::size_t kChecksumLow = 1023;
+
+}  // namespace field
+
+namespace mask {
+
+// Input line flag bytes (490..499).
+inline constexpr std::uint8_t kNotifyPhone1 = 0x01;
+inline constexpr std::uint8_t kNotifyPhone2 = 0x02;
+inline constexpr std::uint8_t kNotifyPhone3 = 0x04;
+inline constexpr std::uint8_t kReportOnSwitchOn = 0x10;
+inline constexpr std::uint8_t kReportOnSwitchOff = 0x20;
+
+// Report recipients (500), CLIP flags (503) and SMS control (506) share the phone bits.
+inline constexpr std::uint8_t kPhone1 = 0x01;
+inline constexpr std::uint8_t kPhone2 = 0x02;
+inline constexpr std::uint8_t kPhone3 = 0x04;
+inline constexpr std::uint8_t kAnyNumber = 0x10;          // 503 and 506 only
+inline constexpr std::uint8_t kIgnoreInputsAtStart = 0x40;  // 503 only
+
+// Function flags A (510).
+inline constexpr std::uint8_t kSmsLimitActive = 0x01;
+inline constexpr std::uint8_t kPeriodicReportActive = 0x02;
+inline constexpr std::uint8_t kThermostatT1Active = 0x04;
+inline constexpr std::uint8_t kThermostatT2Active = 0x08;
+
+// Function flags B (511).
+inline constexpr std::uint8_t kOutputRetention = 0x01;
+inline constexpr std::uint8_t kP1BlockedByL1 = 0x02;
+inline constexpr std::uint8_t kCarriedThrough = 0x04;     // no visible meaning, kept as loaded
+inline constexpr std::uint8_t kP1PulseAfterClip = 0x08;
+inline constexpr std::uint8_t kReportT1Crossings = 0x20;
+inline constexpr std::uint8_t kReportT2Crossings = 0x40;
+
+}  // namespace mask
+
+// The ranges that travel over the serial line; module address = image offset.
+// Writes start at 3 (bytes 0..2 belong to the module) and block 3 is read from 490, not 480.
+inline constexpr std::array<ByteRange, 3> kWriteRanges{{{3, 125}, {128, 121}, {480, 32}}};
+inline constexpr std::array<ByteRange, 3> kReadRanges{{{0, 128}, {128, 121}, {490, 32}}};
+
+}  // namespace telikon

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace telikon {
+
+// Display form of the 40-byte SMS text field at `field`: 7-bit characters as they are, bytes
+// 128..254 as "$" and three decimal digits. Ends at a byte 0 or 255 or after 40 bytes.
+std::string DecodeSmsText(const std::uint8_t* field);
+
+enum class SmsEncodeResult {
+    Stored,          // the text fitted
+    TooLong,         // characters were left over after 40 stored bytes
+    IncompleteCode,  // a "$" is followed by fewer than three characters; nothing was stored
+};
+
+// Stores `text` (display form, code page 1250 bytes) into the 40-byte field at `field`.
+// Characters are stored with their top bit cleared; "$ddd" stores one code byte.
+// On TooLong the first 40 bytes are stored (callers that must not change the image on failure
+// encode into a scratch copy first).
+SmsEncodeResult EncodeSmsText(std::string_view text, std::uint8_t* field);
+
+// How many of the 40 bytes `text` needs once stored (may exceed 40).
+std::size_t SmsStoredLength(std::string_view text);
+
+}  // namespace telikon

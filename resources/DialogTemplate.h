@@ -1,0 +1,63 @@
+#pragma once
+
+// Dialog templates as data: every control's id, kind, text, style, position and size in dialog
+// units. The Qt builder turns a template into widgets; nothing here knows Qt.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace telikon {
+
+inline constexpr int kNoControlId = -1;  // labels, frames and group boxes without an id
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+enum class ControlKind {
+    PushButton,
+    DefaultPushButton,
+    Edit,         // single line unless Style::kMultiLine
+    CheckBox,     // two-state, ticks itself when clicked
+    RadioButton,  // automatic; Style::kGroup starts a group
+    GroupBox,
+    Label,        // static text; "\n" breaks the line
+    Icon,         // static icon; text names the icon resource ("128")
+    BlackFrame,
+};
+
+namespace style {
+inline constexpr std::uint32_t kHidden = 1u << 0;
+inline constexpr std::uint32_t kDisabled = 1u << 1;
+inline constexpr std::uint32_t kTabStop = 1u << 2;
+inline constexpr std::uint32_t kGroup = 1u << 3;
+inline constexpr std::uint32_t kBorder = 1u << 4;
+inline constexpr std::uint32_t kMultiLine = 1u << 5;
+inline constexpr std::uint32_t kReadOnly = 1u << 6;
+inline constexpr std::uint32_t kVScroll = 1u << 7;
+inline constexpr std::uint32_t kAutoVScroll = 1u << 8;
+inline constexpr std::uint32_t kAutoHScroll = 1u << 9;
+inline constexpr std::uint32_t kAlignRight = 1u << 10;
+inline constexpr std::uint32_t kAlignCenter = 1u << 11;
+inline constexpr std::uint32_t kNoWordWrap = 1u << 12;
+}  // namespace style
+
+struct ControlTemplate {
+    int id = kNoControlId;
+    ControlKind kind = ControlKind::Label;
+    std::string text;  // UTF-8
+    int x = 0, y = 0, width = 0, height = 0;  // dialog units
+    std::uint32_t style = 0;
+    std::string accessibleName;  // for controls without text; empty means "use the text"
+};
+
+struct DialogTemplate {
+    int id = 0;
+    std::string caption;  // UTF-8
+    int width = 0, height = 0;  // dialog units
+    std::string fontFamily = "MS Sans Serif";
+    int fontPointSize = 8;
+    int menuId = 0;  // 0: no menu
+    std::vector<ControlTemplate> controls;  // template order, which is also the tab order
+};
+
+}  // namespace telikon
