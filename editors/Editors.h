@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ConfigImage.h"
+
+class QWidget;
+
+namespace telikon {
+
+enum class EditorKind { GeneralSettings, InputLines, SmsTexts, Reports };
+
+// Runs one settings editor modally over `image`. The editor writes its fields on OK only.
+void RunEditor(EditorKind kind, ConfigImage& image, QWidget* parent);
+
+}  // namespace telikon
