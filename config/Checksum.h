@@ -16,6 +16,9 @@ std::uint16_t ComputeImageChecksum(const ConfigImage& image);
 // Stores the checksum in bytes 1022 (high) and 1023 (low).
 void StoreImageChecksum(ConfigImage& image);
 
+// The checksum held in bytes 1022 (high) and 1023 (low).
+std::uint16_t StoredImageChecksum(const ConfigImage& image);
+
 // True when bytes 1022..1023 hold the checksum of bytes 0..1021.
 bool ImageChecksumMatches(const ConfigImage& image);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +18,21 @@ enum class ReadResult { NotOpened, Rejected, Accepted };
 // Missing bytes of a short file read as 0xFF; bytes after the first 1024 are ignored.
 ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image);
 
+// The same, and on NotOpened or Rejected `reason` says why, in plain words
+// ("No such file or directory", "is a directory", "checksum does not match", ...).
+// Anything but a regular file (a directory, a pipe, a device) is NotOpened.
+ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image,
+                          std::string& reason);
+
+// The core of ReadConfigFile, on the bytes read from a file (any number of them): missing bytes
+// count as 0xFF, bytes after the first 1024 are ignored. Returns Accepted or Rejected; the image
+// changes only on Accepted.
+ReadResult DecodeConfigFile(std::span<const std::uint8_t> fileBytes, ConfigImage& image);
+
+// The 1024 file bytes of the image as it stands (the checksum bytes are taken as they are).
+using ConfigFileBytes = std::array<std::uint8_t, kImageSize>;
+ConfigFileBytes ScrambleImage(const ConfigImage& image);
+
 struct WriteOutcome {
     bool ok = false;
     std::string error;  // why it failed, in plain words; empty on success
@@ -28,5 +46,8 @@ WriteOutcome WriteConfigFile(const std::filesystem::path& path, ConfigImage& ima
 // The start-up file name from the argument text (the command line after the program's name):
 // "default.tkn" when empty, otherwise the first 1023 characters with every double quote dropped.
 std::string StartupFileName(std::string_view argumentText);
+
+// The argument text on POSIX: the program's arguments after its name, joined by single blanks.
+std::string ArgumentText(int argc, const char* const* argv);
 
 }  // namespace telikon

@@ -11,6 +11,8 @@ inline constexpr std::size_t kImageSize = 1024;
 using ConfigImage = std::array<std::uint8_t, kImageSize>;
 
 // Sets every byte to 0, the state of a fresh configuration.
-inline void ClearImage(ConfigImage& image) { image.fill(0); }
+inline void ClearImage(ConfigImage& image) {
+    image.fill(0);
+}
 
 }  // namespace telikon

@@ -17,9 +17,9 @@ struct ByteRange {
 
 namespace field {
 
-inline constexpr std::size_t kGsmNetwork = 3;             // 0..99, 0 = automatic selection
-inline constexpr ByteRange kModuleSideBytes{4, 2};        // zeroed by a send, never edited
-inline constexpr ByteRange kPin{6, 4};                    // ASCII digits, 0 after a shorter PIN
+inline constexpr std::size_t kGsmNetwork = 3;       // 0..99, 0 = automatic selection
+inline constexpr ByteRange kModuleSideBytes{4, 2};  // zeroed by a send, never edited
+inline constexpr ByteRange kPin{6, 4};              // ASCII digits, 0 after a shorter PIN
 
 inline constexpr std::size_t kPhoneFieldSize = 10;
 inline constexpr std::size_t kSmsc = 10;
@@ -35,23 +35,25 @@ inline constexpr std::size_t kSmsL2On = 170;
 inline constexpr std::size_t kSmsReport = 210;
 
 inline constexpr std::size_t kInputLineCount = 10;
-inline constexpr std::size_t kInputLineFirst = 490;       // line n (1..10) at 489 + n
-constexpr std::size_t InputLineOffset(int line) { return kInputLineFirst - 1 + line; }
+inline constexpr std::size_t kInputLineFirst = 490;  // line n (1..10) at 489 + n
+constexpr std::size_t InputLineOffset(int line) {
+    return kInputLineFirst - 1 + line;
+}
 
 inline constexpr std::size_t kReportRecipients = 500;
-inline constexpr std::size_t kReportPeriodLow = 501;      // minutes, 16-bit little-endian
+inline constexpr std::size_t kReportPeriodLow = 501;  // minutes, 16-bit little-endian
 inline constexpr std::size_t kReportPeriodHigh = 502;
 inline constexpr std::size_t kClipFlags = 503;
-inline constexpr std::size_t kT1Low = 504;                // signed 8-bit, degrees Celsius
+inline constexpr std::size_t kT1Low = 504;  // signed 8-bit, degrees Celsius
 inline constexpr std::size_t kT1High = 505;
 inline constexpr std::size_t kSmsControl = 506;
 inline constexpr std::size_t kT2Low = 507;
 inline constexpr std::size_t kT2High = 508;
-inline constexpr std::size_t kSmsLimit = 509;             // SMS between two reports, 0..255
+inline constexpr std::size_t kSmsLimit = 509;  // SMS between two reports, 0..255
 inline constexpr std::size_t kFunctionsA = 510;
 inline constexpr std::size_t kFunctionsB = 511;
 
-inline constexpr std::size_t kChecksummedLength = 1022;   // bytes 0..1021 are covered
+inline constexpr std::size_t kChecksummedLength = 1022;  // bytes 0..1021 are covered
 inline constexpr std::size_t kChecksumHigh = 1022;
 inline constexpr std::size_t kChecksumLow = 1023;
 
@@ -70,7 +72,7 @@ inline constexpr std::uint8_t kReportOnSwitchOff = 0x20;
 inline constexpr std::uint8_t kPhone1 = 0x01;
 inline constexpr std::uint8_t kPhone2 = 0x02;
 inline constexpr std::uint8_t kPhone3 = 0x04;
-inline constexpr std::uint8_t kAnyNumber = 0x10;          // 503 and 506 only
+inline constexpr std::uint8_t kAnyNumber = 0x10;            // 503 and 506 only
 inline constexpr std::uint8_t kIgnoreInputsAtStart = 0x40;  // 503 only
 
 // Function flags A (510).
@@ -82,7 +84,7 @@ inline constexpr std::uint8_t kThermostatT2Active = 0x08;
 // Function flags B (511).
 inline constexpr std::uint8_t kOutputRetention = 0x01;
 inline constexpr std::uint8_t kP1BlockedByL1 = 0x02;
-inline constexpr std::uint8_t kCarriedThrough = 0x04;     // no visible meaning, kept as loaded
+inline constexpr std::uint8_t kCarriedThrough = 0x04;  // no visible meaning, kept as loaded
 inline constexpr std::uint8_t kP1PulseAfterClip = 0x08;
 inline constexpr std::uint8_t kReportT1Crossings = 0x20;
 inline constexpr std::uint8_t kReportT2Crossings = 0x40;

@@ -20,7 +20,8 @@ void EncodePhoneNumber(std::string_view text, std::uint8_t* field);
 std::string DecodePhoneNumber(const std::uint8_t* field);
 
 // True when EncodePhoneNumber stores `text` as the number it shows, i.e. no non-digit follows
-// the first character (which may be "+", "*", a digit, or something that is skipped).
+// the first character (which may be "+", "*", a digit, or something that is skipped) and it has
+// at most 16 digits (further digits would be dropped).
 bool IsEncodablePhoneNumber(std::string_view text);
 
 }  // namespace telikon

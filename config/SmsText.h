@@ -16,6 +16,9 @@ enum class SmsEncodeResult {
     TooLong,         // characters were left over after 40 stored bytes
     IncompleteCode,  // a "$" is followed by fewer than three characters; nothing was stored
 };
+// A "$" is any character whose 7-bit form is 0x24 ("$" itself, or "\xA4" in code page 1250).
+// An incomplete code is refused wherever it stands, also where it would be the 40th byte or
+// beyond it: its missing digits would otherwise be made up from the end of the text.
 
 // Stores `text` (display form, code page 1250 bytes) into the 40-byte field at `field`.
 // Characters are stored with their top bit cleared; "$ddd" stores one code byte.
@@ -23,7 +26,7 @@ enum class SmsEncodeResult {
 // encode into a scratch copy first).
 SmsEncodeResult EncodeSmsText(std::string_view text, std::uint8_t* field);
 
-// How many of the 40 bytes `text` needs once stored (may exceed 40).
+// How many of the 40 bytes `text` needs once stored (may exceed 40); a code counts as one.
 std::size_t SmsStoredLength(std::string_view text);
 
 }  // namespace telikon
