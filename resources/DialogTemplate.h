@@ -20,8 +20,8 @@ enum class ControlKind {
     CheckBox,     // two-state, ticks itself when clicked
     RadioButton,  // automatic; Style::kGroup starts a group
     GroupBox,
-    Label,        // static text; "\n" breaks the line
-    Icon,         // static icon; text names the icon resource ("128")
+    Label,  // static text; "\n" breaks the line
+    Icon,   // static icon; text names the icon resource ("128")
     BlackFrame,
 };
 
@@ -44,7 +44,7 @@ inline constexpr std::uint32_t kNoWordWrap = 1u << 12;
 struct ControlTemplate {
     int id = kNoControlId;
     ControlKind kind = ControlKind::Label;
-    std::string text;  // UTF-8
+    std::string text;                         // UTF-8
     int x = 0, y = 0, width = 0, height = 0;  // dialog units
     std::uint32_t style = 0;
     std::string accessibleName;  // for controls without text; empty means "use the text"
@@ -52,12 +52,32 @@ struct ControlTemplate {
 
 struct DialogTemplate {
     int id = 0;
-    std::string caption;  // UTF-8
+    std::string caption;        // UTF-8
     int width = 0, height = 0;  // dialog units
     std::string fontFamily = "MS Sans Serif";
     int fontPointSize = 8;
-    int menuId = 0;  // 0: no menu
+    int menuId = 0;                         // 0: no menu
     std::vector<ControlTemplate> controls;  // template order, which is also the tab order
+};
+
+}  // namespace telikon
+
+namespace telikon {
+
+// A menu resource: a bar of popups, each with its command items. Command 0 is a separator.
+struct MenuItemTemplate {
+    int command = 0;
+    std::string text;  // UTF-8, "&" marks the mnemonic
+};
+
+struct MenuPopupTemplate {
+    std::string title;  // UTF-8, "&" marks the mnemonic
+    std::vector<MenuItemTemplate> items;
+};
+
+struct MenuTemplate {
+    int id = 0;
+    std::vector<MenuPopupTemplate> popups;
 };
 
 }  // namespace telikon

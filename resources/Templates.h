@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "DialogTemplate.h"
 
 namespace telikon {
@@ -11,5 +13,11 @@ const DialogTemplate& SmsTextsTemplate();         // 131
 const DialogTemplate& SmsCodesTemplate();         // 132
 const DialogTemplate& ReportsTemplate();          // 133
 const DialogTemplate& InputLinesTemplate();       // 134
+
+const MenuTemplate& ConsoleMenuTemplate();  // 130
+
+// String resources by id; empty for an id without a string.
+inline constexpr int kIdsAboutBox = 101;  // the about item of the system menu
+std::string_view StringResource(int id);
 
 }  // namespace telikon

@@ -1,10 +1,41 @@
+#include <utility>
+
 #include "Templates.h"
 
 namespace telikon {
 
-// Placeholder until the template's controls are entered.
+namespace {
+
+using enum ControlKind;
+
+// One control of the template; the style and the accessible name may be left out.
+ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
+                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
+    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
+}
+
+}  // namespace
+
+// The about box.
 const DialogTemplate& AboutDialogTemplate() {
-    static const DialogTemplate kTemplate{.id = 100};
+    using namespace style;
+    static const DialogTemplate kTemplate{
+        .id = 100,
+        .caption = "O programie",
+        .width = 246,
+        .height = 92,
+        .controls =
+            {
+                Control(kNoControlId, Icon, "128", 11, 14, 0, 0, 0, "Ikona programu"),
+                Control(kNoControlId, Label, "Konsola konfiguracji modułu TELIKON", 40, 11, 145, 8),
+                Control(kNoControlId, Label, "Wersja", 40, 24, 26, 8),
+                Control(1024, Label, "", 69, 24, 84, 8, 0, "Numer wersji"),
+                Control(kNoControlId, Label, "Opracowanie: zespół konsoli TELIKON", 7, 41, 232, 8,
+                        kAlignCenter),
+                Control(kNoControlId, Label, "https://telikon.example.org", 72, 54, 135, 10),
+                Control(kIdOk, DefaultPushButton, "OK", 98, 70, 50, 14, kTabStop),
+            },
+    };
     return kTemplate;
 }
 
