@@ -1,0 +1,118 @@
+#include "EmulatorOptions.h"
+
+#include "ModuleEmulator.h"
+
+namespace telikon::emulator {
+
+const char* const kEmulatorUsage =
+    "Usage: telikon-emulator [options]\n"
+    "Emulates a TELIKON module on a new pseudo-terminal (or on a serial device) and prints the\n"
+    "path of the port to open on its first line of output.\n"
+    "\n"
+    "  --device PATH        serve this serial device instead of a new pseudo-terminal\n"
+    "  --config FILE.tkn    start with the memory of a configuration file\n"
+    "  --image FILE         start with a raw 1024-byte memory image (default: all zero)\n"
+    "  --version-text TEXT  version text sent after \"TELIKv\", at most 4 bytes (default 1.00)\n"
+    "  --fault KIND[:VALUE][@K]\n"
+    "                       misbehave at every occurrence, or only at the K-th; repeatable:\n"
+    "                         silent               no answer to the version request\n"
+    "                         wrong-id             version reply \"TELIKV...\"\n"
+    "                         short-reply          block-read reply without its check byte\n"
+    "                         bad-check            block-read reply with a wrong check byte\n"
+    "                         garbage-after-write  bytes sent back after a block write\n"
+    "                         ignore-write:ADDR    the byte written to ADDR is not stored\n"
+    "                         slow[:MS]            replies come MS ms late (default 500)\n"
+    "                         hangup:BYTES         drop the line after BYTES received bytes\n"
+    "  --trace PATH         on exit, write the received bytes with their times to PATH\n"
+    "  --dump-on-exit PATH  on exit, write the 1024-byte memory to PATH\n"
+    "  --quiet              do not report each frame on standard error\n"
+    "  --help               show this text\n"
+    "\n"
+    "Commands on standard input, one a line:\n"
+    "  dump PATH    write the memory to PATH      (answers \"dumped PATH\")\n"
+    "  trace PATH   write the trace to PATH       (answers \"traced PATH\")\n"
+    "  quit         end, writing what --trace and --dump-on-exit ask for\n"
+    "SIGINT and SIGTERM end it the same way as quit.\n";
+
+std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::string_view>& args,
+                                                    std::string& error) {
+    EmulatorOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue) {
+                return std::string(*inlineValue);
+            }
+            if (i + 1 < args.size()) {
+                return std::string(args[++i]);
+            }
+            error = std::string(name) + " needs a value";
+            return std::nullopt;
+        };
+        auto flag = [&](bool& target) {
+            if (inlineValue) {
+                error = std::string(name) + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (!flag(options.help)) {
+                return std::nullopt;
+            }
+        } else if (name == "--quiet") {
+            if (!flag(options.quiet)) {
+                return std::nullopt;
+            }
+        } else if (name == "--fault") {
+            auto text = value();
+            if (!text) {
+                return std::nullopt;
+            }
+            auto fault = ParseFault(*text, error);
+            if (!fault) {
+                return std::nullopt;
+            }
+            options.faults.push_back(*fault);
+        } else {
+            std::string* target = name == "--device"         ? &options.device
+                                  : name == "--config"       ? &options.configFile
+                                  : name == "--image"        ? &options.imageFile
+                                  : name == "--version-text" ? &options.versionText
+                                  : name == "--trace"        ? &options.tracePath
+                                  : name == "--dump-on-exit" ? &options.dumpPath
+                                                             : nullptr;
+            if (target == nullptr) {
+                error = "unknown argument '" + std::string(args[i]) + "'";
+                return std::nullopt;
+            }
+            auto text = value();
+            if (!text) {
+                return std::nullopt;
+            }
+            if (text->empty() && target != &options.versionText) {
+                error = std::string(name) + " needs a non-empty value";
+                return std::nullopt;
+            }
+            *target = *text;
+        }
+    }
+    if (!options.configFile.empty() && !options.imageFile.empty()) {
+        error = "give either --config or --image, not both";
+        return std::nullopt;
+    }
+    if (options.versionText.size() > ModuleEmulator::kMaxVersionText) {
+        error = "--version-text takes at most 4 bytes";
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace telikon::emulator

@@ -1,0 +1,136 @@
+#include "Fault.h"
+
+#include <array>
+#include <charconv>
+
+namespace telikon::emulator {
+namespace {
+
+struct KindName {
+    FaultKind kind;
+    std::string_view name;
+};
+
+constexpr std::array<KindName, 8> kKindNames{{
+    {FaultKind::Silent, "silent"},
+    {FaultKind::WrongIdentification, "wrong-id"},
+    {FaultKind::ShortReply, "short-reply"},
+    {FaultKind::BadCheck, "bad-check"},
+    {FaultKind::GarbageAfterWrite, "garbage-after-write"},
+    {FaultKind::IgnoreWrite, "ignore-write"},
+    {FaultKind::SlowReply, "slow"},
+    {FaultKind::HangUp, "hangup"},
+}};
+
+// Decimal or 0x-prefixed hexadecimal, the whole text, at most `limit`.
+std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t limit) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || ec != std::errc{} || ptr != end || value > limit) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
+    const std::string original(text);
+    Fault fault;
+
+    if (auto at = text.find('@'); at != std::string_view::npos) {
+        auto k = ParseNumber(text.substr(at + 1), 1'000'000);
+        if (!k || *k == 0) {
+            error = "fault '" + original + "': the occurrence after @ must be a number from 1";
+            return std::nullopt;
+        }
+        fault.occurrence = static_cast<int>(*k);
+        text = text.substr(0, at);
+    }
+
+    std::string_view name = text;
+    std::optional<std::string_view> value;
+    if (auto colon = text.find(':'); colon != std::string_view::npos) {
+        name = text.substr(0, colon);
+        value = text.substr(colon + 1);
+    }
+
+    bool known = false;
+    for (const auto& entry : kKindNames) {
+        if (entry.name == name) {
+            fault.kind = entry.kind;
+            known = true;
+        }
+    }
+    if (!known) {
+        error = "fault '" + original +
+                "': unknown kind (silent, wrong-id, short-reply, bad-check, "
+                "garbage-after-write, ignore-write:ADDRESS, slow[:MS], hangup:BYTES)";
+        return std::nullopt;
+    }
+
+    switch (fault.kind) {
+        case FaultKind::IgnoreWrite:
+        case FaultKind::HangUp: {
+            const std::uint32_t limit = fault.kind == FaultKind::IgnoreWrite ? 0xFFFF : 100'000'000;
+            auto number = value ? ParseNumber(*value, limit) : std::nullopt;
+            if (!number) {
+                error = "fault '" + original + "': " +
+                        (fault.kind == FaultKind::IgnoreWrite
+                             ? "needs an address 0..0xFFFF, e.g. ignore-write:0x1F0"
+                             : "needs a byte count, e.g. hangup:200");
+                return std::nullopt;
+            }
+            if (fault.kind == FaultKind::HangUp && fault.occurrence != 0) {
+                error = "fault '" + original + "': hangup happens once and takes no @K";
+                return std::nullopt;
+            }
+            fault.value = *number;
+            break;
+        }
+        case FaultKind::SlowReply: {
+            fault.value = kDefaultSlowReplyMs;
+            if (value) {
+                auto number = ParseNumber(*value, 60'000);
+                if (!number) {
+                    error = "fault '" + original + "': the delay must be 0..60000 ms";
+                    return std::nullopt;
+                }
+                fault.value = *number;
+            }
+            break;
+        }
+        default:
+            if (value) {
+                error = "fault '" + original + "': this kind takes no value";
+                return std::nullopt;
+            }
+            break;
+    }
+    return fault;
+}
+
+std::string FormatFault(const Fault& fault) {
+    std::string text;
+    for (const auto& entry : kKindNames) {
+        if (entry.kind == fault.kind) {
+            text = entry.name;
+        }
+    }
+    if (fault.kind == FaultKind::IgnoreWrite || fault.kind == FaultKind::HangUp ||
+        fault.kind == FaultKind::SlowReply) {
+        text += ':' + std::to_string(fault.value);
+    }
+    if (fault.occurrence != 0) {
+        text += '@' + std::to_string(fault.occurrence);
+    }
+    return text;
+}
+
+}  // namespace telikon::emulator
