@@ -1,10 +1,121 @@
+#include <utility>
+
 #include "Templates.h"
 
 namespace telikon {
 
-// Placeholder until the template's controls are entered.
+namespace {
+
+using namespace style;
+using enum ControlKind;
+
+constexpr std::uint32_t kEdit = kBorder | kAutoHScroll | kTabStop;
+constexpr std::uint32_t kBox = kTabStop;
+constexpr std::uint32_t kButton = kTabStop;
+
+ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
+                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
+    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
+}
+
+ControlTemplate Text(std::string text, int x, int y, int width, int height,
+                     std::uint32_t style = 0) {
+    return Control(kNoControlId, Label, std::move(text), x, y, width, height, style);
+}
+
+}  // namespace
+
+// The general settings editor: numbers, PIN, network, report period, SMS limit, thermostats
+// and output functions. The hidden controls have no function and are never shown.
 const DialogTemplate& GeneralSettingsTemplate() {
-    static const DialogTemplate kTemplate{.id = 129};
+    static const DialogTemplate kTemplate{
+        .id = 129,
+        .caption = "Ustawienia ogólne",
+        .width = 244,
+        .height = 231,
+        .controls =
+            {
+                Control(1000, Edit, "", 41, 7, 79, 12, kEdit, "SMSC"),
+                Control(1007, PushButton, "T-Mobile", 123, 7, 32, 12, kButton),
+                Control(1005, PushButton, "Orange", 157, 7, 27, 12, kButton),
+                Control(1008, PushButton, "Plus", 186, 7, 24, 12, kButton),
+                Control(1025, PushButton, "Play", 211, 7, 24, 12, kButton),
+                Control(1002, Edit, "", 41, 20, 79, 12, kEdit, "Numer 1"),
+                Control(1003, Edit, "", 41, 33, 79, 12, kEdit, "Numer 2"),
+                Control(1001, Edit, "", 41, 46, 79, 13, kEdit, "Numer 3"),
+                Control(1021, Edit, "", 44, 60, 28, 13, kEdit, "Numer PIN"),
+                Control(1009, CheckBox, "aktywny,", 68, 77, 44, 10, kBox,
+                        "Raport okresowy aktywny"),
+                Control(1012, Edit, "", 133, 76, 28, 13, kEdit,
+                        "Raport okresowy, okres w minutach"),
+                Control(1006, CheckBox, "aktywne,", 68, 90, 45, 10, kBox,
+                        "Ograniczenie SMS aktywne"),
+                Control(1011, Edit, "", 133, 89, 28, 13, kEdit,
+                        "Ograniczenie SMS, max SMS między raportami"),
+                Control(1010, CheckBox, "aktywny,", 68, 107, 44, 10, kBox,
+                        "Termostat T1/P1 aktywny"),
+                Control(1013, Edit, "", 125, 107, 28, 13, kEdit, "Termostat T1/P1, TL"),
+                Control(1014, Edit, "", 170, 107, 28, 13, kEdit, "Termostat T1/P1, TH"),
+                Control(1022, CheckBox, "aktywny,", 68, 179, 44, 10, kBox,
+                        "Termostat T2/P2 aktywny"),
+                Control(1026, Edit, "", 126, 180, 28, 13, kEdit, "Termostat T2/P2, TL"),
+                Control(1028, Edit, "", 171, 180, 28, 13, kEdit, "Termostat T2/P2, TH"),
+                Control(1024, CheckBox, "aktywna", 68, 198, 43, 10, kBox,
+                        "Remanencja wyjść aktywna"),
+                Control(kIdOk, DefaultPushButton, "OK", 43, 210, 50, 14, kButton),
+                Control(kIdCancel, PushButton, "Anuluj", 167, 210, 50, 14, kButton),
+                Control(1023, CheckBox, "Aktywny", 194, 72, 43, 10, kBox | kHidden),
+                Control(1016, CheckBox, "Aktywne", 143, 43, 43, 10, kBox | kHidden),
+                Control(1017, CheckBox, "Aktywny przez", 141, 45, 61, 10, kBox | kHidden),
+                Control(1018, Edit, "", 207, 38, 28, 13, kEdit | kHidden),
+                Control(1015, CheckBox, "Aktywny", 190, 42, 40, 10, kBox | kHidden),
+                Text("SMSC", 7, 8, 21, 8),
+                Text("Numer 1", 7, 20, 28, 8),
+                Text("Numer 2", 7, 34, 28, 8),
+                Text("Numer 3", 7, 48, 28, 8),
+                Text("Ograniczenie SMS", 7, 90, 60, 8),
+                Text("Raport okresowy", 7, 77, 54, 8),
+                Text("Termostat T1/P1\n(grzanie)", 7, 105, 56, 16, kAlignRight),
+                Text("max:", 115, 91, 14, 8),
+                Text("SMS między raportami", 162, 91, 70, 8),
+                Text("okres:", 111, 78, 19, 8),
+                Text("minut", 163, 78, 18, 8),
+                Text("TL=", 108, 108, 14, 8),
+                Text("TH=", 154, 108, 15, 8),
+                Text("C", 203, 110, 8, 8),
+                Text("Remanencja wyjść", 6, 198, 60, 8),
+                Text("Nr sieci GSM:\n(0...99)", 122, 22, 45, 18, kAlignRight),
+                Text("%  czas ładowania", 210, 46, 8, 8, kHidden),
+                Text("(0=wybór\rautomatyczny)", 191, 22, 46, 21),
+                Control(1019, Edit, "", 212, 41, 13, 13, kEdit | kHidden),
+                Control(1020, Edit, "", 209, 43, 28, 13, kEdit | kHidden),
+                Text("Numer PIN", 7, 62, 36, 10),
+                Text("Niewłaściwy PIN zablokuje kartę SIM !!!", 76, 62, 131, 11),
+                Text("Termostat T2/P2", 7, 180, 56, 17, kAlignRight),
+                Control(1027, CheckBox, "Aktywne", 170, 39, 43, 10, kBox | kHidden),
+                Text("o", 200, 103, 8, 8),
+                Text("TL=", 109, 181, 14, 8),
+                Text("TH=", 155, 181, 15, 8),
+                Text("C", 204, 181, 8, 8),
+                Text("o", 200, 174, 8, 8),
+                Control(1029, CheckBox, "aktywne", 68, 140, 43, 10, kBox,
+                        "Blokowanie P1 wejściem L1 aktywne"),
+                Text("Blokowanie P1\nwejściem L1", 8, 137, 55, 17, kAlignRight),
+                Control(1030, CheckBox, "aktywne", 191, 166, 22, 10, kBox | kHidden),
+                Control(1031, CheckBox, "aktywne", 181, 140, 43, 10, kBox,
+                        "Generowanie impulsu P1 po odebraniu CLIP aktywne"),
+                Text("Gener. impulsu P1\npo odebraniu CLIP", 114, 137, 63, 18, kAlignRight),
+                Control(kNoControlId, BlackFrame, "", 4, 102, 220, 55),
+                Control(kNoControlId, BlackFrame, "", 4, 164, 220, 31),
+                Text("Raportowanie przekroczenia progów T1", 6, 124, 130, 8, kAlignRight),
+                Control(1032, CheckBox, "aktywne", 140, 123, 43, 10, kBox,
+                        "Raportowanie przekroczenia progów T1 aktywne"),
+                Text("Raportowanie przekroczenia progów T2", 6, 167, 130, 8, kAlignRight),
+                Control(1034, CheckBox, "aktywne", 140, 167, 43, 10, kBox,
+                        "Raportowanie przekroczenia progów T2 aktywne"),
+                Control(1037, Edit, "", 169, 22, 19, 14, kEdit, "Nr sieci GSM"),
+            },
+    };
     return kTemplate;
 }
 

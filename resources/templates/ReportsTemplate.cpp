@@ -1,10 +1,80 @@
+#include <string>
+#include <utility>
+
 #include "Templates.h"
 
 namespace telikon {
 
-// Placeholder until the template's controls are entered.
+namespace {
+
+using namespace style;
+using enum ControlKind;
+
+ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
+                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
+    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
+}
+
+ControlTemplate Text(std::string text, int x, int y, int width, int height) {
+    return Control(kNoControlId, Label, std::move(text), x, y, width, height);
+}
+
+constexpr int kColumnX[] = {71, 85, 100, 119};
+constexpr int kRowY[] = {12, 43, 73};
+const char* const kRowNames[] = {"Raport", "Odbieranie CLIP", "Sterowanie SMS"};
+const char* const kColumnNames[] = {"numer 1", "numer 2", "numer 3", "DOWOLNY"};
+
+// The grid box of a row (0..2) and a column (0..3), named for screen readers since it has no
+// text of its own.
+ControlTemplate Box(int id, int row, int column) {
+    return Control(id, CheckBox, "", kColumnX[column], kRowY[row], 9, 8, kTabStop,
+                   std::string(kRowNames[row]) + ", " + kColumnNames[column]);
+}
+
+std::vector<ControlTemplate> Controls() {
+    std::vector<ControlTemplate> controls{
+        Box(1022, 0, 0),
+        Box(1023, 0, 1),
+        Box(1024, 0, 2),
+        Box(1025, 1, 0),
+        Box(1026, 1, 1),
+        Box(1027, 1, 2),
+        Box(1031, 1, 3),
+        Box(1028, 2, 0),
+        Box(1029, 2, 1),
+        Box(1030, 2, 2),
+        Box(1032, 2, 3),
+        Control(kIdOk, DefaultPushButton, "OK", 26, 124, 50, 14, kTabStop),
+        Control(kIdCancel, PushButton, "Anuluj", 95, 124, 50, 14, kTabStop),
+        // Its text stands to the left of its box.
+        Control(1038, CheckBox, "Ignoruj stan wejść\nprzy starcie programu", 7, 96, 80, 22,
+                kTabStop | kLeftText),
+        Text("Raport \nwysyłany na numery telefonów", 7, 7, 58, 24),
+        Text("Odbieranie CLIP\ni raport na żądanie\ndla telefonów", 6, 36, 62, 27),
+        Text("Sterowanie SMS\nz numerów telefonów", 7, 67, 57, 27),
+    };
+    const char* const columnTexts[] = {"1", "2", "3", "DOWOLNY"};
+    const int columnWidths[] = {8, 8, 8, 34};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < (row == 0 ? 3 : 4); ++column) {
+            controls.push_back(Text(columnTexts[column], kColumnX[column], kRowY[row] + 9,
+                                    columnWidths[column], 8));
+        }
+    }
+    return controls;
+}
+
+}  // namespace
+
+// The reports and control editor: a grid of boxes for the three numbers and "any number".
 const DialogTemplate& ReportsTemplate() {
-    static const DialogTemplate kTemplate{.id = 133};
+    static const DialogTemplate kTemplate{
+        .id = 133,
+        .caption = "Ustawienia raportów i sterowania",
+        .width = 171,
+        .height = 145,
+        .controls = Controls(),
+    };
     return kTemplate;
 }
 

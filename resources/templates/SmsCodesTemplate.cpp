@@ -2,9 +2,22 @@
 
 namespace telikon {
 
-// Placeholder until the template's controls are entered.
+// The list of the SMS variable codes: a read-only text that wraps its long lines.
 const DialogTemplate& SmsCodesTemplate() {
-    static const DialogTemplate kTemplate{.id = 132};
+    using namespace style;
+    static const DialogTemplate kTemplate{
+        .id = 132,
+        .caption = "Dialog",
+        .width = 185,
+        .height = 204,
+        .controls =
+            {
+                {kIdOk, ControlKind::DefaultPushButton, "OK", 67, 182, 50, 14, kTabStop, ""},
+                {1021, ControlKind::Edit, "", 7, 7, 171, 172,
+                 kMultiLine | kReadOnly | kBorder | kVScroll | kAutoVScroll | kTabStop,
+                 "Kody zmiennych w tekstach SMS"},
+            },
+    };
     return kTemplate;
 }
 

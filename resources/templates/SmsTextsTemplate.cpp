@@ -1,10 +1,66 @@
+#include <utility>
+
 #include "Templates.h"
 
 namespace telikon {
 
-// Placeholder until the template's controls are entered.
+namespace {
+
+using namespace style;
+using enum ControlKind;
+
+constexpr std::uint32_t kEdit = kBorder | kAutoHScroll | kTabStop;
+
+ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
+                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
+    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
+}
+
+ControlTemplate Text(std::string text, int x, int y, int width, int height,
+                     std::uint32_t style = 0) {
+    return Control(kNoControlId, Label, std::move(text), x, y, width, height, style);
+}
+
+}  // namespace
+
+// The SMS texts editor: the on and off texts of lines L1 and L2 and the report text. The
+// hidden edits and labels have no function; the hidden button would open the codes list.
 const DialogTemplate& SmsTextsTemplate() {
-    static const DialogTemplate kTemplate{.id = 131};
+    static const DialogTemplate kTemplate{
+        .id = 131,
+        .caption = "Teksty wiadomości SMS",
+        .width = 240,
+        .height = 146,
+        .controls =
+            {
+                Control(1015, Edit, "", 69, 15, 160, 13, kEdit, "L1 - WŁĄCZENIE"),
+                Control(1014, Edit, "", 69, 33, 160, 13, kEdit, "L1 - wyłączenie"),
+                Control(1017, Edit, "", 69, 51, 160, 13, kEdit, "L2 - WŁĄCZENIE"),
+                Control(1016, Edit, "", 69, 69, 160, 13, kEdit, "L2 - wyłączenie"),
+                Control(1018, Edit, "", 69, 87, 160, 13, kEdit, "RAPORT"),
+                Control(kIdOk, DefaultPushButton, "OK", 45, 121, 50, 14, kTabStop),
+                Control(kIdCancel, PushButton, "Anuluj", 143, 121, 50, 14, kTabStop),
+                Control(1019, Edit, "", 7, 104, 24, 12, kEdit | kHidden),
+                Control(1021, Edit, "", 33, 104, 24, 12, kEdit | kHidden),
+                Control(1022, Edit, "", 59, 104, 24, 12, kEdit | kHidden),
+                Control(1023, Edit, "", 85, 105, 24, 12, kEdit | kHidden),
+                Control(1024, Edit, "", 111, 105, 24, 12, kEdit | kHidden),
+                Control(1025, Edit, "", 137, 105, 24, 12, kEdit | kHidden),
+                Control(1020, PushButton, "Spis kodów", 163, 101, 50, 14,
+                        kTabStop | kHidden | kDisabled),
+                Text("L1 - WŁĄCZENIE", 7, 17, 58, 8),
+                Text("L1 - wyłączenie", 7, 35, 51, 8),
+                Text("L2 - WŁĄCZENIE", 7, 53, 58, 8),
+                Text("L2 - wyłączenie", 7, 72, 51, 8),
+                Text("RAPORT", 7, 90, 31, 8),
+                Text("Linia 6", 7, 106, 24, 8, kHidden),
+                Text("Linia 7", 33, 106, 24, 8, kHidden),
+                Text("Linia 8", 59, 107, 24, 8, kHidden),
+                Text("Linia 9/T1", 85, 107, 24, 8, kHidden),
+                Text("Linia 10/T1", 111, 108, 24, 8, kHidden),
+                Text("Raport", 137, 108, 24, 8, kHidden),
+            },
+    };
     return kTemplate;
 }
 

@@ -1,0 +1,191 @@
+#include "GeneralSettingsForm.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Cp1250.h"
+#include "ImageLayout.h"
+#include "PhoneNumber.h"
+
+namespace telikon {
+
+namespace {
+
+// Loading shows a stored threshold outside the range it can show again as this default.
+int LoadThreshold(std::uint8_t stored, int fallback) {
+    const int value = static_cast<std::int8_t>(stored);
+    return value < GeneralSettingsForm::kThresholdLow || value > GeneralSettingsForm::kThresholdHigh
+               ? fallback
+               : value;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string LoadPin(const ConfigImage& image) {
+    std::string pin;
+    for (std::size_t k = 0; k < field::kPin.length; ++k) {
+        const char c = static_cast<char>(image[field::kPin.offset + k]);
+        if (!IsDigit(c)) {
+            break;
+        }
+        pin += c;
+    }
+    return pin;
+}
+
+std::uint8_t Bit(bool on, std::uint8_t mask) {
+    return on ? mask : 0;
+}
+
+}  // namespace
+
+std::optional<std::string_view> GeneralSettingsForm::OperatorSmscNumber(int buttonId) {
+    switch (buttonId) {
+        case general_id::kTMobile:
+            return "+48602951111";
+        case general_id::kOrange:
+            return "+48501200777";
+        case general_id::kPlus:
+            return "+48601000310";
+        case general_id::kPlay:
+            return "+48790998250";
+        default:
+            return std::nullopt;
+    }
+}
+
+void GeneralSettingsForm::Load(const ConfigImage& image) {
+    auto phone = [&](std::size_t offset) {
+        return Cp1250ToUtf8(DecodePhoneNumber(image.data() + offset));
+    };
+    smsc = phone(field::kSmsc);
+    phone1 = phone(field::kPhone1);
+    phone2 = phone(field::kPhone2);
+    phone3 = phone(field::kPhone3);
+
+    t1Low = LoadThreshold(image[field::kT1Low], 5);
+    t1High = LoadThreshold(image[field::kT1High], 10);
+    t2Low = LoadThreshold(image[field::kT2Low], 20);
+    t2High = LoadThreshold(image[field::kT2High], 28);
+
+    reportPeriod = image[field::kReportPeriodLow] + 256 * image[field::kReportPeriodHigh];
+    smsLimit = image[field::kSmsLimit];
+
+    const std::uint8_t a = image[field::kFunctionsA];
+    smsLimitActive = a & mask::kSmsLimitActive;
+    periodicReportActive = a & mask::kPeriodicReportActive;
+    thermostatT1Active = a & mask::kThermostatT1Active;
+    thermostatT2Active = a & mask::kThermostatT2Active;
+
+    const std::uint8_t b = image[field::kFunctionsB];
+    outputRetention = b & mask::kOutputRetention;
+    p1BlockedByL1 = b & mask::kP1BlockedByL1;
+    carriedThrough = b & mask::kCarriedThrough;
+    p1PulseAfterClip = b & mask::kP1PulseAfterClip;
+    reportT1Crossings = b & mask::kReportT1Crossings;
+    reportT2Crossings = b & mask::kReportT2Crossings;
+
+    gsmNetwork = image[field::kGsmNetwork] > 99 ? 0 : image[field::kGsmNetwork];
+    pin = LoadPin(image);
+}
+
+ControlValues GeneralSettingsForm::Show() const {
+    using namespace general_id;
+    ControlValues v;
+    v.texts = {
+        {kPhone1, phone1},
+        {kPhone2, phone2},
+        {kPhone3, phone3},
+        {kSmsc, smsc},
+        {kSmsLimit, std::to_string(smsLimit)},
+        {kReportPeriod, std::to_string(reportPeriod)},
+        {kT1High, std::to_string(t1High)},
+        {kT1Low, std::to_string(t1Low)},
+        {kPin, pin},
+        {kT2Low, std::to_string(t2Low)},
+        {kT2High, std::to_string(t2High)},
+        {kGsmNetwork, std::to_string(gsmNetwork)},
+    };
+    v.checks = {
+        {kSmsLimitActive, smsLimitActive},         {kPeriodicReportActive, periodicReportActive},
+        {kThermostatT1Active, thermostatT1Active}, {kThermostatT2Active, thermostatT2Active},
+        {kOutputRetention, outputRetention},       {kP1BlockedByL1, p1BlockedByL1},
+        {kP1PulseAfterClip, p1PulseAfterClip},     {kCarriedThrough, carriedThrough},
+        {kReportT1Crossings, reportT1Crossings},   {kReportT2Crossings, reportT2Crossings},
+    };
+    return v;
+}
+
+std::optional<ExchangeFailure> GeneralSettingsForm::Take(const ControlValues& values) {
+    using namespace general_id;
+    ExchangeTaker take(values);
+    // A number is checked for what it would store right after its length, so the user meets
+    // the problems in the order of the fields.
+    auto phoneNumber = [&](int id, std::string& member) {
+        take.Text(id, member, kPhoneLength) &&
+            take.Require(IsEncodablePhoneNumber(Utf8ToCp1250(member)), id, kBadPhoneNumber);
+    };
+    phoneNumber(kPhone1, phone1);
+    phoneNumber(kPhone2, phone2);
+    phoneNumber(kPhone3, phone3);
+    phoneNumber(kSmsc, smsc);
+    take.Integer(kSmsLimit, smsLimit, 0, 255);
+    take.Check(kSmsLimitActive, smsLimitActive);
+    take.Integer(kReportPeriod, reportPeriod, 0, 65535);
+    take.Check(kPeriodicReportActive, periodicReportActive);
+    take.Check(kThermostatT1Active, thermostatT1Active);
+    take.Check(kThermostatT2Active, thermostatT2Active);
+    take.Integer(kT1High, t1High, kThresholdLow, kThresholdHigh);
+    take.Integer(kT1Low, t1Low, kThresholdLow, kThresholdHigh);
+    take.Text(kPin, pin, kPinLength) &&
+        take.Require(std::all_of(pin.begin(), pin.end(), IsDigit), kPin, kBadPin);
+    take.Integer(kT2Low, t2Low, kThresholdLow, kThresholdHigh);
+    take.Integer(kT2High, t2High, kThresholdLow, kThresholdHigh);
+    take.Check(kOutputRetention, outputRetention);
+    take.Check(kP1BlockedByL1, p1BlockedByL1);
+    take.Check(kP1PulseAfterClip, p1PulseAfterClip);
+    take.Check(kCarriedThrough, carriedThrough);
+    take.Check(kReportT1Crossings, reportT1Crossings);
+    take.Check(kReportT2Crossings, reportT2Crossings);
+    take.Integer(kGsmNetwork, gsmNetwork, 0, 99);
+    return take.failure();
+}
+
+void GeneralSettingsForm::Store(ConfigImage& image) const {
+    EncodePhoneNumber(Utf8ToCp1250(smsc), image.data() + field::kSmsc);
+    EncodePhoneNumber(Utf8ToCp1250(phone1), image.data() + field::kPhone1);
+    EncodePhoneNumber(Utf8ToCp1250(phone2), image.data() + field::kPhone2);
+    EncodePhoneNumber(Utf8ToCp1250(phone3), image.data() + field::kPhone3);
+
+    // The PIN holds digits only once taken; a shorter one is ended by a byte 0 and the bytes
+    // after that keep their values.
+    const std::size_t pinLength = std::min(pin.size(), field::kPin.length);
+    std::copy_n(pin.begin(), pinLength, image.begin() + field::kPin.offset);
+    if (pinLength < field::kPin.length) {
+        image[field::kPin.offset + pinLength] = 0;
+    }
+
+    image[field::kReportPeriodLow] = static_cast<std::uint8_t>(reportPeriod & 0xFF);
+    image[field::kReportPeriodHigh] = static_cast<std::uint8_t>((reportPeriod >> 8) & 0xFF);
+    image[field::kT1Low] = static_cast<std::uint8_t>(t1Low);
+    image[field::kT1High] = static_cast<std::uint8_t>(t1High);
+    image[field::kT2Low] = static_cast<std::uint8_t>(t2Low);
+    image[field::kT2High] = static_cast<std::uint8_t>(t2High);
+    image[field::kSmsLimit] = static_cast<std::uint8_t>(smsLimit);
+
+    image[field::kFunctionsA] = Bit(smsLimitActive, mask::kSmsLimitActive) |
+                                Bit(periodicReportActive, mask::kPeriodicReportActive) |
+                                Bit(thermostatT1Active, mask::kThermostatT1Active) |
+                                Bit(thermostatT2Active, mask::kThermostatT2Active);
+    image[field::kFunctionsB] = Bit(outputRetention, mask::kOutputRetention) |
+                                Bit(p1BlockedByL1, mask::kP1BlockedByL1) |
+                                Bit(carriedThrough, mask::kCarriedThrough) |
+                                Bit(p1PulseAfterClip, mask::kP1PulseAfterClip) |
+                                Bit(reportT1Crossings, mask::kReportT1Crossings) |
+                                Bit(reportT2Crossings, mask::kReportT2Crossings);
+    image[field::kGsmNetwork] = static_cast<std::uint8_t>(gsmNetwork);
+}
+
+}  // namespace telikon

@@ -1,0 +1,110 @@
+#include "SmsTextsForm.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Cp1250.h"
+#include "ImageLayout.h"
+#include "SmsText.h"
+
+namespace telikon {
+
+static_assert(SmsTextsForm::kFields[0].offset == field::kSmsL1Off &&
+              SmsTextsForm::kFields[1].offset == field::kSmsL1On &&
+              SmsTextsForm::kFields[2].offset == field::kSmsL2Off &&
+              SmsTextsForm::kFields[3].offset == field::kSmsL2On &&
+              SmsTextsForm::kFields[4].offset == field::kSmsReport &&
+              SmsTextsForm::kMaxStoredBytes == field::kSmsFieldSize);
+
+namespace {
+
+// The bytes a typed text is stored from: code page 1250 with the Polish letters made plain,
+// so that "ł" is kept as "l" rather than as the "3" its low seven bits would give.
+std::string StorableBytes(std::string_view utf8) {
+    return StripPolishDiacritics(Utf8ToCp1250(utf8));
+}
+
+}  // namespace
+
+std::string SmsTextsForm::TooLongMessage(std::string_view name) {
+    return "Tekst \"" + std::string(name) + "\" za długi.\nMax. 40 znaków !";
+}
+
+std::string SmsTextsForm::IncompleteCodeMessage(std::string_view name) {
+    return "Tekst \"" + std::string(name) + "\": po znaku $ muszą stać trzy cyfry.";
+}
+
+std::size_t SmsTextsForm::StoredLength(std::string_view text) {
+    return SmsStoredLength(StorableBytes(text));
+}
+
+std::string& SmsTextsForm::TextOf(int controlId) {
+    const auto it = std::find(kControlIds.begin(), kControlIds.end(), controlId);
+    return texts[static_cast<std::size_t>(it - kControlIds.begin())];
+}
+
+const std::string& SmsTextsForm::TextOf(int controlId) const {
+    return const_cast<SmsTextsForm*>(this)->TextOf(controlId);
+}
+
+void SmsTextsForm::Load(const ConfigImage& image) {
+    for (const SmsTextField& f : kFields) {
+        TextOf(f.controlId) = Cp1250ToUtf8(DecodeSmsText(image.data() + f.offset));
+    }
+}
+
+ControlValues SmsTextsForm::Show() const {
+    ControlValues v;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        v.texts[kControlIds[k]] = texts[k];
+    }
+    return v;
+}
+
+std::optional<ExchangeFailure> SmsTextsForm::Take(const ControlValues& values) {
+    ExchangeTaker take(values);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        take.Text(kControlIds[k], texts[k], std::string::npos);
+    }
+    // Every text is tried on a scratch field first, so a failure stores none of them.
+    for (const SmsTextField& f : kFields) {
+        std::array<std::uint8_t, kMaxStoredBytes> scratch{};
+        const SmsEncodeResult result =
+            EncodeSmsText(StorableBytes(TextOf(f.controlId)), scratch.data());
+        take.Require(result != SmsEncodeResult::TooLong, f.controlId, TooLongMessage(f.name));
+        take.Require(result != SmsEncodeResult::IncompleteCode, f.controlId,
+                     IncompleteCodeMessage(f.name));
+    }
+    return take.failure();
+}
+
+void SmsTextsForm::Store(ConfigImage& image) const {
+    for (const SmsTextField& f : kFields) {
+        EncodeSmsText(StorableBytes(TextOf(f.controlId)), image.data() + f.offset);
+    }
+}
+
+std::string SmsCodesListText() {
+    static constexpr std::string_view kLines[] = {
+        "Kody zmiennych w tekstach SMS:",
+        "=====================================",
+        "$170 - numer pobudzonej linii (00..10)",
+        "$171 - stan pobudzonej linii (WL..WYL)",
+        "$172 - czas [min] od ostatniej zmiany stanu linii",
+        "$174 - temperatura T1 [st.C]",
+        "$175 - temperatura T2 [st.C]",
+        "$176 - stan baterii [%] GSM ",
+        "$177 - poziom odb.sygnalu [dBm] GSM ",
+        "$178 - stan wszystkich linii wejsciowych (12345-6789A)",
+        "$181 - stan wszystkich linii analogowych ",
+        "$184 - licznik wysłanych wiadomosci SMS ",
+    };
+    std::string text;
+    for (std::string_view line : kLines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+}  // namespace telikon

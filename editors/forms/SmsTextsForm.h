@@ -1,0 +1,71 @@
+#pragma once
+
+// The SMS texts editor without its window: five 40-byte texts with "$ddd" variable codes.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ConfigImage.h"
+#include "DataExchange.h"
+
+namespace telikon {
+
+namespace sms_id {
+inline constexpr int kL1Off = 1014;
+inline constexpr int kL1On = 1015;
+inline constexpr int kL2Off = 1016;
+inline constexpr int kL2On = 1017;
+inline constexpr int kReport = 1018;
+inline constexpr int kCodesList = 1020;  // hidden, disabled button
+}  // namespace sms_id
+
+struct SmsTextField {
+    std::size_t offset;
+    int controlId;
+    std::string_view name;  // as the messages name the text
+};
+
+class SmsTextsForm {
+  public:
+    static constexpr std::size_t kMaxStoredBytes = 40;
+
+    // The five texts in the order of their offsets, which is the order they are checked in.
+    static constexpr std::array<SmsTextField, 5> kFields{{
+        {50, sms_id::kL1Off, "L1-wyłączenie"},
+        {90, sms_id::kL1On, "L1-WŁĄCZENIE"},
+        {130, sms_id::kL2Off, "L2-wyłączenie"},
+        {170, sms_id::kL2On, "L2-WŁĄCZENIE"},
+        {210, sms_id::kReport, "RAPORT"},
+    }};
+
+    // Every bound edit in the order of the exchange; the hidden ones stay empty.
+    static constexpr std::array<int, 11> kControlIds{1014, 1024, 1025, 1015, 1016, 1017,
+                                                     1018, 1019, 1021, 1022, 1023};
+
+    static std::string TooLongMessage(std::string_view name);
+    static std::string IncompleteCodeMessage(std::string_view name);
+
+    // How many of the 40 bytes the typed `text` (UTF-8) needs once stored.
+    static std::size_t StoredLength(std::string_view text);
+
+    // Member k belongs to control kControlIds[k].
+    std::array<std::string, kControlIds.size()> texts;
+
+    void Load(const ConfigImage& image);
+    ControlValues Show() const;
+    // Takes the edits and checks that all five texts can be stored, in offset order.
+    std::optional<ExchangeFailure> Take(const ControlValues& values);
+    // Writes the five texts; call only after a Take without failure.
+    void Store(ConfigImage& image) const;
+
+    std::string& TextOf(int controlId);
+    const std::string& TextOf(int controlId) const;
+};
+
+// The list of the variable codes the module knows, twelve lines each ended by CR LF.
+std::string SmsCodesListText();
+
+}  // namespace telikon
