@@ -8,7 +8,7 @@ namespace telikon {
 // Texts are UTF-8 and end their lines with "\r\n". The GUI, the command-line tool and the tests
 // each plug in their own.
 class ConsoleLog {
-public:
+  public:
     virtual ~ConsoleLog() = default;
 
     // Selects the pane's whole text and replaces it with nothing.

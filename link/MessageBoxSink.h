@@ -6,7 +6,7 @@ namespace telikon {
 
 // Shows one OK message box (UTF-8 text) and returns only when the user has dismissed it.
 class MessageBoxSink {
-public:
+  public:
     virtual ~MessageBoxSink() = default;
     virtual void ShowMessage(std::string_view text) = 0;
 };

@@ -1,0 +1,253 @@
+#include "PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace telikon {
+
+namespace {
+
+using Monotonic = std::chrono::steady_clock;
+
+PortOpenError OpenErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case EIO:  // a serial driver with no hardware behind the name
+            return PortOpenError::NoSuchDevice;
+        case EACCES:
+        case EPERM:
+            return PortOpenError::PermissionDenied;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return PortOpenError::Busy;
+        case EISDIR:
+        case ENOTTY:
+            return PortOpenError::NotASerialPort;
+        default:
+            return PortOpenError::Other;
+    }
+}
+
+bool SpeedFor(std::uint32_t baudRate, speed_t& speed) {
+    switch (baudRate) {
+        case 1200:
+            speed = B1200;
+            return true;
+        case 2400:
+            speed = B2400;
+            return true;
+        case 4800:
+            speed = B4800;
+            return true;
+        case 9600:
+            speed = B9600;
+            return true;
+        case 19200:
+            speed = B19200;
+            return true;
+        case 38400:
+            speed = B38400;
+            return true;
+        case 57600:
+            speed = B57600;
+            return true;
+        case 115200:
+            speed = B115200;
+            return true;
+        default:
+            return false;
+    }
+}
+
+tcflag_t CharacterSize(int dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        default:
+            return CS8;
+    }
+}
+
+// Waits for `events` on `fd` until `deadline`. Returns the events seen, 0 on time-out.
+short WaitFor(int fd, short events, Monotonic::time_point deadline) {
+    for (;;) {
+        const auto remaining = deadline - Monotonic::now();
+        if (remaining <= Monotonic::duration::zero()) {
+            return 0;
+        }
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
+        timespec limit{};
+        limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        pollfd watched{fd, events, 0};
+        const int ready = ppoll(&watched, 1, &limit, nullptr);
+        if (ready > 0) {
+            return watched.revents;
+        }
+        if (ready == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return POLLERR;
+        }
+    }
+}
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+}  // namespace
+
+std::unique_ptr<SerialPort> MakeSystemSerialPort() {
+    return std::make_unique<PosixSerialPort>();
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    Close();
+}
+
+PortOpenError PosixSerialPort::Open(const std::string& device) {
+    Close();
+    // No O_CREAT: only an existing device. No controlling terminal: a module's line must not
+    // send us signals.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return OpenErrorFromErrno(errno);
+    }
+    if (!isatty(fd)) {
+        ::close(fd);
+        return PortOpenError::NotASerialPort;
+    }
+    // Exclusive use: the advisory lock keeps out programs that honour it (and ourselves), the
+    // terminal's exclusive mode keeps out everyone else who lacks privileges.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? PortOpenError::Busy : OpenErrorFromErrno(error);
+    }
+    ioctl(fd, TIOCEXCL);
+    fd_ = fd;
+    return PortOpenError::None;
+}
+
+bool PosixSerialPort::ReadSettings() {
+    if (tcgetattr(fd_, &base_) != 0) {
+        base_ = termios{};
+        return false;
+    }
+    return true;
+}
+
+bool PosixSerialPort::WriteLineSettings(const LineSettings& settings) {
+    speed_t speed{};
+    if (!SpeedFor(settings.baudRate, speed)) {
+        return false;
+    }
+    termios line = base_;
+    cfmakeraw(&line);
+    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (settings.flowControl == FlowControl::Software) {
+        line.c_iflag |= IXON | IXOFF;
+    }
+    line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    line.c_cflag |= CharacterSize(settings.dataBits) | CLOCAL | CREAD;
+    if (settings.parity != Parity::None) {
+        line.c_cflag |= PARENB;
+        if (settings.parity == Parity::Odd) {
+            line.c_cflag |= PARODD;
+        }
+    }
+    if (settings.stopBits == StopBits::Two) {
+        line.c_cflag |= CSTOPB;
+    }
+    if (settings.flowControl == FlowControl::Hardware) {
+        line.c_cflag |= CRTSCTS;
+    }
+    // Reads are bounded by our own poll deadlines, never by the terminal's timers.
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+    if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0) {
+        return false;
+    }
+    return tcsetattr(fd_, TCSANOW, &line) == 0;
+}
+
+bool PosixSerialPort::SetModemLines(bool dtr, bool rts) {
+    int dtrBit = TIOCM_DTR;
+    int rtsBit = TIOCM_RTS;
+    const bool dtrSet = ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit) == 0;
+    const bool rtsSet = ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit) == 0;
+    return dtrSet && rtsSet;
+}
+
+bool PosixSerialPort::WriteByte(std::uint8_t value, std::chrono::milliseconds limit) {
+    const auto deadline = Monotonic::now() + limit;
+    for (;;) {
+        const ssize_t written = ::write(fd_, &value, 1);
+        if (written == 1) {
+            return true;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN) {
+            return false;  // EIO and kin: the device is gone
+        }
+        const short events = WaitFor(fd_, POLLOUT, deadline);
+        if (events == 0 || (events & kGone) != 0) {
+            return false;
+        }
+    }
+}
+
+std::size_t PosixSerialPort::Read(std::uint8_t* buffer, std::size_t count,
+                                  std::chrono::milliseconds timeout) {
+    const auto deadline = Monotonic::now() + timeout;
+    std::size_t received = 0;
+    bool gone = false;
+    while (received < count) {
+        const ssize_t got = ::read(fd_, buffer + received, count - received);
+        if (got > 0) {
+            received += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // With VMIN and VTIME 0 an empty queue reads as 0 bytes (or EAGAIN); anything else is
+        // a device that went away.
+        if ((got < 0 && errno != EAGAIN) || gone) {
+            break;
+        }
+        const short events = WaitFor(fd_, POLLIN, deadline);
+        if (events == 0) {
+            break;
+        }
+        // Take what is still queued, then stop: a hung-up line would wake poll at once forever.
+        gone = (events & kGone) != 0;
+    }
+    return received;
+}
+
+void PosixSerialPort::Close() {
+    if (fd_ < 0) {
+        return;
+    }
+    // Leave the terminal shareable again: its exclusive mode can outlive our descriptor.
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_);  // also releases the lock
+    fd_ = -1;
+}
+
+}  // namespace telikon

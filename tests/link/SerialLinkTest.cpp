@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "FakeSerialLine.h"
+#include "RecordingUi.h"
+#include "SerialLink.h"
+
+namespace telikon {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FakeClock;
+using testing::FakeSerialLine;
+using testing::RecordingUi;
+
+class SerialLinkTest : public ::testing::Test {
+  protected:
+    bool Open() { return link.Open({"COM1", "/dev/fake"}, ui); }
+
+    FakeClock clock;
+    FakeSerialLine line{clock};
+    SerialLink link{line.Factory(), clock};
+    RecordingUi ui;
+};
+
+TEST_F(SerialLinkTest, OpenGivesTheModuleLineSettingsAndModemLines) {
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(line.openedDevices, std::vector<std::string>{"/dev/fake"});
+    ASSERT_TRUE(line.settings.has_value());
+    EXPECT_EQ(line.settings->baudRate, 1200u);
+    EXPECT_EQ(line.settings->dataBits, 8);
+    EXPECT_EQ(line.settings->parity, Parity::None);
+    EXPECT_EQ(line.settings->stopBits, StopBits::One);
+    EXPECT_EQ(line.settings->flowControl, FlowControl::None);
+    EXPECT_EQ(line.dtr, true);
+    EXPECT_EQ(line.rts, false);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(link.LastOpenError(), PortOpenError::None);
+
+    link.Close();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(line.isOpen);
+}
+
+TEST_F(SerialLinkTest, SettingsFailuresAreShownButDoNotStopTheOpen) {
+    line.readSettingsFails = true;
+    line.writeSettingsFails = true;
+    line.hasModemLines = false;  // a pseudo-terminal: no box for that
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(ui.boxes,
+              (std::vector<std::string>{"Getcommstate ERROR", "Błąd ustawienia portu !"}));
+    EXPECT_TRUE(link.IsOpen());
+}
+
+TEST_F(SerialLinkTest, FailedOpenShowsNothingAndKeepsTheReason) {
+    line.openError = PortOpenError::Busy;
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.LastOpenError(), PortOpenError::Busy);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(line.settings.has_value());
+}
+
+TEST_F(SerialLinkTest, DestroyingTheLinkClosesThePort) {
+    {
+        SerialLink scoped(line.Factory(), clock);
+        ASSERT_TRUE(scoped.Open({"COM1", "/dev/fake"}, ui));
+    }
+    EXPECT_FALSE(line.isOpen);
+    EXPECT_EQ(line.closeCount, 1);
+}
+
+TEST_F(SerialLinkTest, PacedBytesStartTenMillisecondsApartCountingTheWriteItself) {
+    ASSERT_TRUE(Open());
+    line.writeDurationUs = 3'000;
+    const std::int64_t start = clock.NowUs();
+    for (std::uint8_t b : {1, 2, 3}) {
+        EXPECT_TRUE(link.SendPacedByte(b));
+    }
+    ASSERT_EQ(line.written.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(line.written[i].atUs - start, static_cast<std::int64_t>(i) * 10'000);
+    }
+    EXPECT_EQ(clock.NowUs() - start, 30'000);
+    // One sleep per byte straight to its deadline: no polling of the clock.
+    ASSERT_EQ(clock.Sleeps().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(clock.Sleeps()[i].untilUs - start, static_cast<std::int64_t>(i + 1) * 10'000);
+    }
+}
+
+TEST_F(SerialLinkTest, PacedByteThatFailsStillKeepsThePace) {
+    ASSERT_TRUE(Open());
+    line.failingWrites = {0};
+    EXPECT_FALSE(link.SendPacedByte(0x55));
+    EXPECT_TRUE(link.SendPacedByte(0x56));
+    EXPECT_EQ(line.written[1].atUs - line.written[0].atUs, 10'000);
+}
+
+TEST_F(SerialLinkTest, ByteAndPauseWaitsTwentyMillisecondsWhetherOrNotWritten) {
+    ASSERT_TRUE(Open());
+    line.failingWrites = {1};
+    EXPECT_TRUE(link.SendByteAndPause('a'));
+    EXPECT_FALSE(link.SendByteAndPause('b'));
+    EXPECT_EQ(clock.NowUs(), 40'000);
+    EXPECT_EQ(line.written[1].atUs, 20'000);
+}
+
+// A read returns when all bytes came or after 100 + 10 x n ms with what came.
+TEST_F(SerialLinkTest, ReadTimeOutGrowsWithTheCountAsked) {
+    ASSERT_TRUE(Open());
+    const std::vector<std::pair<std::size_t, int>> cases{{10, 200},   {33, 430},   {64, 740},
+                                                         {122, 1320}, {126, 1360}, {129, 1390}};
+    std::array<std::uint8_t, 256> buffer{};
+    for (const auto& [count, ms] : cases) {
+        const std::int64_t before = clock.NowUs();
+        EXPECT_EQ(link.ReadBytes(buffer.data(), count), 0u);
+        EXPECT_EQ(line.reads.back().timeout, milliseconds(ms)) << count;
+        EXPECT_EQ(clock.NowUs() - before, ms * 1000) << count;
+    }
+}
+
+TEST_F(SerialLinkTest, ReadReturnsWhatCameAndLeavesTheRest) {
+    ASSERT_TRUE(Open());
+    line.Serve(std::string("abcdef"));
+    std::array<std::uint8_t, 8> buffer{};
+    EXPECT_EQ(link.ReadBytes(buffer.data(), 4), 4u);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "abcd");
+    EXPECT_EQ(link.ReadBytes(buffer.data(), 4), 2u);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 2), "ef");
+}
+
+TEST_F(SerialLinkTest, DrainDiscardsUpToSixtyFourBytesAndClearsPending) {
+    ASSERT_TRUE(Open());
+    line.failingWrites = {0};
+    const std::uint8_t data = 1;
+    link.WriteBlock(&data, 1, 0);
+    ASSERT_TRUE(link.IsPending());
+
+    line.Serve(std::vector<std::uint8_t>(70, 0xEE));
+    link.DrainInput();
+    EXPECT_FALSE(link.IsPending());
+    EXPECT_EQ(line.reads.back().requested, 64u);
+    EXPECT_EQ(line.Pending(), 6u);
+
+    const std::int64_t before = clock.NowUs();
+    link.DrainInput();  // a silent line: the whole 740 ms
+    EXPECT_EQ(clock.NowUs() - before, 740'000);
+}
+
+TEST(PortNames, NumberNamesTheDeviceFromTheEnvironmentOrTheFirstSerialPorts) {
+    ::unsetenv("TELIKON_COM1");
+    ::setenv("TELIKON_COM9", "/dev/ttyUSB0", 1);
+    EXPECT_EQ(PortForNumber(1).device, "/dev/ttyS0");
+    EXPECT_EQ(PortForNumber(1).label, "COM1");
+    EXPECT_EQ(PortForNumber(9).device, "/dev/ttyUSB0");
+    EXPECT_EQ(PortForNumber(9).label, "COM9");
+    ::setenv("TELIKON_COM9", "", 1);
+    EXPECT_EQ(PortForNumber(9).device, "/dev/ttyS8");
+    ::unsetenv("TELIKON_COM9");
+
+    const PortName path = PortForDevice("/dev/pts/7");
+    EXPECT_EQ(path.label, "/dev/pts/7");
+    EXPECT_EQ(path.device, "/dev/pts/7");
+}
+
+}  // namespace
+}  // namespace telikon
