@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeModule.h"
+#include "FakeSerialLine.h"
+#include "RecordingUi.h"
+#include "SerialLink.h"
+
+namespace telikon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::FakeClock;
+using testing::FakeModule;
+using testing::FakeSerialLine;
+using testing::RecordingUi;
+
+VersionReply ReplyOf(const std::string& text) {
+    VersionReply reply{};
+    std::copy(text.begin(), text.end(), reply.begin());
+    return reply;
+}
+
+class LinkCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, ui)); }
+
+    FakeClock clock;
+    FakeSerialLine line{clock};
+    SerialLink link{line.Factory(), clock};
+    RecordingUi ui;
+};
+
+TEST_F(LinkCommandsTest, WriteBlockSendsFrameThenDataAllPaced) {
+    const Bytes data{0x11, 0x22, 0x33};
+    link.WriteBlock(data.data(), 3, 0x01E0);
+    EXPECT_EQ(line.WrittenBytes(), (Bytes{0x77, 0x01, 0xE0, 0x03, 0x0D, 0x11, 0x22, 0x33}));
+    for (std::size_t i = 1; i < line.written.size(); ++i) {
+        EXPECT_EQ(line.written[i].atUs - line.written[i - 1].atUs, 10'000);
+    }
+    EXPECT_FALSE(link.IsPending());
+}
+
+TEST_F(LinkCommandsTest, WriteBlockStopsAtTheFirstFailedByteAndStaysPending) {
+    line.failingWrites = {6};
+    const Bytes data{1, 2, 3, 4};
+    link.WriteBlock(data.data(), 4, 3);
+    EXPECT_EQ(line.written.size(), 7u);
+    EXPECT_TRUE(link.IsPending());
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The reply of a block read is valid only with all count + 1 bytes summing to 0 (mod 256).
+TEST_F(LinkCommandsTest, CheckByteDecidesWhetherABlockReadSucceeds) {
+    struct Case {
+        const char* name;
+        Bytes reply;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"abc with DA", {'a', 'b', 'c', 0xDA}, true},
+        {"abc with DB", {'a', 'b', 'c', 0xDB}, false},
+        {"abc with D9", {'a', 'b', 'c', 0xD9}, false},
+        {"check byte missing", {'a', 'b', 'c'}, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock caseClock;
+        FakeSerialLine caseLine(caseClock);
+        SerialLink caseLink(caseLine.Factory(), caseClock);
+        ASSERT_TRUE(caseLink.Open({"COM1", "/dev/fake"}, ui));
+        for (int i = 0; i < 8; ++i) {
+            caseLine.ScriptRead(c.reply);
+        }
+        Bytes destination{9, 9, 9};
+        EXPECT_EQ(caseLink.ReadBlock(destination.data(), 3, 0x1234), c.valid);
+        EXPECT_EQ(caseLink.IsPending(), !c.valid);
+        EXPECT_EQ(destination, (c.valid ? Bytes{'a', 'b', 'c'} : Bytes{9, 9, 9}));
+        EXPECT_EQ(caseLine.reads.size(), c.valid ? 1u : 8u);
+    }
+}
+
+TEST_F(LinkCommandsTest, BlockReadTriesEightTimesWithTheSameFrameAndNoDrain) {
+    FakeModule module(line);
+    module.bendRead = [](const FakeModule::Frame&, Bytes reply) {
+        reply.pop_back();  // one byte short
+        return reply;
+    };
+    Bytes destination(5, 0);
+    EXPECT_FALSE(link.ReadBlock(destination.data(), 5, 0x0080));
+
+    const Bytes frame{0x72, 0x00, 0x80, 0x05, 0x0D};
+    Bytes expected;
+    for (int i = 0; i < 8; ++i) {
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(line.WrittenBytes(), expected);
+    ASSERT_EQ(line.reads.size(), 8u);
+    for (const auto& read : line.reads) {
+        EXPECT_EQ(read.requested, 6u);  // never a 64-byte drain between tries
+    }
+}
+
+TEST_F(LinkCommandsTest, BlockReadStopsAtTheFirstGoodReply) {
+    FakeModule module(line);
+    module.memory[0x80] = 0x42;
+    module.bendRead = [](const FakeModule::Frame& frame, Bytes reply) {
+        if (frame.index < 2) {
+            reply.back() ^= 1;
+        }
+        return reply;
+    };
+    std::uint8_t destination = 0;
+    EXPECT_TRUE(link.ReadBlock(&destination, 1, 0x80));
+    EXPECT_EQ(destination, 0x42);
+    EXPECT_EQ(module.Count(FakeModule::Command::Read), 3);
+}
+
+TEST_F(LinkCommandsTest, WriteErrorIsShownOncePerOpenHoweverManyBytesFail) {
+    line.hangUpAfter = 0;
+    std::uint8_t destination = 0;
+    EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
+    EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Write error"});
+
+    link.Close();
+    ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, ui));
+    EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Write error", "Write error"}));
+}
+
+TEST_F(LinkCommandsTest, VersionRequestStoresTheReplyWithAClosingZero) {
+    line.Serve(std::string("TELIKv1.23"));
+    VersionReply reply;
+    reply.fill(0xFF);
+    link.RequestVersion(reply);
+    EXPECT_EQ(line.WrittenBytes(), Bytes{'v'});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data())), "TELIKv1.23");
+    EXPECT_FALSE(link.IsPending());
+    EXPECT_EQ(line.reads.back().requested, 10u);
+    EXPECT_EQ(line.reads.back().atUs - line.written.back().atUs, 20'000);  // the pause after "v"
+
+    line.Serve(std::string("TEL"));
+    link.RequestVersion(reply);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data())), "TEL");
+    EXPECT_FALSE(link.IsPending());
+
+    link.RequestVersion(reply);  // silence
+    EXPECT_EQ(reply[0], 0);
+    EXPECT_TRUE(link.IsPending());
+}
+
+TEST_F(LinkCommandsTest, RestartSendsItsFiveBytesTwentyMillisecondsApartIgnoringFailures) {
+    line.failingWrites = {1, 2};
+    link.SendRestart();
+    ASSERT_EQ(line.written.size(), 5u);
+    const Bytes expected{0x78, 0x21, 0x21, 0x21, 0x0D};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(line.written[i].value, expected[i]);
+        EXPECT_EQ(line.written[i].atUs, static_cast<std::int64_t>(i) * 20'000);
+    }
+    EXPECT_TRUE(line.reads.empty());
+}
+
+TEST(IsModuleReply, AcceptsOnlyTheExactPrefix) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"TELIKv", true},  {"TELIKv1.23", true}, {"TELIKvXYZ", true}, {"TELIK", false},
+        {"", false},       {"telikv", false},    {"TELIKV", false},   {"TELIkv", false},
+        {"XELIKv", false}, {" TELIKv", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(SerialLink::IsModuleReply(ReplyOf(text)), expected) << '"' << text << '"';
+    }
+}
+
+class ConnectTest : public ::testing::Test {
+  protected:
+    bool Connect() { return link.ConnectToModule(port, ui, ui, reply); }
+
+    FakeClock clock;
+    FakeSerialLine line{clock};
+    FakeModule module{line};
+    SerialLink link{line.Factory(), clock};
+    RecordingUi ui;
+    PortName port{"COM3", "/dev/fake3"};
+    VersionReply reply{};
+};
+
+TEST_F(ConnectTest, ConnectsAtTheFirstReplyThatIdentifiesTheModule) {
+    module.versionReplies = {"TELIK", "telikv1.0", "TELIKv1.0"};
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(ui.pane, "Otwarcie portu COM3\r\nNawiązywanie połączenia...\r\n");
+    EXPECT_EQ(module.Count(FakeModule::Command::Version), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data())), "TELIKv1.0");
+    // Every attempt drains the line first.
+    std::size_t drains = 0;
+    for (const auto& read : line.reads) {
+        drains += read.requested == 64;
+    }
+    EXPECT_EQ(drains, 3u);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ConnectTest, GivesUpAfterFourAttemptsAndClosesThePort) {
+    module.silent = true;
+    EXPECT_FALSE(Connect());
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(line.isOpen);
+    EXPECT_EQ(module.Count(FakeModule::Command::Version), 4);
+    // Each silent attempt: a 740 ms drain, the 20 ms pause, a 200 ms read.
+    EXPECT_EQ(clock.NowUs(), 4 * 960'000);
+    const std::vector<std::string> tail(ui.journal.end() - 2, ui.journal.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"box: Brak połączenia.",
+                                              "log: Brak połączenia z modułem.\r\n"}));
+}
+
+TEST_F(ConnectTest, FailedOpenLogsTheReasonAndShowsTheFailure) {
+    struct Case {
+        PortOpenError error;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {PortOpenError::NoSuchDevice, "Urządzenie /dev/fake3 nie istnieje.\r\n"},
+        {PortOpenError::PermissionDenied,
+         "Brak uprawnień do urządzenia /dev/fake3. Dodaj użytkownika do grupy dialout i zaloguj "
+         "się ponownie.\r\n"},
+        {PortOpenError::Busy, "Port /dev/fake3 jest zajęty przez inny program.\r\n"},
+        {PortOpenError::NotASerialPort, "Urządzenie /dev/fake3 nie jest portem szeregowym.\r\n"},
+        {PortOpenError::Other, "Nie można otworzyć urządzenia /dev/fake3.\r\n"},
+    };
+    for (const Case& c : cases) {
+        RecordingUi fresh;
+        line.openError = c.error;
+        EXPECT_FALSE(link.ConnectToModule(port, fresh, fresh, reply));
+        EXPECT_EQ(fresh.pane, "Otwarcie portu COM3\r\nBłąd otwarcia portu COM3 !\r\n" + c.reason);
+        EXPECT_EQ(fresh.boxes, std::vector<std::string>{"Błąd otwarcia portu COM3 !"});
+        EXPECT_TRUE(line.written.empty());
+    }
+}
+
+}  // namespace
+}  // namespace telikon
