@@ -1,0 +1,34 @@
+#pragma once
+
+// The commands of the `telikon` tool. main() builds the CLI::App and lets each group of commands
+// register itself; a command's callback writes its result and sets the process's exit status
+// through the CommandContext it was registered with.
+
+#include <ostream>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
+
+namespace telikon::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;    // the operation was tried and did not succeed
+inline constexpr int kExitBadInput = 2;  // bad arguments, unreadable or rejected files
+
+struct CommandContext {
+    std::ostream& out;  // the command's results, and nothing else
+    std::ostream& err;  // what went wrong, one line per problem
+    int exitCode = kExitOk;
+
+    // Writes "telikon: <message>" as one line on `err` and sets the exit status.
+    void Fail(int code, std::string_view message);
+};
+
+// new, show, diff
+void AddFileCommands(CLI::App& app, CommandContext& context);
+// version, read, send
+void AddModuleCommands(CLI::App& app, CommandContext& context);
+
+}  // namespace telikon::cli

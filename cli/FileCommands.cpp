@@ -1,0 +1,114 @@
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Commands.h"
+#include "ConfigFile.h"
+#include "ConfigReport.h"
+
+namespace telikon::cli {
+
+void CommandContext::Fail(int code, std::string_view message) {
+    std::string line(message);
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    err << "telikon: " << line << "\n";
+    exitCode = code;
+}
+
+namespace {
+
+// Reads a configuration file for a command; on failure reports it and returns false.
+bool Load(const std::string& file, ConfigImage& image, CommandContext& context) {
+    std::string reason;
+    switch (ReadConfigFile(file, image, reason)) {
+        case ReadResult::Accepted:
+            return true;
+        case ReadResult::NotOpened:
+            context.Fail(kExitBadInput, file + ": cannot open: " + reason);
+            return false;
+        case ReadResult::Rejected:
+            context.Fail(kExitBadInput, file + ": " + reason);
+            return false;
+    }
+    return false;
+}
+
+void AddNew(CLI::App& app, CommandContext& context) {
+    auto* command = app.add_subcommand("new", "Write a new configuration file, all settings zero");
+    auto file = std::make_shared<std::string>();
+    auto force = std::make_shared<bool>(false);
+    command->add_option("file", *file, "The .tkn file to create")->required();
+    command->add_flag("-f,--force", *force, "Replace the file if it exists");
+    command->callback([&context, file, force] {
+        std::error_code error;
+        const auto status = std::filesystem::status(*file, error);
+        if (std::filesystem::is_directory(status)) {
+            context.Fail(kExitBadInput, *file + ": is a directory");
+            return;
+        }
+        if (std::filesystem::exists(status) && !*force) {
+            context.Fail(kExitBadInput, *file + ": already exists (--force replaces it)");
+            return;
+        }
+        ConfigImage image{};
+        const WriteOutcome outcome = WriteConfigFile(*file, image);
+        if (!outcome.ok) {
+            context.Fail(kExitFailed, *file + ": cannot save: " + outcome.error);
+        }
+    });
+}
+
+void AddShow(CLI::App& app, CommandContext& context) {
+    auto* command = app.add_subcommand("show", "Show a configuration file field by field");
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    command->add_option("file", *file, "The .tkn file to show")->required();
+    command->add_flag("--json", *json, "One JSON object with the stored values");
+    command->callback([&context, file, json] {
+        ConfigImage image{};
+        if (!Load(*file, image, context)) {
+            return;
+        }
+        if (*json) {
+            context.out << ImageToJson(image).dump(2) << "\n";
+        } else {
+            context.out << "Plik: " << *file << "\n" << FormatReport(image);
+        }
+    });
+}
+
+void AddDiff(CLI::App& app, CommandContext& context) {
+    auto* command = app.add_subcommand(
+        "diff", "Compare two configuration files field by field (exit 1 when they differ)");
+    auto first = std::make_shared<std::string>();
+    auto second = std::make_shared<std::string>();
+    command->add_option("first", *first, "The first .tkn file")->required();
+    command->add_option("second", *second, "The second .tkn file")->required();
+    command->callback([&context, first, second] {
+        ConfigImage a{};
+        ConfigImage b{};
+        if (!Load(*first, a, context) || !Load(*second, b, context)) {
+            return;
+        }
+        const std::vector<std::string> lines = DiffImages(a, b);
+        for (const std::string& line : lines) {
+            context.out << line << "\n";
+        }
+        context.exitCode = lines.empty() ? kExitOk : kExitFailed;
+    });
+}
+
+}  // namespace
+
+void AddFileCommands(CLI::App& app, CommandContext& context) {
+    AddNew(app, context);
+    AddShow(app, context);
+    AddDiff(app, context);
+}
+
+}  // namespace telikon::cli

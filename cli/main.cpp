@@ -1,0 +1,49 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "Commands.h"
+
+using namespace telikon::cli;
+
+int main(int argc, char** argv) {
+    CLI::App app{"Prepares, inspects and transfers the configuration of TELIKON GSM modules.",
+                 "telikon"};
+    app.require_subcommand(1);
+    CommandContext context{std::cout, std::cerr};
+    AddFileCommands(app, context);
+    AddModuleCommands(app, context);
+
+    // A mistyped command would otherwise be reported as a missing one.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+            known = known || command->check_name(argv[1]);
+        }
+        if (!known) {
+            context.Fail(kExitBadInput, std::string("unknown command: ") + argv[1] +
+                                            " (telikon --help lists the commands)");
+            return kExitBadInput;
+        }
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            return app.exit(e, std::cout, std::cerr);  // --help, for the tool or one command
+        }
+        context.Fail(kExitBadInput, std::string(e.what()) + " (telikon --help lists the usage)");
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        context.Fail(kExitFailed, e.what());
+        return kExitFailed;
+    }
+
+    // Output that could not be written (a full disk, a closed pipe) is a failure, not a success.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "telikon: cannot write the output\n";
+        return kExitFailed;
+    }
+    return context.exitCode;
+}
