@@ -1,0 +1,25 @@
+#include "CAboutDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ConsoleIds.h"
+#include "DialogBuilder.h"
+#include "Templates.h"
+
+namespace telikon {
+
+CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
+    ui::BuildDialog(AboutDialogTemplate(), this);
+    connect(ui::Control<QPushButton>(this, kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CAboutDialog::showEvent(QShowEvent* event) {
+    // The version is put in afresh each time the box is shown.
+    versionText_.clear();
+    versionText_ = QString::fromLatin1(kVersion);
+    ui::Control<QLabel>(this, console_ids::kVersionLabel)->setText(versionText_);
+    QDialog::showEvent(event);
+}
+
+}  // namespace telikon

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace telikon {
+
+// The about box: the program's name, its version and who made it.
+class CAboutDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* kVersion = "2.0";
+
+    explicit CAboutDialog(QWidget* parent = nullptr);
+
+    const QString& VersionText() const { return versionText_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QString versionText_;
+};
+
+}  // namespace telikon

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <string>
+
+#include "ConfigImage.h"
+#include "ConsoleLogModel.h"
+#include "Editors.h"
+#include "ModuleOperationSet.h"
+
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace telikon {
+
+class ModuleOperationRunner;
+
+// The main console window: the buttons and menu of every command, the port selection and the
+// console log. It owns the configuration image that the editors, the file commands and the
+// module operations work on.
+class CConsoleDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // `argumentText` is the command line after the program's name; it names the start-up file
+    // and is searched for "/eeprom" by the module read.
+    explicit CConsoleDialog(std::string argumentText, QWidget* parent = nullptr);
+    ~CConsoleDialog() override;
+
+    const ConfigImage& Image() const { return image_; }
+    ConfigImage& Image() { return image_; }
+    int SelectedPort() const { return selectedPort_; }
+    const ConsoleLogModel& Log() const { return log_; }
+    bool IsBusy() const;
+
+    // Replaces the module operations (the serial ones by default).
+    void SetModuleOperations(ModuleOperationSet operations) { operations_ = std::move(operations); }
+
+    // The commands, as the buttons and menu items start them.
+    void OpenFile();
+    void SaveFile();
+    void Exit();
+    void ReadFromModule();
+    void SendToModule();
+    void QueryVersion();
+    void OpenEditor(EditorKind kind);
+    void SelectPort(int number);  // 1..9
+    void ShowAbout();
+
+  signals:
+    // A module operation has ended and its image has been taken over.
+    void operationFinished();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    enum class Operation { Read, Send, Version };
+
+    void BuildMenu(QMenuBar* menuBar);
+    void ConnectControls();
+    void StartupLoad();
+
+    // Data exchange between the bound values and the controls.
+    void Capture();
+    void Show();
+    void ShowAlways();
+    void ShowPortRadio();
+    void RefreshPane();
+
+    void StartOperation(Operation operation);
+    void OnOperationFinished();
+    void SetBusy(bool busy);
+
+    std::string argumentText_;
+    ConfigImage image_{};
+    int selectedPort_ = 1;
+    int portRadioIndex_ = 0;
+    QString hiddenText1_;
+    QString hiddenText2_;
+    ConsoleLogModel log_;
+
+    ModuleOperationSet operations_;
+    ModuleOperationRunner* runner_ = nullptr;
+    std::shared_ptr<ConfigImage> operationImage_;
+    bool operationChangesImage_ = false;
+
+    QPlainTextEdit* pane_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;
+    QPointer<QWidget> focusBeforeOperation_;
+};
+
+}  // namespace telikon
