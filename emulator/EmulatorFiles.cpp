@@ -73,15 +73,11 @@ std::string WriteFileAtomically(const std::filesystem::path& path, std::string_v
 }
 
 std::string LoadConfigMemory(const std::filesystem::path& path, ConfigImage& memory) {
-    switch (ReadConfigFile(path, memory)) {
-        case ReadResult::Accepted:
-            return {};
-        case ReadResult::Rejected:
-            return path.string() + ": not a valid configuration file (checksum mismatch)";
-        case ReadResult::NotOpened:
-            break;
+    std::string reason;
+    if (ReadConfigFile(path, memory, reason) == ReadResult::Accepted) {
+        return {};
     }
-    return path.string() + ": cannot open";
+    return path.string() + ": " + reason;
 }
 
 std::string LoadRawMemory(const std::filesystem::path& path, ConfigImage& memory) {
