@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+class QShowEvent;
+
+namespace telikon {
+
+// The list of the variable codes the module replaces in SMS texts, as read-only text.
+class CSmsCodesDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CSmsCodesDialog(QWidget* parent);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace telikon
