@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "Checksum.h"
+#include "ConfigFile.h"
+#include "ImageLayout.h"
+#include "PhoneNumber.h"
+#include "TempDir.h"
+
+namespace telikon::cli {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string Text(const std::filesystem::path& file) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Runs the tool in `dir` with the arguments and an optional shell redirection of stdout.
+ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
+                const std::string& stdoutTo = "") {
+    std::string command = "cd " + Quoted(dir.path()) + " && " + Quoted(TELIKON_EXECUTABLE);
+    for (const std::string& arg : args) {
+        command += " " + Quoted(arg);
+    }
+    const auto out = dir / ".out";
+    const auto err = dir / ".err";
+    command += " >" + (stdoutTo.empty() ? Quoted(out) : stdoutTo) + " 2>" + Quoted(err);
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = Text(out);
+    run.err = Text(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+void Save(const std::filesystem::path& file, ConfigImage image) {
+    ASSERT_TRUE(WriteConfigFile(file, image).ok);
+}
+
+int LineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(TelikonToolTest, NewWritesTheZeroConfigurationAndKeepsExistingFiles) {
+    TempDir dir;
+    ToolRun run = Telikon(dir, {"new", "fresh.tkn"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    ConfigImage image;
+    image.fill(0x55);
+    EXPECT_EQ(ReadConfigFile(dir / "fresh.tkn", image), ReadResult::Accepted);
+    EXPECT_EQ(image, ConfigImage{});
+
+    ConfigImage other{};
+    other[field::kGsmNetwork] = 26;
+    Save(dir / "fresh.tkn", other);
+    const std::vector<std::uint8_t> before = ReadBytes(dir / "fresh.tkn");
+    run = Telikon(dir, {"new", "fresh.tkn"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(ReadBytes(dir / "fresh.tkn"), before);
+
+    run = Telikon(dir, {"new", "--force", "fresh.tkn"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(ReadConfigFile(dir / "fresh.tkn", image), ReadResult::Accepted);
+    EXPECT_EQ(image, ConfigImage{});
+}
+
+TEST(TelikonToolTest, ShowsValidAndOverLongFiles) {
+    TempDir dir;
+    ConfigImage image{};
+    EncodePhoneNumber("+48602951111", &image[field::kSmsc]);
+    Save(dir / "site.tkn", image);
+    std::vector<std::uint8_t> longer = ReadBytes(dir / "site.tkn");
+    longer.resize(1500, 0x42);
+    WriteBytes(dir / "long.tkn", longer);
+
+    for (const char* name : {"site.tkn", "long.tkn"}) {
+        const ToolRun run = Telikon(dir, {"show", name});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("SMSC:"), std::string::npos);
+        EXPECT_NE(run.out.find("+48602951111"), std::string::npos);
+    }
+
+    const ToolRun json = Telikon(dir, {"show", "--json", "site.tkn"});
+    EXPECT_EQ(json.code, 0);
+    const auto parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed.size(), 24u);
+    EXPECT_EQ(parsed["smsc"], "+48602951111");
+    EXPECT_EQ(parsed["checksum"], ComputeImageChecksum(image));
+}
+
+TEST(TelikonToolTest, BadInputIsOneLineOnStderrAndExitTwo) {
+    TempDir dir;
+    Save(dir / "good.tkn", ConfigImage{});
+    std::vector<std::uint8_t> bytes = ReadBytes(dir / "good.tkn");
+    bytes[100] ^= 0x10;
+    WriteBytes(dir / "damaged.tkn", bytes);
+    WriteBytes(dir / "short.tkn", {bytes.begin(), bytes.begin() + 700});
+    std::filesystem::create_directory(dir / "folder.tkn");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentioned;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"show", "missing.tkn"}, "missing.tkn"},
+        {{"show", "damaged.tkn"}, "damaged.tkn"},
+        {{"show", "--json", "short.tkn"}, "short.tkn"},
+        {{"show", "folder.tkn"}, "folder.tkn"},
+        {{"diff", "good.tkn", "damaged.tkn"}, "damaged.tkn"},
+        {{"diff", "missing.tkn", "good.tkn"}, "missing.tkn"},
+        {{"new", "folder.tkn"}, "folder.tkn"},
+        {{"show", "--colour", "good.tkn"}, "--colour"},
+        {{"show"}, "file"},
+        {{"show", "good.tkn", "good.tkn"}, "good.tkn"},
+        {{"frobnicate"}, "frobnicate"},
+        {{}, "subcommand"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Telikon(dir, c.args);
+        const std::string args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.code, 2) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_EQ(LineCount(run.err), 1) << args << run.err;
+        EXPECT_EQ(run.err.rfind("telikon: ", 0), 0u) << args << run.err;
+        EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << args << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.tkn"));
+}
+
+TEST(TelikonToolTest, DiffExitsZeroWhenEqualAndOneWhenDifferent) {
+    TempDir dir;
+    ConfigImage image{};
+    Save(dir / "a.tkn", image);
+    Save(dir / "b.tkn", image);
+    image[field::kSmsLimit] = 12;
+    Save(dir / "c.tkn", image);
+
+    ToolRun run = Telikon(dir, {"diff", "a.tkn", "b.tkn"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "");
+
+    run = Telikon(dir, {"diff", "a.tkn", "c.tkn"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Ograniczenie SMS, max: 0 SMS między raportami -> 12 SMS"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(TelikonToolTest, HelpForEveryCommand) {
+    TempDir dir;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"new", "--help"},
+                                                 {"show", "-h"},
+                                                 {"diff", "--help"}}) {
+        const ToolRun run = Telikon(dir, args);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_NE(run.out.find("Usage: telikon"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(TelikonToolTest, OutputThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    TempDir dir;
+    Save(dir / "a.tkn", ConfigImage{});
+    const ToolRun run = Telikon(dir, {"show", "a.tkn"}, "/dev/full");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+}
+
+}  // namespace
+}  // namespace telikon::cli
