@@ -88,11 +88,19 @@ TEST(ConfigFileTest, MissingBytesOfAShortFileReadAs0xFF) {
     for (std::size_t i = kLength; i < kImageSize; ++i) {
         image[i] = static_cast<std::uint8_t>(0xFF ^ kFileKey[i]);
     }
+    std::uint16_t prefix = 0;
+    for (std::size_t i = 0; i < kLength - 2; ++i) {
+        prefix = UpdateImageChecksum(prefix, image[i]);
+    }
     bool found = false;
     for (unsigned pair = 0; pair < 0x10000 && !found; ++pair) {
         image[kLength - 2] = static_cast<std::uint8_t>(pair >> 8);
         image[kLength - 1] = static_cast<std::uint8_t>(pair);
-        found = ImageChecksumMatches(image);
+        std::uint16_t sum = prefix;
+        for (std::size_t i = kLength - 2; i < field::kChecksummedLength; ++i) {
+            sum = UpdateImageChecksum(sum, image[i]);
+        }
+        found = sum == StoredImageChecksum(image);
     }
     ASSERT_TRUE(found);
     const ConfigFileBytes full = ScrambleImage(image);
