@@ -1,0 +1,274 @@
+// The telikon tool against the emulator program over a real pseudo-terminal. Each test has its
+// own emulator, pseudo-terminal and folder, so they run in parallel.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ConfigFile.h"
+#include "EmulatorFiles.h"
+#include "EmulatorProcess.h"
+#include "TempDir.h"
+
+namespace telikon::emulator {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string Text(const std::filesystem::path& file) {
+    const auto bytes = ReadBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Runs the tool in `dir`, stdout and stderr captured apart.
+ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
+                const std::string& environment = "") {
+    std::string command =
+        "cd " + Quoted(dir.path()) + " && " + environment + " " + Quoted(TELIKON_EXECUTABLE);
+    for (const auto& arg : args) {
+        command += " " + Quoted(arg);
+    }
+    command += " >" + Quoted(dir / ".out") + " 2>" + Quoted(dir / ".err") + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Text(dir / ".out"), Text(dir / ".err")};
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    void StartEmulator(std::vector<std::string> args) {
+        args.push_back("--quiet");
+        std::string error;
+        ASSERT_TRUE(emulator_.Start(TELIKON_EMULATOR_PROGRAM, args, error)) << error;
+        port_ = emulator_.PortPath();
+    }
+
+    ConfigImage Memory() {
+        const auto path = dir_ / "memory.bin";
+        EXPECT_EQ(emulator_.Command("dump " + path.string()), "dumped " + path.string());
+        const auto bytes = ReadBytes(path);
+        ConfigImage memory{};
+        EXPECT_EQ(bytes.size(), memory.size());
+        std::copy_n(bytes.begin(), std::min(bytes.size(), memory.size()), memory.begin());
+        return memory;
+    }
+
+    std::vector<TraceEntry> Trace() {
+        const auto path = dir_ / "trace.txt";
+        EXPECT_EQ(emulator_.Command("trace " + path.string()), "traced " + path.string());
+        return ParseTrace(Text(path)).value_or(std::vector<TraceEntry>{});
+    }
+
+    static ConfigImage Distinct() {
+        ConfigImage image{};
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            image[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        }
+        return image;
+    }
+
+    TempDir dir_;
+    EmulatorProcess emulator_;
+    std::string port_;
+};
+
+TEST_F(EndToEnd, SendLandsInTheModuleAndRestartsIt) {
+    StartEmulator({});
+    ConfigImage image = Distinct();
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok);
+
+    const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "Otwarcie portu " + port_ +
+                           "\nNawiązywanie połączenia...\n"
+                           "Zapis bloku 1...\nWeryfikacja ...OK.\n"
+                           "Zapis bloku 2...\nWeryfikacja ...OK.\n"
+                           "Zapis bloku 3...\nWeryfikacja ...OK.\n"
+                           "Ładowanie konfiguracji zakończone.\n"
+                           "Restart modułu z nową konfiguracją...OK.\n");
+
+    const ConfigImage memory = Memory();
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+        const bool written = (i >= 3 && i <= 248) || (i >= 480 && i <= 511);
+        const std::uint8_t expected = !written ? 0 : (i == 4 || i == 5) ? 0 : image[i];
+        ASSERT_EQ(memory[i], expected) << "address " << i;
+    }
+    const auto trace = Trace();
+    ASSERT_GE(trace.size(), 5u);
+    std::string tail;
+    for (auto it = trace.end() - 5; it != trace.end(); ++it) {
+        tail += static_cast<char>(it->byte);
+    }
+    EXPECT_EQ(tail, "x!!!\r");
+}
+
+TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
+    const ConfigImage memory = Distinct();
+    WriteFileAtomically(dir_ / "module.bin",
+                        {reinterpret_cast<const char*>(memory.data()), memory.size()});
+    StartEmulator({"--image", (dir_ / "module.bin").string()});
+
+    // Through the numbered port, as an installer would name it.
+    const ToolRun run = Telikon(dir_, {"read", "--port", "COM4", "-o", "read.tkn", "--eeprom"},
+                                "TELIKON_COM4=" + Quoted(port_));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Otwarcie portu COM4\nNawiązywanie połączenia...\nOdczyt bloku 1...\n"
+              "Odczyt bloku 2...\nOdczyt bloku 3...\nOdczyt konfiguracji zakończony.\n");
+
+    ConfigImage image{};
+    ASSERT_EQ(ReadConfigFile(dir_ / "read.tkn", image), ReadResult::Accepted);
+    const auto eeprom = ReadBytes(dir_ / "eeprom.bin");
+    ASSERT_EQ(eeprom.size(), 512u);
+    for (std::size_t i = 0; i < 1022; ++i) {
+        const bool read = i <= 248 || (i >= 490 && i <= 521);
+        ASSERT_EQ(image[i], read ? memory[i] : 0) << "byte " << i;
+        if (i < 512) {
+            ASSERT_EQ(eeprom[i], image[i]) << "eeprom.bin byte " << i;
+        }
+    }
+}
+
+TEST_F(EndToEnd, VersionShowsTheWholeReply) {
+    StartEmulator({"--version-text", "2.1a"});
+    const ToolRun run = Telikon(dir_, {"version", "--port", port_});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Otwarcie portu " + port_ +
+                           "\nNawiązywanie połączenia...\nWersja modułu : TELIKv2.1a\n");
+}
+
+TEST_F(EndToEnd, VerificationFailureStopsBeforeTheNextBlock) {
+    ConfigImage image = Distinct();
+    StartEmulator({"--fault", "ignore-write:0x10"});
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok);
+
+    const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Błąd weryfikacji 1\n");
+    EXPECT_EQ(Count(run.out, "Zapis bloku 1...\nWeryfikacja ...Ponowny zapis.\n"), 4);
+    EXPECT_EQ(Count(run.out, "Zapis bloku 2"), 0);
+
+    const ConfigImage memory = Memory();
+    EXPECT_EQ(memory[0x0F], image[0x0F]);
+    EXPECT_EQ(memory[0x10], 0);
+    EXPECT_EQ(memory[128], 0) << "block 2 was written";
+    for (const auto& entry : Trace()) {
+        ASSERT_NE(entry.frame, 'x') << "the module was restarted";
+    }
+}
+
+TEST_F(EndToEnd, ReadThatFailsSavesNothing) {
+    StartEmulator({"--fault", "bad-check"});
+    const ToolRun run = Telikon(dir_, {"read", "--port", port_, "-o", "read.tkn", "--eeprom"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Błąd odczytu 1.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "read.tkn"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "eeprom.bin"));
+}
+
+TEST_F(EndToEnd, SilentModuleFailsTheConnection) {
+    StartEmulator({"--fault", "silent"});
+    const ToolRun run = Telikon(dir_, {"version", "--port", port_});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Brak połączenia.\n");
+    EXPECT_EQ(run.out, "Otwarcie portu " + port_ +
+                           "\nNawiązywanie połączenia...\nBrak połączenia z modułem.\n");
+}
+
+TEST_F(EndToEnd, HangUpInTheMiddleOfASendFailsWithOneWriteError) {
+    StartEmulator({"--fault", "hangup:60"});  // in the middle of the first block
+    ConfigImage image = Distinct();
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok);
+
+    const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(Count(run.err, "Write error\n"), 1) << run.err;
+    EXPECT_EQ(Count(run.err, "Błąd weryfikacji 1\n"), 1) << run.err;
+    EXPECT_EQ(emulator_.WaitForExit(std::chrono::seconds(5)), 0);
+}
+
+TEST_F(EndToEnd, BusyPortIsRefusedWithTheReason) {
+    StartEmulator({});
+    const int holder = ::open(port_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const ToolRun run = Telikon(dir_, {"version", "--port", port_});
+    ::close(holder);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Błąd otwarcia portu " + port_ + " !\n");
+    EXPECT_EQ(
+        run.out.rfind("Otwarcie portu " + port_ + "\nBłąd otwarcia portu " + port_ + " !\n", 0), 0u)
+        << run.out;
+    EXPECT_EQ(Count(run.out, "\n"), 3) << "one line with the reason";
+    EXPECT_TRUE(Trace().empty()) << "nothing reached the module";
+}
+
+TEST_F(EndToEnd, BadInputIsRefusedBeforeThePortIsTouched) {
+    StartEmulator({});
+    ConfigImage image = Distinct();
+    ASSERT_TRUE(WriteConfigFile(dir_ / "bad.tkn", image).ok);
+    {
+        auto bytes = ReadBytes(dir_ / "bad.tkn");
+        bytes[100] ^= 0x01;
+        test::WriteBytes(dir_ / "bad.tkn", bytes);
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"send", "--port", port_, "bad.tkn"},
+        {"send", "--port", port_, "missing.tkn"},
+        {"send", "--port", "COM0", "bad.tkn"},
+        {"version", "--port", "COM10"},
+        {"version", "--port", "ttyS0"},
+        {"version"},
+        {"read", "--port", port_, "-o", "no/such/folder/x.tkn"},
+        {"read", "--port", port_, "-o", "."},
+        {"read", "--port", port_},
+    };
+    for (const auto& args : cases) {
+        const ToolRun run = Telikon(dir_, args);
+        EXPECT_EQ(run.code, 2) << args.back() << ": " << run.err;
+        EXPECT_EQ(run.out, "") << args.back();
+        EXPECT_EQ(Count(run.err, "\n"), 1) << args.back() << ": " << run.err;
+    }
+    EXPECT_TRUE(Trace().empty()) << "nothing reached the module";
+}
+
+TEST_F(EndToEnd, AbsentPortFailsCleanly) {
+    const ToolRun run = Telikon(dir_, {"version", "--port", (dir_ / "no-such-port").string()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(Count(run.err, "Błąd otwarcia portu"), 1);
+}
+
+}  // namespace
+}  // namespace telikon::emulator
