@@ -65,8 +65,8 @@ SerialLink::~SerialLink() {
 bool SerialLink::Open(const PortName& port, MessageBoxSink& messages) {
     Close();
     counterFrequency = kMicrosecondsPerSecond;
-    std::unique_ptr<SerialPort> candidate = factory_();
-    lastOpenError_ = candidate->Open(port.device);
+    std::unique_ptr<SerialPort> candidate = factory_ ? factory_() : nullptr;
+    lastOpenError_ = candidate ? candidate->Open(port.device) : PortOpenError::Other;
     if (lastOpenError_ != PortOpenError::None) {
         return false;
     }
@@ -81,6 +81,9 @@ bool SerialLink::Open(const PortName& port, MessageBoxSink& messages) {
 }
 
 bool SerialLink::Configure(std::uint32_t baudRate) {
+    if (port_ == nullptr) {
+        return true;
+    }
     if (!port_->ReadSettings()) {
         ShowMessage("Getcommstate ERROR");
     }
