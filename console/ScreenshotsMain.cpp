@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
          [](CConsoleDialog& window) { window.OpenEditor(EditorKind::InputLines); }},
         {"sms-texts.png", [](CConsoleDialog& window) { window.OpenEditor(EditorKind::SmsTexts); }},
         {"reports.png", [](CConsoleDialog& window) { window.OpenEditor(EditorKind::Reports); }},
+        {"sms-codes.png", [](CConsoleDialog& window) { RunSmsCodesList(&window); }},
     };
     for (const ModalShot& shot : shots) {
         auto pending = std::make_shared<PendingShot>();
