@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace telikon {
 
@@ -87,19 +86,14 @@ short WaitFor(int fd, short events, Monotonic::time_point deadline) {
         if (remaining <= Monotonic::duration::zero()) {
             return 0;
         }
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
-        timespec limit{};
-        limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        // Rounded up: waking a little late is harmless, waking early would only loop again.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
         pollfd watched{fd, events, 0};
-        const int ready = ppoll(&watched, 1, &limit, nullptr);
+        const int ready = ::poll(&watched, 1, static_cast<int>(ms));
         if (ready > 0) {
             return watched.revents;
         }
-        if (ready == 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
+        if (ready < 0 && errno != EINTR) {
             return POLLERR;
         }
     }

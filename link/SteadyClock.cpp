@@ -1,5 +1,7 @@
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "Clock.h"
 
@@ -12,18 +14,26 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 }  // namespace
 
 std::int64_t SteadyClock::NowUs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * kMicrosecondsPerSecond + now.tv_nsec / 1000;
+    // steady_clock is CLOCK_MONOTONIC on Linux, the clock clock_nanosleep waits on below.
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void SteadyClock::SleepUntilUs(std::int64_t deadlineUs) {
+#if defined(TIMER_ABSTIME) && !defined(__APPLE__)
     // An absolute deadline: a signal that cuts the sleep short does not stretch the wait.
     timespec deadline{};
     deadline.tv_sec = static_cast<time_t>(deadlineUs / kMicrosecondsPerSecond);
     deadline.tv_nsec = static_cast<long>((deadlineUs % kMicrosecondsPerSecond) * 1000);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
+#else
+    const std::int64_t remaining = deadlineUs - NowUs();
+    if (remaining > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(remaining));
+    }
+#endif
 }
 
 Clock& SystemClock() {

@@ -150,6 +150,17 @@ TEST_F(SerialLinkTest, DrainDiscardsUpToSixtyFourBytesAndClearsPending) {
     EXPECT_EQ(clock.NowUs() - before, 740'000);
 }
 
+TEST(SteadyClock, SleepsUntilTheDeadlineAndNoLonger) {
+    SteadyClock clock;
+    const std::int64_t deadline = clock.NowUs() + 20'000;
+    clock.SleepUntilUs(deadline);
+    const std::int64_t woke = clock.NowUs();
+    EXPECT_GE(woke, deadline);
+    EXPECT_LT(woke, deadline + 5'000'000);
+    clock.SleepUntilUs(deadline - 1'000'000);  // a deadline passed: at once
+    EXPECT_LT(clock.NowUs() - woke, 5'000'000);
+}
+
 TEST(PortNames, NumberNamesTheDeviceFromTheEnvironmentOrTheFirstSerialPorts) {
     ::unsetenv("TELIKON_COM1");
     ::setenv("TELIKON_COM9", "/dev/ttyUSB0", 1);
