@@ -68,10 +68,14 @@ std::optional<ExchangeFailure> SmsTextsForm::Take(const ControlValues& values) {
     }
     // Every text is tried on a scratch field first, so a failure stores none of them.
     for (const SmsTextField& f : kFields) {
+        // A text that overflows is reported as too long even when it also ends in a cut-short
+        // code, as the length beside the edit shows.
+        const std::string bytes = StorableBytes(TextOf(f.controlId));
         std::array<std::uint8_t, kMaxStoredBytes> scratch{};
-        const SmsEncodeResult result =
-            EncodeSmsText(StorableBytes(TextOf(f.controlId)), scratch.data());
-        take.Require(result != SmsEncodeResult::TooLong, f.controlId, TooLongMessage(f.name));
+        const SmsEncodeResult result = EncodeSmsText(bytes, scratch.data());
+        take.Require(
+            SmsStoredLength(bytes) <= kMaxStoredBytes && result != SmsEncodeResult::TooLong,
+            f.controlId, TooLongMessage(f.name));
         take.Require(result != SmsEncodeResult::IncompleteCode, f.controlId,
                      IncompleteCodeMessage(f.name));
     }

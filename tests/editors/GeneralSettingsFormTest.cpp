@@ -198,6 +198,17 @@ TEST(GeneralSettingsForm, NumberThatWouldBeStoredAsNoNumberIsRefused) {
     }
 }
 
+TEST(GeneralSettingsForm, StoredDigitsBeyondNineShowAsSignsAndAreRefusedOnOk) {
+    ConfigImage image{};
+    const std::uint8_t field[] = {3, kNumberTypePlain, 0xA1, 0xF2};
+    std::copy(std::begin(field), std::end(field), image.begin() + field::kPhone2);
+    EXPECT_EQ(Reopen(image).texts.at(kPhone2), "1:2");
+    const ConfigImage before = image;
+    EXPECT_EQ(EditAndConfirm(image, [](ControlValues&) {}),
+              (ExchangeFailure{kPhone2, "Niewłaściwy numer telefonu !"}));
+    EXPECT_EQ(image, before);
+}
+
 TEST(GeneralSettingsForm, StoredNumbersTooLongForTheEditAreShownWholeAndRefusedOnOk) {
     ConfigImage image{};
     EncodePhoneNumber("1234567890123456", image.data() + field::kPhone3);

@@ -116,6 +116,10 @@ TEST(SmsTextsForm, FailureNamesTheFirstTextByOffsetAndStoresNothing) {
          {kReport, "Tekst \"RAPORT\": po znaku $ muszą stać trzy cyfry."}},
         {[&](ControlValues& v) { v.texts[kL2Off] = "$"; },
          {kL2Off, "Tekst \"L2-wyłączenie\": po znaku $ muszą stać trzy cyfry."}},
+        {[&](ControlValues& v) { v.texts[kL2Off] = std::string(39, 'x') + "$12"; },
+         {kL2Off, "Tekst \"L2-wyłączenie\": po znaku $ muszą stać trzy cyfry."}},
+        {[&](ControlValues& v) { v.texts[kL2Off] = tooLong + "$1"; },
+         {kL2Off, "Tekst \"L2-wyłączenie\" za długi.\nMax. 40 znaków !"}},
     };
     for (const Case& c : cases) {
         ConfigImage image = test::NoisyImage();
