@@ -1,0 +1,470 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <future>
+
+#include "CConsoleApp.h"
+#include "Checksum.h"
+#include "ConfigFile.h"
+#include "ConsoleTestSupport.h"
+#include "TestRegistry.h"
+
+using namespace telikon;
+using namespace console_test;
+namespace ids = console_ids;
+
+namespace {
+
+const std::string kReadLines =
+    "Otwarcie portu COM1\r\nNawiązywanie połączenia...\r\nOdczyt bloku 1...\r\nOdczyt bloku "
+    "2...\r\n"
+    "Odczyt bloku 3...\r\nOdczyt konfiguracji zakończony.\r\n";
+const std::string kSendLines =
+    "Otwarcie portu COM1\r\nNawiązywanie połączenia...\r\nZapis bloku 1...\r\n";
+const std::string kVersionLines =
+    "Otwarcie portu COM1\r\nNawiązywanie połączenia...\r\nWersja modułu : TELIKv1.00\r\n";
+
+// Module operations that report what the real ones report on success, without a module.
+ModuleOperationSet ScriptedOperations() {
+    return {
+        .read =
+            [](ConfigImage& image, const PortName&, OperationUi ui, std::string_view) {
+                ui.log.SelectAllLogPane();
+                ui.log.AppendToLogPane(kReadLines);
+                image[0] = 0xA5;
+                return true;
+            },
+        .send =
+            [](ConfigImage& image, const PortName&, OperationUi ui) {
+                ui.log.ClearLogPane();
+                ui.log.EmptyLogString();
+                ui.log.AppendToLogPane(kSendLines);
+                image[4] = image[5] = 0;
+                return true;
+            },
+        .version =
+            [](const PortName&, OperationUi ui) {
+                ui.log.SelectAllLogPane();
+                ui.log.AppendToLogPane(kVersionLines);
+                return true;
+            },
+    };
+}
+
+ConfigImage SampleImage() {
+    ConfigImage image{};
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    StoreImageChecksum(image);  // as a saved image holds it
+    return image;
+}
+
+void WriteValidFile(const QString& path, ConfigImage image = SampleImage()) {
+    QVERIFY(WriteConfigFile(QFile::encodeName(path).toStdString(), image).ok);
+}
+
+void WriteDamagedFile(const QString& path) {
+    WriteValidFile(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(100);
+    char byte = 0;
+    file.getChar(&byte);
+    file.seek(100);
+    file.putChar(static_cast<char>(byte ^ 0x01));
+}
+
+// Runs one module operation of the window to its end.
+void RunOperation(CConsoleDialog& dialog, void (CConsoleDialog::*command)()) {
+    QSignalSpy finished(&dialog, &CConsoleDialog::operationFinished);
+    (dialog.*command)();
+    QVERIFY(finished.wait(5000));
+}
+
+QStringList CheckedPortItems(const CConsoleDialog& dialog) {
+    QStringList checked;
+    for (int command : ids::kPortCommands) {
+        QAction* action = ui::FindMenuAction(&dialog, command);
+        if (action->isChecked())
+            checked << action->text();
+    }
+    return checked;
+}
+
+int CheckedRadio(const CConsoleDialog& dialog) {
+    int found = 0;
+    for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
+        if (ui::Control<QRadioButton>(&dialog, ids::kPortRadios[i])->isChecked()) {
+            if (found != 0)
+                return -1;  // two checked
+            found = static_cast<int>(i) + 1;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+class ConsoleDialogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+    QString previousFolder_;
+
+    QString PathOf(const QString& name) const { return folder_.filePath(name); }
+
+    std::unique_ptr<CConsoleDialog> MakeDialog(std::string argumentText = {}) {
+        auto dialog = std::make_unique<CConsoleDialog>(std::move(argumentText));
+        dialog->SetModuleOperations(ScriptedOperations());
+        return dialog;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        previousFolder_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder_.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(previousFolder_); }
+    void cleanup() { QFile::remove(PathOf("default.tkn")); }
+
+    void argumentTextJoinsTheArgumentsWithBlanks() {
+        char program[] = "telikon-console", first[] = "my", second[] = "file.tkn";
+        char* argv[] = {program, first, second};
+        QCOMPARE(ArgumentText(3, argv), std::string("my file.tkn"));
+        QCOMPARE(ArgumentText(1, argv), std::string());
+    }
+
+    void startupLoad_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("argumentText");
+        QTest::addColumn<QString>("logString");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("no file") << "" << false << ""
+                                 << "" << false;
+        QTest::newRow("default.tkn") << "default.tkn" << false << ""
+                                     << "Ustawienia odczytane z pliku:\r\ndefault.tkn\r\n"
+                                     << true;
+        QTest::newRow("damaged") << "bad.tkn" << true << "bad.tkn"
+                                 << "Ustawienia odczytane z pliku:\r\nbad.tkn\r\n"
+                                 << false;
+        QTest::newRow("quoted name with blanks")
+            << "my file.tkn" << false << "\"my file.tkn\""
+            << "Ustawienia odczytane z pliku:\r\nmy file.tkn\r\n"
+            << true;
+        QTest::newRow("quotes only") << "" << false << "\"\""
+                                     << "" << false;
+    }
+    void startupLoad() {
+        QFETCH(QString, fileName);
+        QFETCH(bool, damaged);
+        QFETCH(QString, argumentText);
+        QFETCH(QString, logString);
+        QFETCH(bool, loaded);
+        if (!fileName.isEmpty())
+            damaged ? WriteDamagedFile(PathOf(fileName)) : WriteValidFile(PathOf(fileName));
+        MessageBoxRecorder boxes;
+        auto dialog = MakeDialog(argumentText.toStdString());
+        QCOMPARE(QString::fromStdString(dialog->Log().LogString()), logString);
+        QCOMPARE(PaneWidgetText(*dialog), logString.toStdString());
+        QCOMPARE(dialog->Image(), loaded ? SampleImage() : ConfigImage{});
+        QVERIFY(boxes.texts.isEmpty());
+        if (!fileName.isEmpty())
+            QFile::remove(PathOf(fileName));
+    }
+
+    void portSelectionMovesRadioAndMenuChecks() {
+        auto dialog = MakeDialog();
+        QCOMPARE(dialog->SelectedPort(), 1);
+        QCOMPARE(CheckedRadio(*dialog), 1);
+        QCOMPARE(CheckedPortItems(*dialog), QStringList{"COM &1"});
+
+        ui::FindMenuAction(dialog.get(), 32778)->trigger();
+        QCOMPARE(dialog->SelectedPort(), 3);
+        QCOMPARE(CheckedRadio(*dialog), 3);
+        QCOMPARE(CheckedPortItems(*dialog), QStringList{"COM &3"});
+
+        ui::Control<QRadioButton>(dialog.get(), 1039)->click();
+        QCOMPARE(dialog->SelectedPort(), 2);
+        QCOMPARE(CheckedRadio(*dialog), 2);
+        QCOMPARE(CheckedPortItems(*dialog), QStringList{"COM &2"});
+
+        for (int port : {7, 8, 9}) {
+            ui::Control<QRadioButton>(dialog.get(),
+                                      ids::kPortRadios[static_cast<std::size_t>(port - 1)])
+                ->click();
+            QCOMPARE(dialog->SelectedPort(), port);
+            QCOMPARE(CheckedRadio(*dialog), port);
+            QVERIFY(CheckedPortItems(*dialog).isEmpty());
+            const std::string line = "Wybrano port COM" + std::to_string(port) + "\r\n";
+            QCOMPARE(dialog->Log().LogString(), line);
+            QCOMPARE(PaneWidgetText(*dialog), line);
+        }
+    }
+
+    void portSelectionLeavesOnlyItsLineAfterAModuleOperation() {
+        auto dialog = MakeDialog();
+        RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
+        QCOMPARE(PaneWidgetText(*dialog), kReadLines);
+        ui::FindMenuAction(dialog.get(), 32779)->trigger();
+        QCOMPARE(PaneWidgetText(*dialog), std::string("Wybrano port COM4\r\n"));
+        QCOMPARE(dialog->Log().LogString(), std::string("Wybrano port COM4\r\n"));
+    }
+
+    void openReplacesTheLogAndCancelKeepsThePane() {
+        WriteValidFile(PathOf("open.tkn"));
+        FileDialogAnswerer files;
+        auto dialog = MakeDialog();
+        ui::FindMenuAction(dialog.get(), 32777)->trigger();
+
+        files.answer = PathOf("open.tkn");
+        ui::Control<QPushButton>(dialog.get(), ids::kOpenButton)->click();
+        QCOMPARE(files.asked, QList{ui::FileDialogKind::Open});
+        QCOMPARE(dialog->Image(), SampleImage());
+        const std::string openLine = "Otwarto konfigurację z pliku: open.tkn\r\n";
+        QCOMPARE(dialog->Log().LogString(), openLine);
+        QCOMPARE(PaneWidgetText(*dialog), openLine);
+
+        // Cancel after a read: the capture keeps the read's lines, the image is unchanged.
+        RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
+        const ConfigImage afterRead = dialog->Image();
+        files.answer.reset();
+        ui::FindMenuAction(dialog.get(), ids::kOpenCommand)->trigger();
+        QCOMPARE(PaneWidgetText(*dialog), kReadLines);
+        QCOMPARE(dialog->Log().LogString(), kReadLines);
+        QCOMPARE(dialog->Image(), afterRead);
+
+        // A file that cannot be opened changes nothing and shows nothing.
+        MessageBoxRecorder boxes;
+        files.answer = PathOf("missing.tkn");
+        dialog->OpenFile();
+        QCOMPARE(dialog->Log().LogString(), kReadLines);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Save appends to the log string without capturing it first.
+    void saveAppendsToTheLogString_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("expected");
+        const QString saveLine = "Zapisano konfigurację do pliku: save.tkn\r\n";
+        QTest::newRow("after a read") << "read"
+                                      << "Wybrano port COM1\r\n" + saveLine;
+        QTest::newRow("after a read and an editor")
+            << "read+editor" << QString::fromStdString(kReadLines) + saveLine;
+        QTest::newRow("after a send") << "send" << saveLine;
+        QTest::newRow("after a version") << "version"
+                                         << "Wybrano port COM1\r\n" + saveLine;
+    }
+    void saveAppendsToTheLogString() {
+        QFETCH(QString, before);
+        QFETCH(QString, expected);
+        FileDialogAnswerer files;
+        files.answer = PathOf("save.tkn");
+        auto dialog = MakeDialog();
+        dialog->SelectPort(1);
+        if (before.startsWith("read"))
+            RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
+        if (before == "send")
+            RunOperation(*dialog, &CConsoleDialog::SendToModule);
+        if (before == "version")
+            RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+        if (before.endsWith("editor")) {
+            CloseNextModal();
+            ui::Control<QPushButton>(dialog.get(), ids::kGeneralSettingsButton)->click();
+            QCOMPARE(PaneWidgetText(*dialog), kReadLines);  // an editor leaves the pane as it is
+        }
+        ui::FindMenuAction(dialog.get(), ids::kSaveCommand)->trigger();
+        QCOMPARE(QString::fromStdString(dialog->Log().LogString()), expected);
+        QCOMPARE(QString::fromStdString(PaneWidgetText(*dialog)), expected);
+        ConfigImage saved{};
+        QCOMPARE(ReadConfigFile(QFile::encodeName(PathOf("save.tkn")).toStdString(), saved),
+                 ReadResult::Accepted);
+        QCOMPARE(saved, dialog->Image());
+        QFile::remove(PathOf("save.tkn"));
+    }
+
+    void saveCancelledDoesNothing() {
+        FileDialogAnswerer files;
+        auto dialog = MakeDialog();
+        RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+        dialog->SaveFile();
+        QCOMPARE(files.asked, QList{ui::FileDialogKind::Save});
+        QCOMPARE(PaneWidgetText(*dialog), kVersionLines);
+        QCOMPARE(dialog->Log().LogString(), std::string());
+    }
+
+    // Lower-case names are opened and created as they are, not in capitals.
+    void pathsKeepTheirLetterCase() {
+        FileDialogAnswerer files;
+        auto dialog = MakeDialog();
+        dialog->Image() = SampleImage();
+        files.answer = PathOf("lower case.tkn");
+        dialog->SaveFile();
+        QVERIFY(QFile::exists(PathOf("lower case.tkn")));
+        QVERIFY(!QFile::exists(PathOf("LOWER CASE.TKN")));
+        dialog->Image() = {};
+        dialog->OpenFile();
+        QCOMPARE(dialog->Image(), SampleImage());
+        QCOMPARE(dialog->Log().LogString(),
+                 std::string("Otwarto konfigurację z pliku: lower case.tkn\r\n"));
+    }
+
+    void failedSaveSaysSoAndLogsNothing() {
+        FileDialogAnswerer files;
+        MessageBoxRecorder boxes;
+        auto dialog = MakeDialog();
+        dialog->SelectPort(5);
+        files.answer = PathOf("no such folder/save.tkn");
+        dialog->SaveFile();
+        QCOMPARE(boxes.texts, QStringList{"Nie można zapisać pliku !"});
+        QCOMPARE(dialog->Log().LogString(), std::string("Wybrano port COM5\r\n"));
+        QCOMPARE(PaneWidgetText(*dialog), std::string("Wybrano port COM5\r\n"));
+
+        // A folder in the way of the file: the save fails and the folder is left as it was.
+        QVERIFY(QDir(folder_.path()).mkpath("taken.tkn/inside"));
+        files.answer = PathOf("taken.tkn");
+        dialog->SaveFile();
+        QCOMPARE(boxes.texts.size(), 2);
+        QVERIFY(QFileInfo(PathOf("taken.tkn/inside")).isDir());
+    }
+
+    void openOfADamagedFileKeepsTheConfiguration() {
+        WriteDamagedFile(PathOf("damaged.tkn"));
+        FileDialogAnswerer files;
+        MessageBoxRecorder boxes;
+        auto dialog = MakeDialog();
+        dialog->Image() = SampleImage();
+        RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+        files.answer = PathOf("damaged.tkn");
+        dialog->OpenFile();
+        QCOMPARE(boxes.texts, QStringList{"Niewłaściwy format pliku !"});
+        QCOMPARE(dialog->Image(), SampleImage());
+        QCOMPARE(dialog->Log().LogString(), kVersionLines);  // as captured
+        QCOMPARE(PaneWidgetText(*dialog), kVersionLines);
+    }
+
+    void escapeNeverClosesAndEnterOnARadioButtonEnds() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QTest::keyClick(ui::FindControl(dialog.get(), ids::kLogPane), Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+
+        // Enter on a push button presses that button.
+        FileDialogAnswerer files;
+        auto* openButton = ui::FindControl(dialog.get(), ids::kOpenButton);
+        openButton->setFocus();
+        QTest::keyClick(openButton, Qt::Key_Return);
+        QCOMPARE(files.asked.size(), 1);
+        QVERIFY(dialog->isVisible());
+
+        auto* radio = ui::FindControl(dialog.get(), 1041);
+        radio->setFocus();
+        QTest::keyClick(radio, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    void aKeyForTheWindowItselfShowsTheLogString() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->SelectPort(2);
+        RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
+
+        QWidget* button = ui::FindControl(dialog.get(), ids::kSaveButton);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_A);  // a key for a control leaves the pane alone
+        QCOMPARE(PaneWidgetText(*dialog), kReadLines);
+
+        QApplication::focusWidget()->clearFocus();
+        QTest::keyClick(dialog.get(), Qt::Key_A);
+        QCOMPARE(PaneWidgetText(*dialog), std::string("Wybrano port COM2\r\n"));
+    }
+
+    void aboutBoxShowsVersionEveryTime() {
+        auto dialog = MakeDialog();
+        for (int round = 0; round < 2; ++round) {
+            QString title, version;
+            CloseNextModal([&](QDialog* about) {
+                title = about->windowTitle();
+                version = ui::Control<QLabel>(about, ids::kVersionLabel)->text();
+            });
+            ui::FindMenuAction(dialog.get(), ids::kAboutCommand)->trigger();
+            QCOMPARE(title, QStringLiteral("O programie"));
+            QCOMPARE(version, QStringLiteral("2.0"));
+        }
+    }
+
+    void operationsTakeOverTheImageCopy() {
+        auto dialog = MakeDialog();
+        dialog->Image() = SampleImage();
+        RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+        QCOMPARE(dialog->Image(), SampleImage());
+        RunOperation(*dialog, &CConsoleDialog::SendToModule);
+        QCOMPARE(dialog->Image()[4], 0);
+        QCOMPARE(dialog->Image()[5], 0);
+        QCOMPARE(dialog->Image()[6], SampleImage()[6]);
+        RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
+        QCOMPARE(dialog->Image()[0], 0xA5);
+    }
+
+    // While an operation runs the window takes no input; its texts and boxes come in order.
+    void aRunningOperationLocksTheWindowAndReportsInOrder() {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto dialog = MakeDialog();
+        ModuleOperationSet operations = ScriptedOperations();
+        operations.version = [released](const PortName& port, OperationUi ui) {
+            ui.log.SelectAllLogPane();
+            ui.log.AppendToLogPane("Otwarcie portu " + port.label + "\r\n");
+            ui.messages.ShowMessage("Brak połączenia.");
+            ui.log.AppendToLogPane("Brak połączenia z modułem.\r\n");
+            released.wait();
+            return false;
+        };
+        dialog->SetModuleOperations(operations);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+        MessageBoxRecorder boxes;
+        std::string paneAtBox;
+        boxes.onShow = [&](const QString&) { paneAtBox = PaneWidgetText(*dialog); };
+        QSignalSpy finished(dialog.get(), &CConsoleDialog::operationFinished);
+        ui::Control<QPushButton>(dialog.get(), ids::kVersionButton)->click();
+        QTRY_COMPARE(PaneWidgetText(*dialog),
+                     std::string("Otwarcie portu COM1\r\nBrak połączenia z modułem.\r\n"));
+        QCOMPARE(boxes.texts, QStringList{"Brak połączenia."});
+        QCOMPARE(paneAtBox, std::string("Otwarcie portu COM1\r\n"));
+
+        QVERIFY(dialog->IsBusy());
+        QVERIFY(!ui::FindControl(dialog.get(), ids::kExitButton)->isEnabled());
+        QVERIFY(!ui::FindControl(dialog.get(), 1039)->isEnabled());
+        QVERIFY(!dialog->findChild<QMenuBar*>()->isEnabled());
+        dialog->close();
+        QTest::keyClick(ui::FindControl(dialog.get(), ids::kLogPane), Qt::Key_Return);
+        dialog->SelectPort(3);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->SelectedPort(), 1);
+
+        release.set_value();
+        QVERIFY(finished.wait(5000));
+        QVERIFY(!dialog->IsBusy());
+        QVERIFY(ui::FindControl(dialog.get(), ids::kExitButton)->isEnabled());
+        dialog->close();
+        QVERIFY(!dialog->isVisible());
+    }
+};
+
+TELIKON_REGISTER_TEST(ConsoleDialogTest)
+#include "ConsoleDialogTest.moc"
