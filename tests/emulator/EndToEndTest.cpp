@@ -197,6 +197,19 @@ TEST_F(EndToEnd, ReadThatFailsSavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "eeprom.bin"));
 }
 
+TEST_F(EndToEnd, ReadThatCannotBeSavedSaysSo) {
+    // A folder where not even root may create a file.
+    if (!std::filesystem::is_directory("/proc/self")) {
+        GTEST_SKIP() << "no /proc";
+    }
+    StartEmulator({});
+    const ToolRun run = Telikon(dir_, {"read", "--port", port_, "-o", "/proc/self/read.tkn"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("Odczyt konfiguracji zakończony.\n"), std::string::npos);
+    EXPECT_EQ(run.err.rfind("telikon: /proc/self/read.tkn: cannot save", 0), 0u) << run.err;
+    EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
+}
+
 TEST_F(EndToEnd, SilentModuleFailsTheConnection) {
     StartEmulator({"--fault", "silent"});
     const ToolRun run = Telikon(dir_, {"version", "--port", port_});
@@ -220,7 +233,7 @@ TEST_F(EndToEnd, HangUpInTheMiddleOfASendFailsWithOneWriteError) {
 
 TEST_F(EndToEnd, BusyPortIsRefusedWithTheReason) {
     StartEmulator({});
-    const int holder = ::open(port_.c_str(), O_RDWR | O_NOCTTY);
+    const int holder = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
 
