@@ -96,8 +96,12 @@ void ReportShortSpacings(const std::vector<TraceEntry>& trace) {
         }
         const double spacing = (byte.timeUs - trace[i - 1].timeUs) / 1000.0;
         if (spacing < 10.0) {
-            std::printf("    short: %.3f ms after a %.3f ms spacing ('%c' frame, byte %d)\n",
-                        spacing, previous, byte.frame, byte.position);
+            // Two spacings that still add up to 20 ms: the byte between them was late, and the
+            // next one kept to a deadline counted from before that late byte's write.
+            const bool lateByte = previous > 0 && previous + spacing >= 19.5;
+            std::printf("    short: %.3f ms after a %.3f ms spacing ('%c' frame, byte %d)%s\n",
+                        spacing, previous, byte.frame, byte.position,
+                        lateByte ? ": the byte before was late" : "");
         }
         previous = spacing;
     }

@@ -2,6 +2,7 @@
 // own emulator, pseudo-terminal and folder, so they run in parallel.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,6 +282,53 @@ TEST_F(EndToEnd, AbsentPortFailsCleanly) {
     const ToolRun run = Telikon(dir_, {"version", "--port", (dir_ / "no-such-port").string()});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(Count(run.err, "Błąd otwarcia portu"), 1);
+}
+
+}  // namespace
+}  // namespace telikon::emulator
+
+namespace telikon::emulator {
+namespace {
+
+TEST(EmulatorProgram, StartsFromAConfigFileAndDumpsOnTermination) {
+    TempDir dir;
+    ConfigImage image{};
+    image[3] = 42;
+    image[700] = 7;
+    ASSERT_TRUE(WriteConfigFile(dir / "c.tkn", image).ok);  // also stores the checksum bytes
+    EmulatorProcess emulator;
+    std::string error;
+    ASSERT_TRUE(
+        emulator.Start(TELIKON_EMULATOR_PROGRAM,
+                       {"--quiet", "--config", (dir / "c.tkn").string(), "--dump-on-exit",
+                        (dir / "exit.bin").string(), "--trace", (dir / "trace.txt").string()},
+                       error))
+        << error;
+    EXPECT_EQ(emulator.Command("dump"),
+              "error: unknown command 'dump' (dump PATH, trace PATH, quit)");
+    ::kill(emulator.Pid(), SIGTERM);
+    EXPECT_EQ(emulator.WaitForExit(std::chrono::seconds(5)), 0);
+
+    const auto dump = ReadBytes(dir / "exit.bin");
+    ASSERT_EQ(dump.size(), image.size());
+    EXPECT_TRUE(std::equal(dump.begin(), dump.end(), image.begin()));
+    EXPECT_EQ(ParseTrace(Text(dir / "trace.txt")).value_or(std::vector<TraceEntry>{{}}).size(), 0u);
+}
+
+TEST(EmulatorProgram, RefusesBadStartingMemory) {
+    TempDir dir;
+    test::WriteBytes(dir / "short.bin", std::vector<std::uint8_t>(512, 1));
+    test::WriteBytes(dir / "bad.tkn", std::vector<std::uint8_t>(1024, 1));
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--image", (dir / "short.bin").string()},
+                                               {"--config", (dir / "bad.tkn").string()},
+                                               {"--config", (dir / "missing.tkn").string()},
+                                               {"--fault", "loud"}}) {
+        EmulatorProcess emulator;
+        std::string error;
+        EXPECT_FALSE(emulator.Start(TELIKON_EMULATOR_PROGRAM, args, error)) << args.back();
+        EXPECT_NE(error.find("exit status 2"), std::string::npos) << args.back() << ": " << error;
+    }
 }
 
 }  // namespace
