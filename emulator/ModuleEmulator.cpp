@@ -84,7 +84,11 @@ void ModuleEmulator::ReceiveByte(std::uint8_t byte, std::int64_t timeUs, Emulato
                 break;
         }
     }
-    trace_.push_back({timeUs, byte, frame_, static_cast<int>(frameBytes_.size())});
+    if (trace_.size() < kTraceLimit) {
+        trace_.push_back({timeUs, byte, frame_, static_cast<int>(frameBytes_.size())});
+    } else {
+        ++counters_.untraced;
+    }
     if (frame_ == '?') {
         return;
     }

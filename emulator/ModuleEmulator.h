@@ -36,8 +36,9 @@ struct EmulatorCounters {
     int blockReads = 0;
     int blockWrites = 0;
     int restarts = 0;
-    int badFrames = 0;   // frames abandoned: wrong terminator or a gap in the middle
-    int strayBytes = 0;  // bytes outside any frame
+    int badFrames = 0;           // frames abandoned: wrong terminator or a gap in the middle
+    int strayBytes = 0;          // bytes outside any frame
+    std::uint64_t untraced = 0;  // bytes received after the trace was full
 };
 
 // The module's side of the serial protocol, without any I/O: it is fed the bytes that arrived
@@ -53,6 +54,8 @@ class ModuleEmulator {
     // A frame whose next byte comes later than this after the previous one is abandoned, so one
     // broken frame does not swallow the ones after it.
     static constexpr std::int64_t kFrameGapUs = 500'000;
+    // A demo left running on a noisy line must not eat the machine's memory.
+    static constexpr std::size_t kTraceLimit = 1'000'000;
 
     explicit ModuleEmulator(const ConfigImage& memory, std::string versionText = "1.00",
                             std::vector<Fault> faults = {});
