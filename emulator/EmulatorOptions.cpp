@@ -32,7 +32,10 @@ const char* const kEmulatorUsage =
     "  dump PATH    write the memory to PATH      (answers \"dumped PATH\")\n"
     "  trace PATH   write the trace to PATH       (answers \"traced PATH\")\n"
     "  quit         end, writing what --trace and --dump-on-exit ask for\n"
-    "SIGINT and SIGTERM end it the same way as quit.\n";
+    "SIGINT and SIGTERM end it the same way as quit; so does the hangup fault, after closing\n"
+    "the line. The trace has one received byte a line: time in µs (monotonic), the byte in hex,\n"
+    "its frame (v, r, w, x, or ? outside a frame) and its place in the frame.\n"
+    "Exit status: 0; 1 when the line or a file could not be used; 2 for bad arguments.\n";
 
 std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::string_view>& args,
                                                     std::string& error) {
