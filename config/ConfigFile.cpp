@@ -206,6 +206,10 @@ WriteOutcome WriteConfigFile(const std::filesystem::path& path, ConfigImage& ima
     if (exists && !S_ISREG(existing.st_mode)) {
         return {false, "is not a regular file"};
     }
+    // The rename below would replace a file we may not write to; keep its protection.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return {false, ErrnoText(errno)};
+    }
 
     std::filesystem::path temporary;
     FileDescriptor file(CreateTemporaryBeside(target, temporary));
