@@ -53,19 +53,28 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
         ++i;
         return lead;
     }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
+    // Lead byte marker (mask and value), sequence length, smallest code point of that length.
+    struct Form {
+        std::uint8_t leadMask;
+        std::uint8_t leadValue;
+        int length;
+        char32_t minimum;
+    };
+    static constexpr Form kForms[] = {
+        {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
+    const Form* form = nullptr;
+    for (const Form& candidate : kForms) {
+        if ((lead & candidate.leadMask) == candidate.leadValue) {
+            form = &candidate;
+        }
+    }
+    if (form == nullptr) {
         ++i;
         return kUndefined;
     }
+    const int length = form->length;
+    const char32_t minimum = form->minimum;
+    char32_t cp = lead & static_cast<std::uint8_t>(~form->leadMask);
     if (s.size() - i < static_cast<std::size_t>(length)) {
         ++i;
         return kUndefined;
