@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "ConsoleLog.h"
 #include "EmulatorFiles.h"
 #include "EmulatorProcess.h"
 #include "MessageBoxSink.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
+#include "SerialPort.h"
 
 namespace telikon::bench {
 namespace {
@@ -65,6 +67,38 @@ class CollectedMessages final : public MessageBoxSink {
     std::string messages;
 };
 
+// The system's port, noting the time just before each byte that it then wrote, so the console's
+// own spacing can be set beside the spacing the emulator saw.
+class RecordingPort final : public SerialPort {
+  public:
+    explicit RecordingPort(std::vector<std::int64_t>& writes)
+        : inner_(MakeSystemSerialPort()), writes_(writes) {}
+
+    PortOpenError Open(const std::string& device) override { return inner_->Open(device); }
+    bool ReadSettings() override { return inner_->ReadSettings(); }
+    bool WriteLineSettings(const LineSettings& settings) override {
+        return inner_->WriteLineSettings(settings);
+    }
+    bool SetModemLines(bool dtr, bool rts) override { return inner_->SetModemLines(dtr, rts); }
+    bool WriteByte(std::uint8_t value, std::chrono::milliseconds limit) override {
+        const std::int64_t before = SystemClock().NowUs();
+        const bool written = inner_->WriteByte(value, limit);
+        if (written) {
+            writes_.push_back(before);
+        }
+        return written;
+    }
+    std::size_t Read(std::uint8_t* buffer, std::size_t count,
+                     std::chrono::milliseconds timeout) override {
+        return inner_->Read(buffer, count, timeout);
+    }
+    void Close() override { inner_->Close(); }
+
+  private:
+    std::unique_ptr<SerialPort> inner_;
+    std::vector<std::int64_t>& writes_;
+};
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -72,47 +106,32 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Spacing, in ms, between consecutive bytes of the paced frames (block reads and writes).
-std::vector<double> PacedSpacings(const std::vector<TraceEntry>& trace) {
+bool IsPacedFollower(const TraceEntry& byte) {
+    return (byte.frame == 'r' || byte.frame == 'w') && byte.position > 0;
+}
+
+// Spacing, in ms, between each byte of a paced frame (block read or write) and the byte before,
+// by the times in `timesUs` (one per received byte), sorted.
+std::vector<double> PacedSpacings(const std::vector<TraceEntry>& trace,
+                                  const std::vector<std::int64_t>& timesUs) {
     std::vector<double> spacings;
-    for (std::size_t i = 1; i < trace.size(); ++i) {
-        const auto& byte = trace[i];
-        if ((byte.frame == 'r' || byte.frame == 'w') && byte.position > 0) {
-            spacings.push_back((byte.timeUs - trace[i - 1].timeUs) / 1000.0);
+    for (std::size_t i = 1; i < trace.size() && i < timesUs.size(); ++i) {
+        if (IsPacedFollower(trace[i])) {
+            spacings.push_back((timesUs[i] - timesUs[i - 1]) / 1000.0);
         }
     }
+    std::sort(spacings.begin(), spacings.end());
     return spacings;
 }
 
-// Each spacing under 10 ms with the one before it: a late byte followed by one on time shows as
-// a long spacing then a short one, which points at scheduling delay rather than at the pacing.
-void ReportShortSpacings(const std::vector<TraceEntry>& trace) {
-    double previous = 0;
-    for (std::size_t i = 1; i < trace.size(); ++i) {
-        const auto& byte = trace[i];
-        if ((byte.frame != 'r' && byte.frame != 'w') || byte.position == 0) {
-            previous = 0;
-            continue;
-        }
-        const double spacing = (byte.timeUs - trace[i - 1].timeUs) / 1000.0;
-        if (spacing < 10.0) {
-            // Two spacings that still add up to 20 ms: the byte between them was late, and the
-            // next one kept to a deadline counted from before that late byte's write.
-            const bool lateByte = previous > 0 && previous + spacing >= 19.5;
-            std::printf("    short: %.3f ms after a %.3f ms spacing ('%c' frame, byte %d)%s\n",
-                        spacing, previous, byte.frame, byte.position,
-                        lateByte ? ": the byte before was late" : "");
-        }
-        previous = spacing;
+void PrintSpacings(const char* label, const std::vector<double>& spacings) {
+    if (spacings.empty()) {
+        std::printf("  %-14s no paced bytes\n", label);
+        return;
     }
+    std::printf("  %-14s %zu spacings: min %.3f ms, median %.3f ms, max %.3f ms\n", label,
+                spacings.size(), spacings.front(), spacings[spacings.size() / 2], spacings.back());
 }
-
-struct Outcome {
-    bool ok = false;
-    double wallMs = 0;
-    double cpuMs = 0;
-    std::vector<double> spacings;
-};
 
 template <typename Operation>
 bool Measure(const std::string& emulatorProgram, const char* name, double minimumMs,
@@ -123,14 +142,14 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
         std::fprintf(stderr, "telikon-bench: %s\n", error.c_str());
         return false;
     }
-    // The emulator's time stamps are only as good as its wake-ups: on a busy machine a late
-    // wake-up shows as a long spacing followed by a short one. Real-time priority (when allowed)
-    // keeps the figures about the console's pacing rather than about the scheduler.
+    // The emulator's time stamps are only as good as its wake-ups: real-time priority (when
+    // allowed) keeps its own scheduling out of the figures.
     sched_param priority{};
     priority.sched_priority = 10;
     const bool realtime = sched_setscheduler(module.Pid(), SCHED_FIFO, &priority) == 0;
 
-    SerialLink link;
+    std::vector<std::int64_t> writes;
+    SerialLink link([&writes] { return std::make_unique<RecordingPort>(writes); }, SystemClock());
     QuietLog log;
     CollectedMessages messages;
     const PortName port = PortForDevice(module.PortPath());
@@ -155,22 +174,42 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
                      messages.messages.c_str());
         return false;
     }
-    auto spacings = PacedSpacings(*trace);
-    std::sort(spacings.begin(), spacings.end());
+
+    std::vector<std::int64_t> seenUs;
+    for (const auto& entry : *trace) {
+        seenUs.push_back(entry.timeUs);
+    }
+    const auto seen = PacedSpacings(*trace, seenUs);
+    const auto written = PacedSpacings(*trace, writes);
+    // Both clocks are the machine's monotonic clock: the difference is the time a byte spent
+    // between the console's write and the emulator's read.
+    double worstDeliveryMs = 0;
+    for (std::size_t i = 0; i < trace->size() && i < writes.size(); ++i) {
+        worstDeliveryMs = std::max(worstDeliveryMs, (seenUs[i] - writes[i]) / 1000.0);
+    }
+
     const double overPercent = (wallMs / minimumMs - 1) * 100;
     const double cpuPercent = cpuMs / wallMs * 100;
-    const bool spacingOk = !spacings.empty() && spacings.front() >= 10.0;
+    const bool spacingOk = !seen.empty() && seen.front() >= 10.0;
 
     std::printf("%s  (emulator at %s priority)\n", name, realtime ? "real-time" : "normal");
     std::printf("  wall time      %9.1f ms   protocol minimum %9.1f ms   over it %+6.2f %%  %s\n",
                 wallMs, minimumMs, overPercent, overPercent <= 3.0 ? "ok (<= 3 %)" : "OVER 3 %");
     std::printf("  CPU time       %9.1f ms   %.3f %% of wall time  %s\n", cpuMs, cpuPercent,
                 cpuPercent < 2.0 ? "ok (< 2 %)" : "OVER 2 %");
-    if (!spacings.empty()) {
-        std::printf("  paced bytes    %zu spacings: min %.3f ms, median %.3f ms, max %.3f ms  %s\n",
-                    spacings.size(), spacings.front(), spacings[spacings.size() / 2],
-                    spacings.back(), spacingOk ? "ok (>= 10 ms)" : "SOONER THAN 10 ms");
-        ReportShortSpacings(*trace);
+    PrintSpacings("seen by module", seen);
+    std::printf("  %-14s %s\n", "",
+                spacingOk ? "ok (none sooner than 10 ms)" : "SOONER THAN 10 ms");
+    if (writes.size() == trace->size()) {
+        PrintSpacings("as written", written);
+        std::printf("  %-14s %s\n", "",
+                    !written.empty() && written.front() >= 10.0 ? "ok (none sooner than 10 ms)"
+                                                                : "SOONER THAN 10 ms");
+        std::printf("  %-14s worst delay from write to the emulator's read: %.3f ms\n", "",
+                    worstDeliveryMs);
+    } else {
+        std::printf("  %zu bytes written, %zu received: spacings as written not comparable\n",
+                    writes.size(), trace->size());
     }
     return overPercent <= 3.0 && cpuPercent < 2.0 && spacingOk;
 }
