@@ -274,7 +274,7 @@ int Main(int argc, char** argv) {
     std::fputs((line.path + "\n").c_str(), stdout);
     std::fflush(stdout);
 
-    ModuleEmulator module(memory, options->versionText, options->faults);
+    ModuleEmulator module(memory, options->versionText, options->faults, options->lineRate);
     EmulatorProgram program(*options, module, line);
     const bool served = program.Run();
     CloseLine(line);

@@ -25,6 +25,8 @@ const char* const kEmulatorUsage =
     "                         hangup:BYTES         drop the line after BYTES received bytes\n"
     "  --trace PATH         on exit, write the received bytes with their times to PATH\n"
     "  --dump-on-exit PATH  on exit, write the 1024-byte memory to PATH\n"
+    "  --line-rate          send replies at 1200 baud, one byte every 8.33 ms, as a real module\n"
+    "                       does (default: at once)\n"
     "  --quiet              do not report each frame on standard error\n"
     "  --help               show this text\n"
     "\n"
@@ -72,6 +74,10 @@ std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::strin
             }
         } else if (name == "--quiet") {
             if (!flag(options.quiet)) {
+                return std::nullopt;
+            }
+        } else if (name == "--line-rate") {
+            if (!flag(options.lineRate)) {
                 return std::nullopt;
             }
         } else if (name == "--fault") {

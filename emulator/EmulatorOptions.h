@@ -17,6 +17,7 @@ struct EmulatorOptions {
     std::vector<Fault> faults;
     std::string tracePath;  // written on exit when set
     std::string dumpPath;   // written on exit when set
+    bool lineRate = false;  // replies at 1200 baud instead of at once
     bool quiet = false;
     bool help = false;
 };

@@ -25,8 +25,8 @@ std::string Hex(std::uint32_t value, int digits) {
 }  // namespace
 
 ModuleEmulator::ModuleEmulator(const ConfigImage& memory, std::string versionText,
-                               std::vector<Fault> faults)
-    : memory_(memory), versionText_(std::move(versionText)) {
+                               std::vector<Fault> faults, bool lineRate)
+    : memory_(memory), versionText_(std::move(versionText)), lineRate_(lineRate) {
     if (versionText_.size() > kMaxVersionText) {
         versionText_.resize(kMaxVersionText);
     }
@@ -205,7 +205,16 @@ void ModuleEmulator::AddReply(std::vector<std::uint8_t> bytes, std::int64_t time
     if (delayUs > 0) {
         out.events.push_back("reply delayed by " + std::to_string(delayUs / 1000) + " ms");
     }
-    out.replies.push_back({timeUs + delayUs, std::move(bytes)});
+    if (!lineRate_) {
+        out.replies.push_back({timeUs + delayUs, std::move(bytes)});
+        return;
+    }
+    // The first byte is complete one character time after the frame ended.
+    std::int64_t at = timeUs + delayUs;
+    for (auto byte : bytes) {
+        at += kCharacterTimeUs;
+        out.replies.push_back({at, {byte}});
+    }
 }
 
 bool ModuleEmulator::Strikes(FaultKind kind) {

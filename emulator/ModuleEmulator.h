@@ -57,8 +57,13 @@ class ModuleEmulator {
     // A demo left running on a noisy line must not eat the machine's memory.
     static constexpr std::size_t kTraceLimit = 1'000'000;
 
+    // At 1200 baud, 8N1: the time one character takes on the line.
+    static constexpr std::int64_t kCharacterTimeUs = 8333;
+
+    // With `lineRate`, replies leave one byte per character time, as from a real module at 1200
+    // baud; otherwise each reply leaves at once.
     explicit ModuleEmulator(const ConfigImage& memory, std::string versionText = "1.00",
-                            std::vector<Fault> faults = {});
+                            std::vector<Fault> faults = {}, bool lineRate = false);
 
     void Receive(std::span<const std::uint8_t> bytes, std::int64_t timeUs, EmulatorOutput& out);
 
@@ -87,6 +92,7 @@ class ModuleEmulator {
 
     ConfigImage memory_;
     std::string versionText_;
+    bool lineRate_ = false;
     std::vector<ActiveFault> faults_;
     std::vector<TraceEntry> trace_;
     EmulatorCounters counters_;

@@ -7,10 +7,11 @@ namespace {
 
 TEST(EmulatorOptions, ParsesEveryOption) {
     std::string error;
-    auto options = ParseEmulatorOptions(
-        {"--device", "/dev/ttyUSB0", "--image=mem.bin", "--fault", "silent@2", "--fault=hangup:9",
-         "--version-text", "", "--trace", "t.txt", "--dump-on-exit", "d.bin", "--quiet"},
-        error);
+    auto options =
+        ParseEmulatorOptions({"--device", "/dev/ttyUSB0", "--image=mem.bin", "--fault", "silent@2",
+                              "--fault=hangup:9", "--version-text", "", "--trace", "t.txt",
+                              "--dump-on-exit", "d.bin", "--quiet", "--line-rate"},
+                             error);
     ASSERT_TRUE(options.has_value()) << error;
     EXPECT_EQ(options->device, "/dev/ttyUSB0");
     EXPECT_EQ(options->imageFile, "mem.bin");
@@ -20,6 +21,7 @@ TEST(EmulatorOptions, ParsesEveryOption) {
     EXPECT_EQ(options->tracePath, "t.txt");
     EXPECT_EQ(options->dumpPath, "d.bin");
     EXPECT_TRUE(options->quiet);
+    EXPECT_TRUE(options->lineRate);
 }
 
 TEST(EmulatorOptions, RejectsBadArguments) {

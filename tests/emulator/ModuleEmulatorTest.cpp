@@ -98,6 +98,18 @@ TEST(ModuleEmulator, BlockWriteIsStoredWithoutReplyAndIsReadBack) {
     EXPECT_EQ(f.module.Memory()[1023], 2);
 }
 
+TEST(ModuleEmulator, AtLineRateRepliesLeaveOneBytePerCharacterTime) {
+    ModuleEmulator module(ConfigImage{}, "1.00", {}, /*lineRate=*/true);
+    EmulatorOutput out;
+    module.Receive(ReadFrame(0, 2), 1000, out);
+    ASSERT_EQ(out.replies.size(), 3u);
+    for (std::size_t i = 0; i < out.replies.size(); ++i) {
+        EXPECT_EQ(out.replies[i].bytes.size(), 1u);
+        EXPECT_EQ(out.replies[i].sendAtUs,
+                  1000 + static_cast<std::int64_t>(i + 1) * ModuleEmulator::kCharacterTimeUs);
+    }
+}
+
 TEST(ModuleEmulator, FramesSplitAcrossChunksAndRestart) {
     Fixture f;
     const Bytes frame = ReadFrame(128, 121);
