@@ -276,6 +276,20 @@ int Main(int argc, char** argv) {
 
     ModuleEmulator module(memory, options->versionText, options->faults, options->lineRate);
     EmulatorProgram program(*options, module, line);
+    if (!options->quiet) {
+        std::string faults;
+        for (const auto& fault : options->faults) {
+            faults += " " + FormatFault(fault);
+        }
+        const std::string& source =
+            !options->configFile.empty() ? options->configFile : options->imageFile;
+        std::fprintf(stderr,
+                     "telikon-emulator: serving %s, memory %s, version \"TELIKv%s\"%s%s; "
+                     "Ctrl-C ends\n",
+                     line.path.c_str(), source.empty() ? "all zero" : ("from " + source).c_str(),
+                     options->versionText.c_str(),
+                     faults.empty() ? "" : ", faults:", faults.c_str());
+    }
     const bool served = program.Run();
     CloseLine(line);
 

@@ -161,6 +161,51 @@ TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
     }
 }
 
+TEST_F(EndToEnd, ProgressBarOnATerminalLeavesTheLogIntact) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no script(1) to give the tool a terminal";
+    }
+    StartEmulator({});
+    // script(1) runs the tool on a terminal of its own: stdout and stderr both go to it.
+    const std::string inner =
+        Quoted(TELIKON_EXECUTABLE) + " read --port " + Quoted(port_) + " -o read.tkn";
+    const std::string command = "cd " + Quoted(dir_.path()) + " && script -qec " + Quoted(inner) +
+                                " /dev/null </dev/null >" + Quoted(dir_ / "screen") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    // Take away every bar (drawn as CR "[...] N %", wiped as CR ESC "[K") and the terminal's
+    // CR before LF: what remains is the log, line for line. A bar must be wiped before any
+    // text, or its tail would stay on the screen beside a shorter line.
+    std::string screen = Text(dir_ / "screen");
+    EXPECT_NE(screen.find("] 100 %"), std::string::npos) << screen;
+    std::string log;
+    bool barShown = false;
+    int textOverBar = 0;
+    for (std::size_t i = 0; i < screen.size();) {
+        if (screen.compare(i, 4, "\r\033[K") == 0) {
+            barShown = false;
+            i += 4;
+        } else if (screen.compare(i, 2, "\r[") == 0) {
+            barShown = true;
+            i = screen.find(" %", i) + 2;
+        } else {
+            textOverBar += barShown ? 1 : 0;
+            barShown = false;
+            if (screen.compare(i, 2, "\r\n") == 0) {
+                log += '\n';
+                i += 2;
+            } else {
+                log += screen[i++];
+            }
+        }
+    }
+    EXPECT_EQ(textOverBar, 0);
+    EXPECT_FALSE(barShown) << "the bar stays after the tool ended";
+    EXPECT_EQ(log, "Otwarcie portu " + port_ +
+                       "\nNawiązywanie połączenia...\nOdczyt bloku 1...\nOdczyt bloku 2...\n"
+                       "Odczyt bloku 3...\nOdczyt konfiguracji zakończony.\n");
+}
+
 TEST_F(EndToEnd, VersionShowsTheWholeReply) {
     StartEmulator({"--version-text", "2.1a"});
     const ToolRun run = Telikon(dir_, {"version", "--port", port_});
