@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -54,6 +57,39 @@ void ShootNextModal(const std::shared_ptr<PendingShot>& pending) {
     });
 }
 
+// The main window in the middle of a send: log lines so far and the progress bar. The send is a
+// stand-in that stops halfway until it has been photographed.
+bool ShootSendInProgress(CConsoleDialog& window, const QString& path) {
+    std::promise<void> photographed;
+    std::shared_future<void> done = photographed.get_future().share();
+    ModuleOperationSet operations = SerialModuleOperations();
+    operations.send = [done](ConfigImage&, const PortName& port, OperationUi ui) {
+        ui.log.ClearLogPane();
+        ui.log.EmptyLogString();
+        ui.log.AppendToLogPane("Otwarcie portu " + port.label + "\r\n");
+        ui.log.AppendToLogPane("Nawiązywanie połączenia...\r\n");
+        ui.log.AppendToLogPane("Zapis bloku 1...\r\n");
+        ui.log.AppendToLogPane("Weryfikacja ...");
+        ui.log.AppendToLogPane("OK.\r\n");
+        ui.log.AppendToLogPane("Zapis bloku 2...\r\n");
+        if (ui.progress != nullptr)
+            ui.progress->ReportProgress(45, 100);
+        done.wait();
+        return true;
+    };
+    window.SetModuleOperations(operations);
+    QEventLoop loop;
+    QObject::connect(&window, &CConsoleDialog::operationFinished, &loop, &QEventLoop::quit);
+    window.SendToModule();
+    QTimer::singleShot(300, [&] {
+        Save(&window, path);
+        photographed.set_value();
+    });
+    loop.exec();
+    window.SetModuleOperations(SerialModuleOperations());
+    return QFileInfo::exists(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +106,8 @@ int main(int argc, char** argv) {
     CConsoleDialog main(std::string{});
     main.show();
     bool ok = Save(&main, folder.filePath(QStringLiteral("main-window.png")));
+    ok =
+        ShootSendInProgress(main, folder.filePath(QStringLiteral("main-window-sending.png"))) && ok;
 
     const std::vector<ModalShot> shots = {
         {"about-box.png", [](CConsoleDialog& window) { window.ShowAbout(); }},

@@ -1,11 +1,13 @@
 // Reads, sends and asks for the version from the window, against the module emulator on a
 // pseudo-terminal: the real link, the real worker thread, the real log.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "ConsoleTestSupport.h"
 #include "EmulatorProcess.h"
@@ -29,11 +31,21 @@ bool SameRange(const ConfigImage& a, const ConfigImage& b, std::size_t first, st
                       b.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
+// Runs one operation from its button and reports (without judging it) the longest time the GUI
+// thread went without handling its 10 ms timer meanwhile.
 void Run(CConsoleDialog& dialog, int button, int timeoutMs) {
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     QSignalSpy finished(&dialog, &CConsoleDialog::operationFinished);
+    sinceTick.start();
+    ticker.start(10);
     ui::Control<QPushButton>(&dialog, button)->click();
     QVERIFY(dialog.IsBusy());
     QVERIFY(finished.wait(timeoutMs));
+    qInfo("button %d: longest pause of the GUI thread %lld ms", button, longestGap);
 }
 
 }  // namespace
