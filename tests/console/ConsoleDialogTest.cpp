@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -350,6 +352,36 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(dialog->Image(), SampleImage());
         QCOMPARE(dialog->Log().LogString(), kVersionLines);  // as captured
         QCOMPARE(PaneWidgetText(*dialog), kVersionLines);
+    }
+
+    // The real open dialog lists configuration files whatever the letter case of ".tkn".
+    void fileDialogListsBothLetterCases() {
+        QDir folder(PathOf("listing"));
+        QVERIFY(folder.mkpath("."));
+        for (const char* name : {"lower.tkn", "UPPER.TKN", "other.txt"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir::setCurrent(folder.path()));
+        QStringList listed;
+        QString filter;
+        CloseNextModal([&](QDialog* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            filter = dialog->selectedNameFilter();
+            dialog->setDirectory(folder.path());
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            QTRY_COMPARE(model->rowCount(model->index(folder.path())), 2);
+            const QModelIndex parent = model->index(folder.path());
+            for (int row = 0; row < model->rowCount(parent); ++row)
+                listed << model->index(row, 0, parent).data().toString();
+        });
+        QCOMPARE(ui::AskConfigFileName(nullptr, ui::FileDialogKind::Open), std::nullopt);
+        QVERIFY(QDir::setCurrent(folder_.path()));
+        listed.sort();
+        QCOMPARE(listed, QStringList({"UPPER.TKN", "lower.tkn"}));
+        QCOMPARE(filter, QStringLiteral("Pliki konfiguracji (*.TKN)"));
     }
 
     void escapeNeverClosesAndEnterOnARadioButtonEnds() {
