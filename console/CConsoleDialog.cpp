@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -179,8 +180,27 @@ void CConsoleDialog::ConnectControls() {
 
 void CConsoleDialog::StartupLoad() {
     const std::string name = StartupFileName(argumentText_);
-    if (ReadConfigFile(std::filesystem::path(name), image_) != ReadResult::NotOpened) {
-        log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
+    switch (ReadConfigFile(std::filesystem::path(name), image_)) {
+        case ReadResult::Accepted:
+            log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
+            break;
+        case ReadResult::Rejected:
+            // Not logged as read: the configuration stays empty, and the user is told why as
+            // soon as the window is up.
+            startupFileRejected_ = true;
+            break;
+        case ReadResult::NotOpened:
+            break;
+    }
+}
+
+void CConsoleDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (startupFileRejected_) {
+        startupFileRejected_ = false;
+        QTimer::singleShot(0, this, [this] {
+            ui::ShowMessageBox(this, QStringLiteral("Niewłaściwy format pliku !"));
+        });
     }
 }
 

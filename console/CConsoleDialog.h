@@ -57,6 +57,7 @@ class CConsoleDialog : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     enum class Operation { Read, Send, Version };
@@ -83,6 +84,7 @@ class CConsoleDialog : public QDialog {
     QString hiddenText1_;
     QString hiddenText2_;
     ConsoleLogModel log_;
+    bool startupFileRejected_ = false;
 
     ModuleOperationSet operations_;
     ModuleOperationRunner* runner_ = nullptr;

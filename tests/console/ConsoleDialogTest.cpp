@@ -156,9 +156,9 @@ class ConsoleDialogTest : public QObject {
         QTest::newRow("default.tkn") << "default.tkn" << false << ""
                                      << "Ustawienia odczytane z pliku:\r\ndefault.tkn\r\n"
                                      << true;
+        // A damaged file is not reported as read; a box says what is wrong with it.
         QTest::newRow("damaged") << "bad.tkn" << true << "bad.tkn"
-                                 << "Ustawienia odczytane z pliku:\r\nbad.tkn\r\n"
-                                 << false;
+                                 << "" << false;
         QTest::newRow("quoted name with blanks")
             << "my file.tkn" << false << "\"my file.tkn\""
             << "Ustawienia odczytane z pliku:\r\nmy file.tkn\r\n"
@@ -179,7 +179,13 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(QString::fromStdString(dialog->Log().LogString()), logString);
         QCOMPARE(PaneWidgetText(*dialog), logString.toStdString());
         QCOMPARE(dialog->Image(), loaded ? SampleImage() : ConfigImage{});
-        QVERIFY(boxes.texts.isEmpty());
+        dialog->show();
+        if (damaged) {
+            QTRY_COMPARE(boxes.texts, QStringList{"Niewłaściwy format pliku !"});
+        } else {
+            QTest::qWait(20);
+            QVERIFY(boxes.texts.isEmpty());
+        }
         if (!fileName.isEmpty())
             QFile::remove(PathOf(fileName));
     }
