@@ -1,9 +1,9 @@
 #include "SerialLink.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <string>
+#include <utility>
 
 namespace telikon {
 
