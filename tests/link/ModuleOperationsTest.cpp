@@ -331,13 +331,21 @@ TEST_F(EepromDumpTest, DumpThatCannotBeWrittenIsLoggedAndTouchesNoOtherFile) {
     EXPECT_EQ(Slice(image, 0, 3), Slice(module.memory, 0, 3));  // the read itself stands
 }
 
-TEST_F(OperationsTest, VersionShowsTheWholeReplyAsTheModuleSentIt) {
-    module.version = "TELIKv\x01\xB3z";  // a control character and a code page 1250 letter
-    ASSERT_TRUE(Version());
-    EXPECT_EQ(ui.pane, std::string(kConnected) + "Wersja modułu : TELIKv\x01łz\r\n");
-    EXPECT_EQ(ui.journal.front(), "[select all]");
-    EXPECT_EQ(line.WrittenBytes(), Bytes{'v'});
-    EXPECT_FALSE(line.isOpen);
+TEST_F(OperationsTest, VersionShowsTheReplyAsTheModuleSentIt) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"TELIKv", "TELIKv"},
+        {"TELIKv1.00", "TELIKv1.00"},
+        {"TELIKv\x01\xB3z", "TELIKv\x01łz"},  // control character, code page 1250 letter
+        {"TELIKv1.234", "TELIKv1.23"},        // at most 10 bytes are read
+    };
+    for (const auto& [sent, shown] : cases) {
+        module.version = sent;
+        ASSERT_TRUE(Version()) << sent;
+        EXPECT_EQ(ui.pane, std::string(kConnected) + "Wersja modułu : " + shown + "\r\n");
+        EXPECT_EQ(ui.journal.front(), "[select all]");
+        EXPECT_FALSE(line.isOpen);
+    }
+    EXPECT_EQ(line.WrittenBytes(), Bytes(cases.size(), 'v'));
 }
 
 TEST_F(OperationsTest, EveryOperationEndsCleanlyWhenNoModuleAnswers) {
