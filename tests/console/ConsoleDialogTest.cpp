@@ -388,6 +388,20 @@ class ConsoleDialogTest : public QObject {
         listed.sort();
         QCOMPARE(listed, QStringList({"UPPER.TKN", "lower.tkn"}));
         QCOMPARE(filter, QStringLiteral("Pliki konfiguracji (*.TKN)"));
+
+        // The save dialog adds "tkn" to a bare name and asks before replacing a file.
+        bool confirms = false;
+        QString suffix;
+        CloseNextModal([&](QDialog* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            suffix = dialog->defaultSuffix();
+        });
+        QCOMPARE(ui::AskConfigFileName(nullptr, ui::FileDialogKind::Save), std::nullopt);
+        QVERIFY(confirms);
+        QCOMPARE(suffix, QStringLiteral("tkn"));
     }
 
     void escapeNeverClosesAndEnterOnARadioButtonEnds() {
