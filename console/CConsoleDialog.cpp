@@ -375,8 +375,20 @@ void CConsoleDialog::OnOperationFinished() {
 void CConsoleDialog::SetBusy(bool busy) {
     if (busy)
         focusBeforeOperation_ = focusWidget();
-    for (QAbstractButton* button : client_->findChildren<QAbstractButton*>())
-        button->setEnabled(!busy);
+    // Buttons and radio buttons wait; the pane stays readable and scrollable.
+    if (busy) {
+        lockedButtons_.clear();
+        for (QAbstractButton* button : client_->findChildren<QAbstractButton*>()) {
+            if (!button->isEnabled())
+                continue;
+            button->setEnabled(false);
+            lockedButtons_.push_back(button);
+        }
+    } else {
+        for (QAbstractButton* button : lockedButtons_)
+            button->setEnabled(true);
+        lockedButtons_.clear();
+    }
     menuBar_->setEnabled(!busy);
     progressBar_->setRange(0, 0);  // busy until the first report
     progressBar_->setVisible(busy);

@@ -4,12 +4,14 @@
 #include <QPointer>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "ConfigImage.h"
 #include "ConsoleLogModel.h"
 #include "Editors.h"
 #include "ModuleOperationSet.h"
 
+class QAbstractButton;
 class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
@@ -96,6 +98,7 @@ class CConsoleDialog : public QDialog {
     QMenuBar* menuBar_ = nullptr;
     QWidget* client_ = nullptr;
     QPointer<QWidget> focusBeforeOperation_;
+    std::vector<QAbstractButton*> lockedButtons_;  // disabled while an operation runs
 };
 
 }  // namespace telikon
