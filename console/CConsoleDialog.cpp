@@ -19,6 +19,12 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include "AppIcon.h"
 #include "CAboutDialog.h"
 #include "ConfigFile.h"
@@ -196,12 +202,43 @@ void CConsoleDialog::StartupLoad() {
 
 void CConsoleDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!systemMenuExtended_) {
+        systemMenuExtended_ = true;
+        AddAboutItemToSystemMenu();
+    }
     if (startupFileRejected_) {
         startupFileRejected_ = false;
         QTimer::singleShot(0, this, [this] {
             ui::ShowMessageBox(this, QStringLiteral("Niewłaściwy format pliku !"));
         });
     }
+}
+
+// Where the platform gives the program a system menu (Windows), the about box is also reached
+// from there; elsewhere the "O programie" menu item is the only way.
+void CConsoleDialog::AddAboutItemToSystemMenu() {
+#ifdef Q_OS_WIN
+    const std::string_view text = StringResource(kIdsAboutBox);
+    HMENU systemMenu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (systemMenu == nullptr || text.empty())
+        return;
+    const std::wstring item =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
+    ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(systemMenu, MF_STRING, ids::kAboutCommand, item.c_str());
+#endif
+}
+
+bool CConsoleDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef Q_OS_WIN
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == ids::kAboutCommand) {
+        ShowAbout();
+        *result = 0;
+        return true;
+    }
+#endif
+    return QDialog::nativeEvent(eventType, message, result);
 }
 
 void CConsoleDialog::Capture() {

@@ -60,6 +60,8 @@ class CConsoleDialog : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Windows: the about item of the system menu.
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
     enum class Operation { Read, Send, Version };
@@ -67,6 +69,7 @@ class CConsoleDialog : public QDialog {
     void BuildMenu(QMenuBar* menuBar);
     void ConnectControls();
     void StartupLoad();
+    void AddAboutItemToSystemMenu();
 
     // Data exchange between the bound values and the controls.
     void Capture();
@@ -87,6 +90,7 @@ class CConsoleDialog : public QDialog {
     QString hiddenText2_;
     ConsoleLogModel log_;
     bool startupFileRejected_ = false;
+    bool systemMenuExtended_ = false;
 
     ModuleOperationSet operations_;
     ModuleOperationRunner* runner_ = nullptr;
