@@ -186,17 +186,11 @@ void CConsoleDialog::ConnectControls() {
 
 void CConsoleDialog::StartupLoad() {
     const std::string name = StartupFileName(argumentText_);
-    switch (ReadConfigFile(std::filesystem::path(name), image_)) {
-        case ReadResult::Accepted:
-            log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
-            break;
-        case ReadResult::Rejected:
-            // Not logged as read: the configuration stays empty, and the user is told why as
-            // soon as the window is up.
-            startupFileRejected_ = true;
-            break;
-        case ReadResult::NotOpened:
-            break;
+    // The line is logged for every file that could be opened, a rejected one too: the start-up
+    // load reports which file it looked at, and a rejected file leaves the all-zero
+    // configuration the program starts with.
+    if (ReadConfigFile(std::filesystem::path(name), image_) != ReadResult::NotOpened) {
+        log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
     }
 }
 
@@ -205,12 +199,6 @@ void CConsoleDialog::showEvent(QShowEvent* event) {
     if (!systemMenuExtended_) {
         systemMenuExtended_ = true;
         AddAboutItemToSystemMenu();
-    }
-    if (startupFileRejected_) {
-        startupFileRejected_ = false;
-        QTimer::singleShot(0, this, [this] {
-            ui::ShowMessageBox(this, QStringLiteral("Niewłaściwy format pliku !"));
-        });
     }
 }
 

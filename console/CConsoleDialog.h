@@ -89,7 +89,6 @@ class CConsoleDialog : public QDialog {
     QString hiddenText1_;
     QString hiddenText2_;
     ConsoleLogModel log_;
-    bool startupFileRejected_ = false;
     bool systemMenuExtended_ = false;
 
     ModuleOperationSet operations_;
