@@ -1,18 +1,13 @@
-#include <utility>
-
+#include "TemplateControls.h"
 #include "Templates.h"
 
 namespace telikon {
 
 namespace {
 
-using enum ControlKind;
+using templates::Control;
 
-// One control of the template; the style and the accessible name may be left out.
-ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
-                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
-    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
-}
+using enum ControlKind;
 
 }  // namespace
 

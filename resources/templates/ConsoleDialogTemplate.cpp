@@ -1,10 +1,11 @@
-#include <utility>
-
+#include "TemplateControls.h"
 #include "Templates.h"
 
 namespace telikon {
 
 namespace {
+
+using templates::Control;
 
 using namespace style;
 using enum ControlKind;
@@ -13,12 +14,6 @@ constexpr std::uint32_t kButton = kTabStop;
 constexpr std::uint32_t kHiddenEdit = kHidden | kBorder | kAutoHScroll | kTabStop;
 constexpr std::uint32_t kLogPane =
     kMultiLine | kReadOnly | kBorder | kVScroll | kAutoVScroll | kAutoHScroll;
-
-// One control of the template; the style and the accessible name may be left out.
-ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
-                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
-    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
-}
 
 }  // namespace
 

@@ -1,27 +1,19 @@
-#include <utility>
-
+#include "TemplateControls.h"
 #include "Templates.h"
 
 namespace telikon {
 
 namespace {
 
+using templates::Control;
+using templates::Text;
+
 using namespace style;
 using enum ControlKind;
 
-constexpr std::uint32_t kEdit = kBorder | kAutoHScroll | kTabStop;
+constexpr std::uint32_t kEdit = templates::kEditStyle;
 constexpr std::uint32_t kBox = kTabStop;
 constexpr std::uint32_t kButton = kTabStop;
-
-ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
-                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
-    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
-}
-
-ControlTemplate Text(std::string text, int x, int y, int width, int height,
-                     std::uint32_t style = 0) {
-    return Control(kNoControlId, Label, std::move(text), x, y, width, height, style);
-}
 
 }  // namespace
 

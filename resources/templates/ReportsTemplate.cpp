@@ -1,23 +1,16 @@
 #include <string>
-#include <utility>
-
+#include "TemplateControls.h"
 #include "Templates.h"
 
 namespace telikon {
 
 namespace {
 
+using templates::Control;
+using templates::Text;
+
 using namespace style;
 using enum ControlKind;
-
-ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
-                        int height, std::uint32_t style = 0, std::string accessibleName = {}) {
-    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
-}
-
-ControlTemplate Text(std::string text, int x, int y, int width, int height) {
-    return Control(kNoControlId, Label, std::move(text), x, y, width, height);
-}
 
 constexpr int kColumnX[] = {71, 85, 100, 119};
 constexpr int kRowY[] = {12, 43, 73};
