@@ -10,51 +10,21 @@
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 
 namespace telikon::cli {
 namespace {
 
 using test::ReadBytes;
+using test::RunTool;
 using test::TempDir;
+using test::ToolRun;
 using test::WriteBytes;
-
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string Text(const std::filesystem::path& file) {
-    const std::vector<std::uint8_t> bytes = ReadBytes(file);
-    return {bytes.begin(), bytes.end()};
-}
 
 // Runs the tool in `dir` with the arguments and an optional shell redirection of stdout.
 ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& stdoutTo = "") {
-    std::string command = "cd " + Quoted(dir.path()) + " && " + Quoted(TELIKON_EXECUTABLE);
-    for (const std::string& arg : args) {
-        command += " " + Quoted(arg);
-    }
-    const auto out = dir / ".out";
-    const auto err = dir / ".err";
-    command += " >" + (stdoutTo.empty() ? Quoted(out) : stdoutTo) + " 2>" + Quoted(err);
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Text(out);
-    run.err = Text(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return run;
+    return RunTool(TELIKON_EXECUTABLE, dir, args, "", stdoutTo);
 }
 
 void Save(const std::filesystem::path& file, ConfigImage image) {

@@ -18,43 +18,22 @@
 #include "EmulatorFiles.h"
 #include "EmulatorProcess.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 
 namespace telikon::emulator {
 namespace {
 
 using test::ReadBytes;
+using test::RunTool;
+using test::ShellQuoted;
 using test::TempDir;
-
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string Text(const std::filesystem::path& file) {
-    const auto bytes = ReadBytes(file);
-    return {bytes.begin(), bytes.end()};
-}
+using test::TextOf;
+using test::ToolRun;
 
 // Runs the tool in `dir`, stdout and stderr captured apart.
 ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& environment = "") {
-    std::string command =
-        "cd " + Quoted(dir.path()) + " && " + environment + " " + Quoted(TELIKON_EXECUTABLE);
-    for (const auto& arg : args) {
-        command += " " + Quoted(arg);
-    }
-    command += " >" + Quoted(dir / ".out") + " 2>" + Quoted(dir / ".err") + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Text(dir / ".out"), Text(dir / ".err")};
+    return RunTool(TELIKON_EXECUTABLE, dir, args, environment);
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -87,7 +66,7 @@ class EndToEnd : public ::testing::Test {
     std::vector<TraceEntry> Trace() {
         const auto path = dir_ / "trace.txt";
         EXPECT_EQ(emulator_.Command("trace " + path.string()), "traced " + path.string());
-        return ParseTrace(Text(path)).value_or(std::vector<TraceEntry>{});
+        return ParseTrace(TextOf(path)).value_or(std::vector<TraceEntry>{});
     }
 
     static ConfigImage Distinct() {
@@ -142,7 +121,7 @@ TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
 
     // Through the numbered port, as an installer would name it.
     const ToolRun run = Telikon(dir_, {"read", "--port", "COM4", "-o", "read.tkn", "--eeprom"},
-                                "TELIKON_COM4=" + Quoted(port_));
+                                "TELIKON_COM4=" + ShellQuoted(port_));
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out,
               "Otwarcie portu COM4\nNawiązywanie połączenia...\nOdczyt bloku 1...\n"
@@ -168,15 +147,16 @@ TEST_F(EndToEnd, ProgressBarOnATerminalLeavesTheLogIntact) {
     StartEmulator({});
     // script(1) runs the tool on a terminal of its own: stdout and stderr both go to it.
     const std::string inner =
-        Quoted(TELIKON_EXECUTABLE) + " read --port " + Quoted(port_) + " -o read.tkn";
-    const std::string command = "cd " + Quoted(dir_.path()) + " && script -qec " + Quoted(inner) +
-                                " /dev/null </dev/null >" + Quoted(dir_ / "screen") + " 2>&1";
+        ShellQuoted(TELIKON_EXECUTABLE) + " read --port " + ShellQuoted(port_) + " -o read.tkn";
+    const std::string command = "cd " + ShellQuoted(dir_.path()) + " && script -qec " +
+                                ShellQuoted(inner) + " /dev/null </dev/null >" +
+                                ShellQuoted(dir_ / "screen") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     // Take away every bar (drawn as CR "[...] N %", wiped as CR ESC "[K") and the terminal's
     // CR before LF: what remains is the log, line for line. A bar must be wiped before any
     // text, or its tail would stay on the screen beside a shorter line.
-    std::string screen = Text(dir_ / "screen");
+    std::string screen = TextOf(dir_ / "screen");
     EXPECT_NE(screen.find("] 100 %"), std::string::npos) << screen;
     std::string log;
     bool barShown = false;
@@ -357,7 +337,8 @@ TEST(EmulatorProgram, StartsFromAConfigFileAndDumpsOnTermination) {
     const auto dump = ReadBytes(dir / "exit.bin");
     ASSERT_EQ(dump.size(), image.size());
     EXPECT_TRUE(std::equal(dump.begin(), dump.end(), image.begin()));
-    EXPECT_EQ(ParseTrace(Text(dir / "trace.txt")).value_or(std::vector<TraceEntry>{{}}).size(), 0u);
+    EXPECT_EQ(ParseTrace(TextOf(dir / "trace.txt")).value_or(std::vector<TraceEntry>{{}}).size(),
+              0u);
 }
 
 TEST(EmulatorProgram, RefusesBadStartingMemory) {
