@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,10 +95,42 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
 QWidget* CreateLabel(const ControlTemplate& control, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(TextOf(control));
+    // A carriage return breaks a static text's line just as a line feed does.
+    QString text = TextOf(control);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    label->setText(text);
     label->setAlignment(HorizontalAlignment(control) | Qt::AlignTop);
     label->setWordWrap(!Has(control, style::kNoWordWrap));
     return label;
+}
+
+// The templates were laid out for a font that may be missing here, and a wider one would wrap
+// a label's line into more lines than its control has room for. Such a label grows sideways to
+// its widest line instead, from the edge its alignment keeps.
+void FitLabelLines(QLabel* label, const ControlTemplate& control) {
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line) + 1);
+    QRect rect = label->geometry();
+    if (widest <= rect.width())
+        return;
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20), Qt::TextWordWrap, label->text());
+    if (label->wordWrap() && wrapped.height() <= rect.height() && wrapped.width() <= rect.width())
+        return;  // it wraps as designed
+    label->setWordWrap(false);
+    const int growth = widest - rect.width();
+    if (Has(control, style::kAlignRight))
+        rect.setLeft(rect.left() - growth);
+    else if (Has(control, style::kAlignCenter))
+        rect.adjust(-growth / 2, 0, growth - growth / 2, 0);
+    else
+        rect.setWidth(widest);
+    rect.setHeight(std::max(rect.height(), metrics.lineSpacing() * static_cast<int>(lines.size())));
+    label->setGeometry(rect);
 }
 
 QWidget* CreateIcon(const ControlTemplate& control, QWidget* parent) {
@@ -274,6 +307,7 @@ DialogBaseUnits BuildControls(const DialogTemplate& dialogTemplate, QWidget* cli
             } else {
                 label->setText(WithoutMnemonics(label->text()));
             }
+            FitLabelLines(label, control);
         }
 
         if (IsBackdrop(control.kind)) {
