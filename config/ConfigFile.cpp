@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::size_t kMaxArgumentCharacters = 1023;
 constexpr std::uint8_t kMissingFileByte = 0xFF;
+constexpr std::size_t kTemporaryStemLength = 64;
 
 std::string ErrnoText(int error) {
     return std::generic_category().message(error);
@@ -93,9 +94,11 @@ int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // The target's name may already be as long as a name can be; only its start goes into the
+    // temporary name, which must fit beside it.
+    const std::string stem = target.filename().string().substr(0, kTemporaryStemLength);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + target.filename().string() + "." +
-                                 std::to_string(::getpid()) + "." +
+        const std::string name = "." + stem + "." + std::to_string(::getpid()) + "." +
                                  std::to_string(counter.fetch_add(1)) + ".tmp";
         created = folder / name;
         const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -33,6 +33,14 @@ std::vector<std::uint8_t> FileBytesOf(ConfigImage image) {
     return {bytes.begin(), bytes.end()};
 }
 
+bool OnlyFileInFolder(const TempDir& dir, const std::string& name) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names == std::vector<std::string>{name};
+}
+
 TEST(FileKeyTest, IsTheDocumentedSplitMix64Table) {
     std::uint64_t state = 0x54454C494B4F4E31ull;
     for (std::size_t i = 0; i < kImageSize; i += 8) {
@@ -69,6 +77,18 @@ TEST(ConfigFileTest, SaveThenReadGivesTheSameImage) {
     loaded = RandomImage(2);
     EXPECT_EQ(ReadConfigFile(file, loaded), ReadResult::Accepted);
     EXPECT_EQ(loaded, ConfigImage{});
+}
+
+TEST(ConfigFileTest, SavesUnderANameOfTheLongestLength) {
+    TempDir dir;
+    const std::string name = std::string(251, 'n') + ".tkn";  // 255, the most a name may have
+    ConfigImage image = RandomImage(12);
+    const WriteOutcome outcome = WriteConfigFile(dir / name, image);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    ConfigImage loaded{};
+    EXPECT_EQ(ReadConfigFile(dir / name, loaded), ReadResult::Accepted);
+    EXPECT_EQ(loaded, image);
+    EXPECT_TRUE(OnlyFileInFolder(dir, name));
 }
 
 TEST(ConfigFileTest, BytesAfterTheFirst1024AreIgnored) {
@@ -148,14 +168,6 @@ TEST(ConfigFileTest, WhatIsNoRegularFileIsNotOpened) {
         EXPECT_EQ(image, before);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
-}
-
-bool OnlyFileInFolder(const TempDir& dir, const std::string& name) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names == std::vector<std::string>{name};
 }
 
 TEST(ConfigFileTest, FailedSaveReportsAndKeepsTheOldFile) {
