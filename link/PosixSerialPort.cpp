@@ -123,6 +123,15 @@ PortOpenError PosixSerialPort::Open(const std::string& device) {
         ::close(fd);
         return PortOpenError::NotASerialPort;
     }
+#ifdef TIOCGEXCL
+    // A privileged user gets through another program's exclusive mode; the port is busy all the
+    // same.
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        ::close(fd);
+        return PortOpenError::Busy;
+    }
+#endif
     // Exclusive use: the advisory lock keeps out programs that honour it (and ourselves), the
     // terminal's exclusive mode keeps out everyone else who lacks privileges.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -140,6 +141,22 @@ TEST_F(PosixSerialPortTest, HungUpLineFailsWritesAndEndsReadsAtOnce) {
     std::array<std::uint8_t, 8> received{};
     EXPECT_EQ(port.Read(received.data(), 8, 10s), 0u);
     EXPECT_LT(Monotonic::now() - start, 5s);
+}
+
+// Another program that took the terminal for itself, without the advisory lock: busy, also for
+// a user whose privileges would let the open through.
+TEST(PosixSerialPortOpen, TerminalInAnotherProgramsExclusiveUseIsBusy) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    const int holder = ::open(pty.device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+    PosixSerialPort port;
+    EXPECT_EQ(port.Open(pty.device()), PortOpenError::Busy);
+
+    ioctl(holder, TIOCNXCL);
+    ::close(holder);
+    EXPECT_EQ(port.Open(pty.device()), PortOpenError::None);
 }
 
 TEST(PosixSerialPortOpen, RefusesWhatIsNotAnExistingTerminal) {
