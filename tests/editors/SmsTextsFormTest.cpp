@@ -95,6 +95,21 @@ TEST(SmsTextsForm, EveryCodeByteRoundTripsThroughItsDollarForm) {
     }
 }
 
+TEST(SmsTextsForm, StoredDollarSignIsShownAsItsCodeAndKeptByOk) {
+    ConfigImage image = test::NoisyImage();
+    const std::string stored = "$170 = $5";  // plain characters, as a file may hold them
+    std::copy(stored.begin(), stored.end(), image.begin() + 90);
+    image[90 + stored.size()] = 0;
+    const ConfigImage before = image;
+    EXPECT_EQ(Reopen(image).texts.at(kL1On), "$036170 = $0365");
+    ASSERT_FALSE(EditAndConfirm(image, [](ControlValues&) {}));
+    EXPECT_EQ(Bytes(image, 90, 40), Bytes(before, 90, 40));
+
+    ASSERT_FALSE(EditAndConfirm(image, [](ControlValues& v) { v.texts[kReport] = "5$036"; }));
+    EXPECT_EQ(Bytes(image, 210, 3), (std::vector<std::uint8_t>{'5', '$', 0}));
+    EXPECT_EQ(Reopen(image).texts.at(kReport), "5$036");
+}
+
 TEST(SmsTextsForm, FailureNamesTheFirstTextByOffsetAndStoresNothing) {
     struct Case {
         std::function<void(ControlValues&)> edit;
