@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -119,6 +120,20 @@ TEST_F(OperationsTest, SendWritesEachBlockVerifiesItAndRestartsTheModule) {
     Append(expected, {0x78, 0x21, 0x21, 0x21, 0x0D});
     EXPECT_EQ(line.WrittenBytes(), expected);
 
+    // Every read as (bytes asked, writes before it): 64 is a drain. Block 1 drains before its
+    // write as well; blocks 2 and 3 do not.
+    const std::vector<std::pair<std::size_t, std::size_t>> reads{
+        {64, 0},   {10, 1},                            // connection
+        {64, 1},   {64, 131},  {126, 136}, {64, 136},  // block 1
+        {64, 262}, {122, 267}, {64, 267},              // block 2
+        {64, 304}, {33, 309},  {64, 309},              // block 3
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    for (const auto& read : line.reads) {
+        seen.emplace_back(read.requested, read.afterWrites);
+    }
+    EXPECT_EQ(seen, reads);
+
     // Bytes 4 and 5 go out as 0 and stay 0 in the image; nothing else in it changes.
     EXPECT_EQ(image[4], 0);
     EXPECT_EQ(image[5], 0);
@@ -211,6 +226,15 @@ TEST_F(OperationsTest, FailedReadBackOfALaterBlockIsShownAndTheBlockRewritten) {
                                "Zapis bloku " + n + "...\r\nWeryfikacja ...OK.\r\n"),
                   std::string::npos);
         EXPECT_EQ(module.restarts, 1);
+        // The box first, then the log line and the pause.
+        const auto box =
+            std::find(ui.journal.begin(), ui.journal.end(), "box: Błąd odczytu " + n + ".");
+        ASSERT_NE(box, ui.journal.end());
+        ASSERT_NE(std::next(box), ui.journal.end());
+        EXPECT_EQ(*std::next(box), "log: Ponowny zapis.\r\n");
+        EXPECT_EQ(std::count_if(clock.Sleeps().begin(), clock.Sleeps().end(),
+                                [](const auto& s) { return s.untilUs - s.fromUs == 500'000; }),
+                  1);
     }
 }
 

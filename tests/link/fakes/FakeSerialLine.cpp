@@ -105,7 +105,7 @@ bool FakeSerialLine::DoWrite(std::uint8_t value) {
 
 std::size_t FakeSerialLine::DoRead(std::uint8_t* buffer, std::size_t count,
                                    std::chrono::milliseconds timeout) {
-    ReadCall call{count, timeout, 0, clock_.NowUs()};
+    ReadCall call{count, timeout, 0, clock_.NowUs(), written.size()};
     std::size_t received = 0;
     if (!scriptedReads_.empty()) {
         std::vector<std::uint8_t> scripted = std::move(scriptedReads_.front());

@@ -30,7 +30,8 @@ class FakeSerialLine {
         std::size_t requested;
         std::chrono::milliseconds timeout;
         std::size_t received;
-        std::int64_t atUs;  // clock when the read started
+        std::int64_t atUs;        // clock when the read started
+        std::size_t afterWrites;  // how many writes came before it
     };
 
     explicit FakeSerialLine(FakeClock& clock) : clock_(clock) {}
