@@ -287,6 +287,14 @@ class EditorDialogsTest : public QObject {
         QCOMPARE(lines[11], QString("$184 - licznik wysłanych wiadomosci SMS "));
         QCOMPARE(lines.last(), QString());
         QCOMPARE(dialog->windowTitle(), QString("Dialog"));
+
+        // Reached from the keyboard, the text can be selected for copying but not changed.
+        QTest::keyClick(dialog.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(list->textCursor().selectedText().size(), list->toPlainText().size());
+        QTest::keyClicks(list, "x");
+        QCOMPARE(list->toPlainText().split('\n'), lines);
     }
 
     void runEditorOpensEachEditorModally() {
