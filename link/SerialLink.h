@@ -19,6 +19,9 @@ namespace telikon {
 inline constexpr std::size_t kVersionReplyMax = 10;
 using VersionReply = std::array<std::uint8_t, kVersionReplyMax + 1>;
 
+// One line (ending in "\r\n") that tells the user in plain Polish why `device` did not open.
+std::string DescribeOpenError(PortOpenError error, const std::string& device);
+
 // The console's one connection to a module: a serial port opened for one module operation, the
 // byte-level primitives (paced write, write and pause, bounded read, input drain) and the link
 // commands built on them (block write, block read, version request, restart).
@@ -30,9 +33,6 @@ using VersionReply = std::array<std::uint8_t, kVersionReplyMax + 1>;
 // "Błąd ustawienia portu !" from Configure, "Write error" from ReadBlock) until Close. "Write
 // error" is shown at most once per Open, however many bytes fail: a hung-up line would otherwise
 // raise one box per byte.
-// One line (ending in "\r\n") that tells the user in plain Polish why `device` did not open.
-std::string DescribeOpenError(PortOpenError error, const std::string& device);
-
 class SerialLink {
   public:
     // The operating system's serial ports and the machine's monotonic clock.
