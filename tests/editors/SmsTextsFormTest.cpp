@@ -181,15 +181,21 @@ TEST(SmsCodesList, HoldsTheTwelveLinesEachEndedByCrLf) {
         lines.push_back(text.substr(start, end - start));
     }
     EXPECT_EQ(start, text.size());  // nothing after the last CR LF
-    ASSERT_EQ(lines.size(), 12u);
-    EXPECT_EQ(lines[0], "Kody zmiennych w tekstach SMS:");
-    EXPECT_EQ(lines[1], std::string(37, '='));
-    EXPECT_EQ(lines[2], "$170 - numer pobudzonej linii (00..10)");
-    EXPECT_EQ(lines[7], "$176 - stan baterii [%] GSM ");
-    EXPECT_EQ(lines[8], "$177 - poziom odb.sygnalu [dBm] GSM ");
-    EXPECT_EQ(lines[9], "$178 - stan wszystkich linii wejsciowych (12345-6789A)");
-    EXPECT_EQ(lines[10], "$181 - stan wszystkich linii analogowych ");
-    EXPECT_EQ(lines[11], "$184 - licznik wysłanych wiadomosci SMS ");
+    const std::vector<std::string> expected = {
+        "Kody zmiennych w tekstach SMS:",
+        std::string(37, '='),
+        "$170 - numer pobudzonej linii (00..10)",
+        "$171 - stan pobudzonej linii (WL..WYL)",
+        "$172 - czas [min] od ostatniej zmiany stanu linii",
+        "$174 - temperatura T1 [st.C]",
+        "$175 - temperatura T2 [st.C]",
+        "$176 - stan baterii [%] GSM ",
+        "$177 - poziom odb.sygnalu [dBm] GSM ",
+        "$178 - stan wszystkich linii wejsciowych (12345-6789A)",
+        "$181 - stan wszystkich linii analogowych ",
+        "$184 - licznik wysłanych wiadomosci SMS ",
+    };
+    EXPECT_EQ(lines, expected);
     for (const char* absent : {"$173", "$179", "$180", "$182", "$183"}) {
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     }
