@@ -1,8 +1,11 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -161,6 +164,17 @@ std::optional<PortName> PortFor(const PortOption& option, CommandContext& contex
     return port;
 }
 
+// Whether eeprom.bin in the current folder holds exactly the first 512 bytes of `image`.
+bool HoldsDumpOf(const ConfigImage& image) {
+    constexpr std::size_t kDumpSize = 512;
+    std::ifstream file("eeprom.bin", std::ios::binary);
+    std::array<char, kDumpSize + 1> bytes{};
+    file.read(bytes.data(), bytes.size());
+    return file.gcount() == static_cast<std::streamsize>(kDumpSize) &&
+           std::equal(image.begin(), image.begin() + kDumpSize, bytes.begin(),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
 void AddVersion(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("version", "Ask a module for its version");
     auto port = std::make_shared<PortOption>();
@@ -221,6 +235,12 @@ void AddRead(CLI::App& app, CommandContext& context) {
         if (!outcome.ok) {
             context.Fail(kExitFailed,
                          *output + ": cannot save the configuration read: " + outcome.error);
+            return;
+        }
+        // The read stands when the dump could not be written, and the log says so; a script
+        // must not take an old eeprom.bin for this module's.
+        if (*eeprom && !HoldsDumpOf(image)) {
+            context.Fail(kExitFailed, "eeprom.bin: the dump was not written in the current folder");
         }
     });
 }

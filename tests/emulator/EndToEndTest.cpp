@@ -214,6 +214,18 @@ TEST_F(EndToEnd, VerificationFailureStopsBeforeTheNextBlock) {
     }
 }
 
+TEST_F(EndToEnd, ReadWhoseDumpCannotBeWrittenFails) {
+    StartEmulator({});
+    std::filesystem::create_directories(dir_ / "eeprom.bin" / "inside");  // takes the dump's name
+    const ToolRun run = Telikon(dir_, {"read", "--port", port_, "-o", "read.tkn", "--eeprom"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("Odczyt konfiguracji zakończony.\nNie można zapisać pliku eeprom.bin"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "telikon: eeprom.bin: the dump was not written in the current folder\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "read.tkn")) << "the read itself stands";
+}
+
 TEST_F(EndToEnd, ReadThatFailsSavesNothing) {
     StartEmulator({"--fault", "bad-check"});
     const ToolRun run = Telikon(dir_, {"read", "--port", port_, "-o", "read.tkn", "--eeprom"});
