@@ -75,6 +75,15 @@ class OperationsTest : public ::testing::Test {
         }
         return count;
     }
+    // Every read as (bytes asked, writes before it); a drain asks for 64.
+    using ReadAt = std::pair<std::size_t, std::size_t>;
+    std::vector<ReadAt> Reads() const {
+        std::vector<ReadAt> reads;
+        for (const auto& read : line.reads) {
+            reads.emplace_back(read.requested, read.afterWrites);
+        }
+        return reads;
+    }
     int WritesAt(std::uint16_t address) const {
         int count = 0;
         for (const auto& frame : module.frames) {
@@ -120,19 +129,14 @@ TEST_F(OperationsTest, SendWritesEachBlockVerifiesItAndRestartsTheModule) {
     Append(expected, {0x78, 0x21, 0x21, 0x21, 0x0D});
     EXPECT_EQ(line.WrittenBytes(), expected);
 
-    // Every read as (bytes asked, writes before it): 64 is a drain. Block 1 drains before its
-    // write as well; blocks 2 and 3 do not.
-    const std::vector<std::pair<std::size_t, std::size_t>> reads{
+    // Block 1 drains before its write as well; blocks 2 and 3 do not.
+    const std::vector<ReadAt> reads{
         {64, 0},   {10, 1},                            // connection
         {64, 1},   {64, 131},  {126, 136}, {64, 136},  // block 1
         {64, 262}, {122, 267}, {64, 267},              // block 2
         {64, 304}, {33, 309},  {64, 309},              // block 3
     };
-    std::vector<std::pair<std::size_t, std::size_t>> seen;
-    for (const auto& read : line.reads) {
-        seen.emplace_back(read.requested, read.afterWrites);
-    }
-    EXPECT_EQ(seen, reads);
+    EXPECT_EQ(Reads(), reads);
 
     // Bytes 4 and 5 go out as 0 and stay 0 in the image; nothing else in it changes.
     EXPECT_EQ(image[4], 0);
@@ -271,6 +275,10 @@ TEST_F(OperationsTest, ReadReplacesTheThreeReadRangesOnly) {
     Append(expected, Frame('r', 128, 121));
     Append(expected, Frame('r', 490, 32));
     EXPECT_EQ(line.WrittenBytes(), expected);
+    // Each block read follows a drain.
+    const std::vector<ReadAt> reads{{64, 0}, {10, 1},   {64, 1},  {129, 6},
+                                    {64, 6}, {122, 11}, {64, 11}, {33, 16}};
+    EXPECT_EQ(Reads(), reads);
 
     for (std::size_t i = 0; i < image.size(); ++i) {
         const bool read = i <= 248 || (i >= 490 && i <= 521);
