@@ -1,9 +1,11 @@
 #include "SmsText.h"
 
+#include "ImageLayout.h"
+
 namespace telikon {
 namespace {
 
-constexpr std::size_t kFieldSize = 40;
+constexpr std::size_t kFieldSize = field::kSmsFieldSize;
 constexpr std::uint8_t kEndByte = 0;
 constexpr std::uint8_t kBlankByte = 255;  // erased memory also ends a text
 constexpr std::uint8_t kFirstCode = 128;
