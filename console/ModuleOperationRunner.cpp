@@ -31,9 +31,11 @@ class ModuleOperationRunner::WorkerUi final : public ConsoleLog,
             std::lock_guard lock(gate_->mutex);
             if (gate_->abandoned)
                 return;
+            // The request holds the only reference to the promise: dropping it unshown breaks
+            // the promise, which releases the wait below.
             QMetaObject::invokeMethod(
                 runner_,
-                [runner = runner_, shown,
+                [runner = runner_, shown = std::move(shown),
                  message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
                     emit runner->messageRequested(message);
                     shown->set_value();

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <future>
 
 #include "CConsoleApp.h"
@@ -512,6 +514,33 @@ class ConsoleDialogTest : public QObject {
         QVERIFY(ui::FindControl(dialog.get(), ids::kExitButton)->isEnabled());
         dialog->close();
         QVERIFY(!dialog->isVisible());
+    }
+
+    // A window that goes away while the worker waits on a box it asked for drops the box and
+    // lets the worker run to its end.
+    void destroyingTheWindowReleasesAWorkerWaitingOnABox() {
+        MessageBoxRecorder boxes;
+        std::promise<void> asking;
+        std::future<void> asked = asking.get_future();
+        std::atomic<bool> ended = false;
+        auto dialog = MakeDialog();
+        ModuleOperationSet operations = ScriptedOperations();
+        operations.version = [&](const PortName&, OperationUi ui) {
+            asking.set_value();
+            ui.messages.ShowMessage("Brak połączenia.");
+            ui.log.AppendToLogPane("Brak połączenia z modułem.\r\n");
+            ui.messages.ShowMessage("Brak połączenia.");
+            ended = true;
+            return false;
+        };
+        dialog->SetModuleOperations(operations);
+        dialog->QueryVersion();
+        asked.wait();
+        QThread::msleep(50);  // the first box request is now waiting in the GUI thread's queue
+        dialog.reset();
+        QVERIFY(ended);
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.texts.isEmpty());
     }
 };
 
