@@ -69,6 +69,7 @@ class EmulatorProgram {
             if (!SendDueReplies()) {
                 return false;
             }
+            ReleaseLeftoverExclusiveMode(line_);
             pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {line_.fd, POLLIN, 0}, {-1, POLLIN, 0}};
             if (blockedOnWrite_) {
                 fds[1].events |= POLLOUT;
@@ -177,9 +178,12 @@ class EmulatorProgram {
         return true;
     }
 
+    // Idle, the loop still wakes now and then to free the port from a killed console.
+    static constexpr int kIdleWakeMs = 500;
+
     int PollTimeoutMs() const {
         if (pending_.empty() || blockedOnWrite_) {
-            return -1;
+            return kIdleWakeMs;
         }
         const std::int64_t waitUs = pending_.front().sendAtUs - MonotonicUs();
         return waitUs <= 0 ? 0 : static_cast<int>((waitUs + 999) / 1000);

@@ -1,6 +1,8 @@
 #include "LineEndpoint.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,6 +91,21 @@ bool OpenSerialDevice(const std::string& path, LineEndpoint& line, std::string& 
     }
     line = {fd, -1, path};
     return true;
+}
+
+void ReleaseLeftoverExclusiveMode(const LineEndpoint& line) {
+#ifdef TIOCGEXCL
+    int exclusive = 0;
+    if (line.holdFd < 0 || ::ioctl(line.holdFd, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
+        return;
+    }
+    if (::flock(line.holdFd, LOCK_EX | LOCK_NB) == 0) {
+        ::ioctl(line.holdFd, TIOCNXCL);
+        ::flock(line.holdFd, LOCK_UN);
+    }
+#else
+    (void)line;
+#endif
 }
 
 void CloseLine(LineEndpoint& line) {

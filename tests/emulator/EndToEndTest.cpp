@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +285,33 @@ TEST_F(EndToEnd, BusyPortIsRefusedWithTheReason) {
         << run.out;
     EXPECT_EQ(Count(run.out, "\n"), 3) << "one line with the reason";
     EXPECT_TRUE(Trace().empty()) << "nothing reached the module";
+}
+
+TEST_F(EndToEnd, PortLeftExclusiveByAKilledConsoleIsFreedAgain) {
+    StartEmulator({});
+    {
+        // What a console killed in the middle of an operation leaves behind.
+        const int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ASSERT_EQ(::ioctl(fd, TIOCEXCL), 0);
+        ::close(fd);
+    }
+    bool freed = false;
+    for (int i = 0; i < 100 && !freed; ++i) {
+        const int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int exclusive = 1;
+        freed = fd >= 0 && ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!freed) {
+            ::usleep(50'000);
+        }
+    }
+    ASSERT_TRUE(freed) << "the port stayed exclusive";
+    const ToolRun run = Telikon(dir_, {"version", "--port", port_});
+    EXPECT_EQ(run.code, 0) << run.err;
 }
 
 TEST_F(EndToEnd, BadInputIsRefusedBeforeThePortIsTouched) {
