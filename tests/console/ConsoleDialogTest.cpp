@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -468,6 +469,18 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(dialog->Image()[6], SampleImage()[6]);
         RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
         QCOMPARE(dialog->Image()[0], 0xA5);
+
+        // A send that fails after it has cleared bytes 4 and 5 leaves them cleared.
+        ModuleOperationSet failing = ScriptedOperations();
+        failing.send = [](ConfigImage& image, const PortName&, OperationUi) {
+            image[4] = image[5] = 0;
+            return false;
+        };
+        dialog->SetModuleOperations(failing);
+        dialog->Image() = SampleImage();
+        RunOperation(*dialog, &CConsoleDialog::SendToModule);
+        QCOMPARE(dialog->Image()[4], 0);
+        QCOMPARE(dialog->Image()[5], 0);
     }
 
     // While an operation runs the window takes no input; its texts and boxes come in order.
@@ -479,6 +492,7 @@ class ConsoleDialogTest : public QObject {
         operations.version = [released](const PortName& port, OperationUi ui) {
             ui.log.SelectAllLogPane();
             ui.log.AppendToLogPane("Otwarcie portu " + port.label + "\r\n");
+            ui.progress->ReportProgress(3, 10);
             ui.messages.ShowMessage("Brak połączenia.");
             ui.log.AppendToLogPane("Brak połączenia z modułem.\r\n");
             released.wait();
@@ -490,13 +504,21 @@ class ConsoleDialogTest : public QObject {
 
         MessageBoxRecorder boxes;
         std::string paneAtBox;
-        boxes.onShow = [&](const QString&) { paneAtBox = PaneWidgetText(*dialog); };
+        int progressAtBox = -1;
+        auto* progress = dialog->findChild<QProgressBar*>("progress");
+        boxes.onShow = [&](const QString&) {
+            QTest::qWait(50);  // the worker waits while the box is up: nothing more comes in
+            paneAtBox = PaneWidgetText(*dialog);
+            progressAtBox = progress->isVisible() ? progress->value() : -1;
+        };
         QSignalSpy finished(dialog.get(), &CConsoleDialog::operationFinished);
         ui::Control<QPushButton>(dialog.get(), ids::kVersionButton)->click();
         QTRY_COMPARE(PaneWidgetText(*dialog),
                      std::string("Otwarcie portu COM1\r\nBrak połączenia z modułem.\r\n"));
         QCOMPARE(boxes.texts, QStringList{"Brak połączenia."});
         QCOMPARE(paneAtBox, std::string("Otwarcie portu COM1\r\n"));
+        QCOMPARE(progressAtBox, 3);
+        QCOMPARE(progress->maximum(), 10);
 
         QVERIFY(dialog->IsBusy());
         QVERIFY(!ui::FindControl(dialog.get(), ids::kExitButton)->isEnabled());
@@ -512,6 +534,7 @@ class ConsoleDialogTest : public QObject {
         QVERIFY(finished.wait(5000));
         QVERIFY(!dialog->IsBusy());
         QVERIFY(ui::FindControl(dialog.get(), ids::kExitButton)->isEnabled());
+        QVERIFY(!progress->isVisible());
         dialog->close();
         QVERIFY(!dialog->isVisible());
     }
