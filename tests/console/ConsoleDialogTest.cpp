@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -358,6 +359,34 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(dialog->Image(), SampleImage());
         QCOMPARE(dialog->Log().LogString(), kVersionLines);  // as captured
         QCOMPARE(PaneWidgetText(*dialog), kVersionLines);
+    }
+
+    // A real box: OK only, the exclamation icon, titled with the program file's name and owned
+    // by the window.
+    void messageBoxesAreOkBoxesOwnedByTheWindow() {
+        WriteDamagedFile(PathOf("damaged.tkn"));
+        FileDialogAnswerer files;
+        files.answer = PathOf("damaged.tkn");
+        auto dialog = MakeDialog();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QString title, text;
+        QWidget* owner = nullptr;
+        CloseNextModal([&](QDialog* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            icon = box->icon();
+            buttons = box->standardButtons();
+            title = box->windowTitle();
+            text = box->text();
+            owner = box->parentWidget();
+        });
+        dialog->OpenFile();
+        QCOMPARE(text, QStringLiteral("Niewłaściwy format pliku !"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+        QCOMPARE(owner, dialog.get());
     }
 
     // The real open dialog lists configuration files whatever the letter case of ".tkn".
