@@ -514,9 +514,11 @@ class ConsoleDialogTest : public QObject {
 
     // While an operation runs the window takes no input; its texts and boxes come in order.
     void aRunningOperationLocksTheWindowAndReportsInOrder() {
+        auto dialog = MakeDialog();
+        // Declared after the window: a failing check that returns early breaks the promise,
+        // which lets the worker end instead of the window waiting on it for ever.
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        auto dialog = MakeDialog();
         ModuleOperationSet operations = ScriptedOperations();
         operations.version = [released](const PortName& port, OperationUi ui) {
             ui.log.SelectAllLogPane();
