@@ -433,6 +433,21 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(suffix, QStringLiteral("tkn"));
     }
 
+    // Tab walks the push buttons in template order, then the port radio group; the log pane and
+    // the hidden controls are never reached.
+    void tabWalksTheControlsInTemplateOrder() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QStringList order;
+        for (int i = 0; i < 12; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, QStringList({"1026", "1028", "1029", "1027", "1030", "1031", "1032", "1033",
+                                     "1034", "1035", "1036", "1026"}));
+    }
+
     void escapeNeverClosesAndEnterOnARadioButtonEnds() {
         auto dialog = MakeDialog();
         dialog->show();
