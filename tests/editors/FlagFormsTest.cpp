@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "FormTestUtil.h"
 #include "ImageLayout.h"
 #include "ImageTestUtil.h"
 #include "InputLinesForm.h"
@@ -13,22 +14,13 @@ namespace {
 
 using test::ChangedOffsets;
 
+// The flag editors have nothing to refuse: OK always stores.
 template <typename Form, typename Edit>
 void EditAndConfirm(ConfigImage& image, Edit edit) {
-    Form form;
-    form.Load(image);
-    ControlValues values = form.Show();
-    edit(values);
-    ASSERT_FALSE(form.Take(values));
-    form.Store(image);
+    ASSERT_FALSE(test::EditAndConfirm<Form>(image, edit));
 }
 
-template <typename Form>
-ControlValues Reopen(const ConfigImage& image) {
-    Form form;
-    form.Load(image);
-    return form.Show();
-}
+using test::Reopen;
 
 auto Unchanged = [](ControlValues&) {};
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "FormTestUtil.h"
 #include "ImageLayout.h"
 #include "ImageTestUtil.h"
 #include "PhoneNumber.h"
@@ -17,26 +18,8 @@ namespace {
 using namespace general_id;
 using test::ChangedOffsets;
 
-// Opens the form over `image`, lets `edit` change the controls and presses OK. Returns the
-// failure, if any; the image is written only when there is none.
-std::optional<ExchangeFailure> EditAndConfirm(ConfigImage& image,
-                                              const std::function<void(ControlValues&)>& edit) {
-    GeneralSettingsForm form;
-    form.Load(image);
-    ControlValues values = form.Show();
-    edit(values);
-    auto failure = form.Take(values);
-    if (!failure) {
-        form.Store(image);
-    }
-    return failure;
-}
-
-ControlValues Reopen(const ConfigImage& image) {
-    GeneralSettingsForm form;
-    form.Load(image);
-    return form.Show();
-}
+constexpr auto EditAndConfirm = &test::EditAndConfirm<GeneralSettingsForm>;
+constexpr auto Reopen = &test::Reopen<GeneralSettingsForm>;
 
 TEST(GeneralSettingsForm, AllZeroImageShowsEmptyNumbersAndZeroes) {
     ConfigImage image{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "FormTestUtil.h"
 #include "ImageTestUtil.h"
 
 namespace telikon {
@@ -12,24 +13,8 @@ namespace {
 
 using namespace sms_id;
 
-std::optional<ExchangeFailure> EditAndConfirm(ConfigImage& image,
-                                              const std::function<void(ControlValues&)>& edit) {
-    SmsTextsForm form;
-    form.Load(image);
-    ControlValues values = form.Show();
-    edit(values);
-    auto failure = form.Take(values);
-    if (!failure) {
-        form.Store(image);
-    }
-    return failure;
-}
-
-ControlValues Reopen(const ConfigImage& image) {
-    SmsTextsForm form;
-    form.Load(image);
-    return form.Show();
-}
+constexpr auto EditAndConfirm = &test::EditAndConfirm<SmsTextsForm>;
+constexpr auto Reopen = &test::Reopen<SmsTextsForm>;
 
 std::vector<std::uint8_t> Bytes(const ConfigImage& image, std::size_t offset, std::size_t n) {
     return {image.begin() + offset, image.begin() + offset + n};
