@@ -38,19 +38,21 @@ int ReadCost(const ByteRange& range) {
 
 class Progress {
   public:
-    Progress(ProgressSink* sink, int total) : sink_(sink), total_(total) {}
+    // Reports the start at once, so a progress bar appears before the first slow step.
+    Progress(ProgressSink* sink, int total) : sink_(sink), total_(total) { Report(); }
     void Advance(int bytes) {
         done_ = std::min(done_ + bytes, total_);
         Report();
     }
     void Grow(int bytes) { total_ += bytes; }
+
+  private:
     void Report() {
         if (sink_ != nullptr) {
             sink_->ReportProgress(done_, total_);
         }
     }
 
-  private:
     ProgressSink* sink_;
     int done_ = 0;
     int total_;
@@ -142,6 +144,16 @@ std::string EepromFailureText() {
            (error ? std::string(".") : folder) + ".\r\n";
 }
 
+// Opens the port and makes sure a module answers; counts the exchange as done when it does.
+bool Connect(SerialLink& link, const PortName& port, OperationUi& ui, Progress& progress,
+             VersionReply& reply) {
+    if (!link.ConnectToModule(port, ui.log, ui.messages, reply)) {
+        return false;
+    }
+    progress.Advance(kConnectBytes);
+    return true;
+}
+
 }  // namespace
 
 bool SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port, OperationUi ui) {
@@ -152,13 +164,11 @@ bool SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& por
         total += WriteCost(range) + ReadCost(range);
     }
     Progress progress(ui.progress, total);
-    progress.Report();
 
     VersionReply reply{};
-    if (!link.ConnectToModule(port, ui.log, ui.messages, reply)) {
+    if (!Connect(link, port, ui, progress, reply)) {
         return false;
     }
-    progress.Advance(kConnectBytes);
     for (std::size_t block = 1; block <= kWriteRanges.size(); ++block) {
         if (!SendBlock(link, image, block, ui, progress)) {
             ui.messages.ShowMessage(BlockText("Błąd weryfikacji ", block, ""));
@@ -183,13 +193,11 @@ bool ReadConfiguration(SerialLink& link, ConfigImage& image, const PortName& por
         total += ReadCost(range);
     }
     Progress progress(ui.progress, total);
-    progress.Report();
 
     VersionReply reply{};
-    if (!link.ConnectToModule(port, ui.log, ui.messages, reply)) {
+    if (!Connect(link, port, ui, progress, reply)) {
         return false;
     }
-    progress.Advance(kConnectBytes);
     // The blocks go into a copy: the image changes only when the whole configuration came, so a
     // failed read never leaves two configurations mixed in it.
     ConfigImage received = image;
@@ -220,13 +228,11 @@ bool ReadConfiguration(SerialLink& link, ConfigImage& image, const PortName& por
 bool QueryModuleVersion(SerialLink& link, const PortName& port, OperationUi ui) {
     ui.log.SelectAllLogPane();
     Progress progress(ui.progress, kConnectBytes);
-    progress.Report();
 
     VersionReply reply{};
-    if (!link.ConnectToModule(port, ui.log, ui.messages, reply)) {
+    if (!Connect(link, port, ui, progress, reply)) {
         return false;
     }
-    progress.Advance(kConnectBytes);
     // The reply is the module's own text: bytes up to the closing 0, in the module's code page.
     const auto length = static_cast<std::size_t>(
         std::find(reply.begin(), reply.end(), std::uint8_t{0}) - reply.begin());
