@@ -43,11 +43,11 @@ std::string Pin(const ConfigImage& image) {
     return pin;
 }
 
-// An SMS text in display form, quoted; control characters, quotes and backslashes escaped so
-// that nothing stored in a file can drive the terminal.
+// An SMS text in the display form the editor shows, quoted; control characters, quotes and
+// backslashes escaped so that nothing stored in a file can drive the terminal.
 std::string QuotedSmsText(const ConfigImage& image, std::size_t offset) {
     std::string quoted = "\"";
-    for (const char c : DecodeSmsText(&image[offset])) {
+    for (const char c : DecodeSmsTextForEditing(&image[offset])) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';

@@ -24,16 +24,14 @@ std::uint8_t CodeValue(char d1, char d2, char d3) {
     return static_cast<std::uint8_t>(((value % 256) + 256) % 256);
 }
 
-}  // namespace
-
-std::string DecodeSmsText(const std::uint8_t* field) {
+std::string Decode(const std::uint8_t* field, bool dollarAsCode) {
     std::string text;
     for (std::size_t k = 0; k < kFieldSize; ++k) {
         const std::uint8_t byte = field[k];
         if (byte == kEndByte || byte == kBlankByte) {
             break;
         }
-        if (byte < kFirstCode) {
+        if (byte < kFirstCode && !(dollarAsCode && byte == kCodeMark)) {
             text.push_back(static_cast<char>(byte));
         } else {
             text.push_back(kCodeMark);
@@ -43,6 +41,16 @@ std::string DecodeSmsText(const std::uint8_t* field) {
         }
     }
     return text;
+}
+
+}  // namespace
+
+std::string DecodeSmsText(const std::uint8_t* field) {
+    return Decode(field, false);
+}
+
+std::string DecodeSmsTextForEditing(const std::uint8_t* field) {
+    return Decode(field, true);
 }
 
 std::size_t SmsStoredLength(std::string_view text) {

@@ -11,6 +11,11 @@ namespace telikon {
 // 128..254 as "$" and three decimal digits. Ends at a byte 0 or 255 or after 40 bytes.
 std::string DecodeSmsText(const std::uint8_t* field);
 
+// The display form the editor shows: as DecodeSmsText, except that a stored "$" character is
+// written as its code "$036". Written as itself it would be read back as the start of a code, so
+// storing an untouched text again would change it; this form stores back the same bytes.
+std::string DecodeSmsTextForEditing(const std::uint8_t* field);
+
 enum class SmsEncodeResult {
     Stored,          // the text fitted
     TooLong,         // characters were left over after 40 stored bytes

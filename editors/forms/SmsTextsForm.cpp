@@ -24,24 +24,6 @@ std::string StorableBytes(std::string_view utf8) {
     return StripPolishDiacritics(Utf8ToCp1250(utf8));
 }
 
-// The display form of a stored text. A stored "$" character is written as its code "$036":
-// written as itself it would be read back as the start of a code, and an OK would change a text
-// that nobody touched.
-std::string ShownText(const std::uint8_t* field) {
-    std::string shown;
-    for (std::size_t k = 0; k < SmsTextsForm::kMaxStoredBytes; ++k) {
-        const std::uint8_t one[] = {field[k], 0};
-        if (field[k] == '$') {
-            shown += "$036";
-        } else if (const std::string part = DecodeSmsText(one); !part.empty()) {
-            shown += part;
-        } else {
-            break;  // the end of the text
-        }
-    }
-    return shown;
-}
-
 }  // namespace
 
 std::string SmsTextsForm::TooLongMessage(std::string_view name) {
@@ -67,7 +49,7 @@ const std::string& SmsTextsForm::TextOf(int controlId) const {
 
 void SmsTextsForm::Load(const ConfigImage& image) {
     for (const SmsTextField& f : kFields) {
-        TextOf(f.controlId) = Cp1250ToUtf8(ShownText(image.data() + f.offset));
+        TextOf(f.controlId) = Cp1250ToUtf8(DecodeSmsTextForEditing(image.data() + f.offset));
     }
 }
 

@@ -137,5 +137,25 @@ TEST(SmsTextTest, EveryCodeByteRoundTrips) {
     }
 }
 
+// What the editor shows must store back as the same bytes, for every byte a text can hold; a
+// stored "$" shown as itself would be read back as the start of a code.
+TEST(SmsTextTest, EditingFormOfEveryByteStoresTheSameBytes) {
+    for (int start = 1; start <= 254; start += 40) {
+        Field field;
+        for (int k = 0; k < 40; ++k) {
+            field.bytes[static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(std::min(start + k, 254));
+        }
+        Field copy;
+        ASSERT_EQ(EncodeSmsText(DecodeSmsTextForEditing(field.data()), copy.data()),
+                  SmsEncodeResult::Stored);
+        EXPECT_TRUE(std::equal(field.bytes.begin(), field.bytes.begin() + 40, copy.bytes.begin()))
+            << "from byte " << start;
+    }
+    const std::uint8_t dollar[] = {'$', '1', '2', 0};
+    EXPECT_EQ(DecodeSmsText(dollar), "$12");
+    EXPECT_EQ(DecodeSmsTextForEditing(dollar), "$03612");
+}
+
 }  // namespace
 }  // namespace telikon
