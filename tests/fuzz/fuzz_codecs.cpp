@@ -64,8 +64,17 @@ void SmsTexts(std::string_view input) {
     const auto stored = Field(kSmsField, input);
     const std::string decoded = DecodeSmsText(stored.get());
     Require(decoded.size() <= 160, "decoded text too long");
-    // A stored "$" character reads back as the start of a code: the one thing that cannot
-    // round-trip, by the design of the display form.
+    // The editing form always stores back the same bytes, up to the end of the text.
+    {
+        const std::string editing = DecodeSmsTextForEditing(stored.get());
+        const auto again = Field(kSmsField, {});
+        Require(EncodeSmsText(editing, again.get()) == SmsEncodeResult::Stored,
+                "editing form does not fit");
+        Require(DecodeSmsTextForEditing(again.get()) == editing,
+                "editing form does not encode back");
+    }
+    // In the plain display form a stored "$" character reads back as the start of a code: the
+    // one thing that cannot round-trip, by the design of that form.
     bool storedDollar = false;
     for (std::size_t k = 0; k < kSmsField && stored[k] != 0 && stored[k] != 255; ++k) {
         storedDollar = storedDollar || stored[k] == '$';
