@@ -11,10 +11,6 @@
 namespace telikon::cli {
 namespace {
 
-constexpr int kShownThresholdMin = -40;  // the editor shows a default outside this range
-constexpr int kShownThresholdMax = 120;
-constexpr int kMaxNetworkNumber = 99;
-
 const char* YesNo(bool on) {
     return on ? "tak" : "nie";
 }
@@ -70,7 +66,7 @@ int Signed(const ConfigImage& image, std::size_t offset) {
 std::string Threshold(const ConfigImage& image, std::size_t offset, int editorDefault) {
     const int value = Signed(image, offset);
     std::string text = std::to_string(value) + " °C";
-    if (value < kShownThresholdMin || value > kShownThresholdMax) {
+    if (value < limit::kThresholdMin || value > limit::kThresholdMax) {
         text += " (poza -40...120, edytor pokaże " + std::to_string(editorDefault) + ")";
     }
     return text;
@@ -201,7 +197,7 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     const int network = image[kGsmNetwork];
     items.Add("Nr sieci GSM",
               network == 0 ? "0 (wybór automatyczny)"
-              : network > kMaxNetworkNumber
+              : network > limit::kMaxGsmNetwork
                   ? std::to_string(network) + " (poza 0...99, edytor pokaże 0)"
                   : std::to_string(network),
               {kGsmNetwork, 1});
@@ -212,14 +208,16 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     items.Add("Ograniczenie SMS, max", std::to_string(image[kSmsLimit]) + " SMS między raportami",
               {kSmsLimit, 1});
     items.AddFlag("Termostat T1/P1 (grzanie), aktywny", kFunctionsA, mask::kThermostatT1Active);
-    items.Add("Termostat T1/P1, TL", Threshold(image, kT1Low, 5), {kT1Low, 1});
-    items.Add("Termostat T1/P1, TH", Threshold(image, kT1High, 10), {kT1High, 1});
+    items.Add("Termostat T1/P1, TL", Threshold(image, kT1Low, limit::kDefaultT1Low), {kT1Low, 1});
+    items.Add("Termostat T1/P1, TH", Threshold(image, kT1High, limit::kDefaultT1High),
+              {kT1High, 1});
     items.AddFlag("Raportowanie przekroczenia progów T1", kFunctionsB, mask::kReportT1Crossings);
     items.AddFlag("Blokowanie P1 wejściem L1", kFunctionsB, mask::kP1BlockedByL1);
     items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", kFunctionsB, mask::kP1PulseAfterClip);
     items.AddFlag("Termostat T2/P2, aktywny", kFunctionsA, mask::kThermostatT2Active);
-    items.Add("Termostat T2/P2, TL", Threshold(image, kT2Low, 20), {kT2Low, 1});
-    items.Add("Termostat T2/P2, TH", Threshold(image, kT2High, 28), {kT2High, 1});
+    items.Add("Termostat T2/P2, TL", Threshold(image, kT2Low, limit::kDefaultT2Low), {kT2Low, 1});
+    items.Add("Termostat T2/P2, TH", Threshold(image, kT2High, limit::kDefaultT2High),
+              {kT2High, 1});
     items.AddFlag("Raportowanie przekroczenia progów T2", kFunctionsB, mask::kReportT2Crossings);
     items.AddFlag("Remanencja wyjść, aktywna", kFunctionsB, mask::kOutputRetention);
     items.AddFlag("Bit ukryty (bajt 511, 0x04)", kFunctionsB, mask::kCarriedThrough);

@@ -59,6 +59,19 @@ inline constexpr std::size_t kChecksumLow = 1023;
 
 }  // namespace field
 
+// The range of values the settings, as edited, can hold.
+namespace limit {
+
+inline constexpr int kMaxGsmNetwork = 99;  // a stored number above it is shown as 0 (automatic)
+inline constexpr int kThresholdMin = -40;  // degrees Celsius; a stored threshold outside
+inline constexpr int kThresholdMax = 120;  // -40..120 is shown as its default below
+inline constexpr int kDefaultT1Low = 5;
+inline constexpr int kDefaultT1High = 10;
+inline constexpr int kDefaultT2Low = 20;
+inline constexpr int kDefaultT2High = 28;
+
+}  // namespace limit
+
 namespace mask {
 
 // Input line flag bytes (490..499).

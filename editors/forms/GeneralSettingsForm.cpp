@@ -65,10 +65,10 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     phone2 = phone(field::kPhone2);
     phone3 = phone(field::kPhone3);
 
-    t1Low = LoadThreshold(image[field::kT1Low], 5);
-    t1High = LoadThreshold(image[field::kT1High], 10);
-    t2Low = LoadThreshold(image[field::kT2Low], 20);
-    t2High = LoadThreshold(image[field::kT2High], 28);
+    t1Low = LoadThreshold(image[field::kT1Low], limit::kDefaultT1Low);
+    t1High = LoadThreshold(image[field::kT1High], limit::kDefaultT1High);
+    t2Low = LoadThreshold(image[field::kT2Low], limit::kDefaultT2Low);
+    t2High = LoadThreshold(image[field::kT2High], limit::kDefaultT2High);
 
     reportPeriod = image[field::kReportPeriodLow] + 256 * image[field::kReportPeriodHigh];
     smsLimit = image[field::kSmsLimit];
@@ -87,7 +87,7 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     reportT1Crossings = b & mask::kReportT1Crossings;
     reportT2Crossings = b & mask::kReportT2Crossings;
 
-    gsmNetwork = image[field::kGsmNetwork] > 99 ? 0 : image[field::kGsmNetwork];
+    gsmNetwork = image[field::kGsmNetwork] > limit::kMaxGsmNetwork ? 0 : image[field::kGsmNetwork];
     pin = LoadPin(image);
 }
 
@@ -149,7 +149,7 @@ std::optional<ExchangeFailure> GeneralSettingsForm::Take(const ControlValues& va
     take.Check(kCarriedThrough, carriedThrough);
     take.Check(kReportT1Crossings, reportT1Crossings);
     take.Check(kReportT2Crossings, reportT2Crossings);
-    take.Integer(kGsmNetwork, gsmNetwork, 0, 99);
+    take.Integer(kGsmNetwork, gsmNetwork, 0, limit::kMaxGsmNetwork);
     return take.failure();
 }
 

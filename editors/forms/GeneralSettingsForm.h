@@ -9,6 +9,7 @@
 
 #include "ConfigImage.h"
 #include "DataExchange.h"
+#include "ImageLayout.h"
 
 namespace telikon {
 
@@ -45,8 +46,8 @@ class GeneralSettingsForm {
   public:
     static constexpr std::size_t kPhoneLength = 14;
     static constexpr std::size_t kPinLength = 4;
-    static constexpr int kThresholdLow = -40;
-    static constexpr int kThresholdHigh = 120;  // the highest value loading shows again
+    static constexpr int kThresholdLow = limit::kThresholdMin;
+    static constexpr int kThresholdHigh = limit::kThresholdMax;  // the highest value shown again
 
     static constexpr std::string_view kBadPhoneNumber = "Niewłaściwy numer telefonu !";
     static constexpr std::string_view kBadPin = "PIN może zawierać tylko cyfry !";
