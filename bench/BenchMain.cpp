@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "Clock.h"
-#include "ConsoleLog.h"
 #include "EmulatorFiles.h"
 #include "EmulatorProcess.h"
-#include "MessageBoxSink.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
@@ -28,11 +26,13 @@ using emulator::TraceEntry;
 
 // The protocol's own waits for a module that answers at once with a 10-byte version reply, in
 // ms: every paced byte costs 10, every byte of "v" and of the restart 20, every drain on a quiet
-// line 740 (its whole time-out), a read that gets all it asked for nothing.
+// line 740 (its whole time-out), a read that gets all it asked for nothing but the one character
+// time (8.33 ms at 1200 baud) in which nothing may follow a block-read reply.
 constexpr double kPacedMs = 10;
 constexpr double kPausedMs = 20;
 constexpr double kDrainMs = 740;
 constexpr double kFrameHeader = 5;
+constexpr double kReplyEndMs = 10.0 / 1200 * 1000;
 
 double ConnectMinimumMs() {
     return kDrainMs + kPausedMs;
@@ -42,29 +42,24 @@ double SendMinimumMs() {
     const double blockLengths[] = {125, 121, 32};
     double total = ConnectMinimumMs() + kDrainMs;  // block 1 drains before its write too
     for (double length : blockLengths) {
-        total += (kFrameHeader + length) * kPacedMs + kDrainMs;  // write, drain
-        total += kFrameHeader * kPacedMs + kDrainMs;             // read back, drain
+        total += (kFrameHeader + length) * kPacedMs + kDrainMs;     // write, drain
+        total += kFrameHeader * kPacedMs + kReplyEndMs + kDrainMs;  // read back, drain
     }
     return total + 5 * kPausedMs;  // restart
 }
 
 double ReadMinimumMs() {
-    return ConnectMinimumMs() + 3 * (kDrainMs + kFrameHeader * kPacedMs);
+    return ConnectMinimumMs() + 3 * (kDrainMs + kFrameHeader * kPacedMs + kReplyEndMs);
 }
 
-class QuietLog final : public ConsoleLog {
+// Keeps the log and the alerts, shown only when an operation fails.
+class CollectedEvents final : public OperationEvents {
   public:
-    void ClearLogPane() override {}
-    void SelectAllLogPane() override {}
-    void AppendToLogPane(std::string_view text) override { log += text; }
-    void EmptyLogString() override {}
+    void LogStarted(LogStart) override {}
+    void LogText(std::string_view text) override { log += text; }
+    void Alert(std::string_view text) override { alerts += std::string(text) + "\n"; }
     std::string log;
-};
-
-class CollectedMessages final : public MessageBoxSink {
-  public:
-    void ShowMessage(std::string_view text) override { messages += std::string(text) + "\n"; }
-    std::string messages;
+    std::string alerts;
 };
 
 // The system's port, noting the time just before each byte that it then wrote, so the console's
@@ -150,13 +145,12 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
 
     std::vector<std::int64_t> writes;
     SerialLink link([&writes] { return std::make_unique<RecordingPort>(writes); }, SystemClock());
-    QuietLog log;
-    CollectedMessages messages;
+    CollectedEvents events;
     const PortName port = PortForDevice(module.PortPath());
 
     const double cpuBefore = CpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    const bool ok = operation(link, port, OperationUi{log, messages, nullptr});
+    const bool ok = operation(link, port, events);
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore)
             .count();
@@ -170,8 +164,8 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
     std::remove(tracePath.c_str());
     auto trace = emulator::ParseTrace(text);
     if (!ok || !answer || !trace) {
-        std::fprintf(stderr, "telikon-bench: %s failed\n%s%s", name, log.log.c_str(),
-                     messages.messages.c_str());
+        std::fprintf(stderr, "telikon-bench: %s failed\n%s%s", name, events.log.c_str(),
+                     events.alerts.c_str());
         return false;
     }
 
@@ -194,7 +188,7 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
 
     std::printf("%s  (emulator at %s priority)\n", name, realtime ? "real-time" : "normal");
     std::printf("  wall time      %9.1f ms   protocol minimum %9.1f ms   over it %+6.2f %%  %s\n",
-                wallMs, minimumMs, overPercent, overPercent <= 3.0 ? "ok (<= 3 %)" : "OVER 3 %");
+                wallMs, minimumMs, overPercent, overPercent <= 1.0 ? "ok (<= 1 %)" : "OVER 1 %");
     std::printf("  CPU time       %9.1f ms   %.3f %% of wall time  %s\n", cpuMs, cpuPercent,
                 cpuPercent < 2.0 ? "ok (< 2 %)" : "OVER 2 %");
     PrintSpacings("seen by module", seen);
@@ -211,7 +205,7 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
         std::printf("  %zu bytes written, %zu received: spacings as written not comparable\n",
                     writes.size(), trace->size());
     }
-    return overPercent <= 3.0 && cpuPercent < 2.0 && spacingOk;
+    return overPercent <= 1.0 && cpuPercent < 2.0 && spacingOk;
 }
 
 int Main(int argc, char** argv) {
@@ -228,12 +222,12 @@ int Main(int argc, char** argv) {
         image[i] = static_cast<std::uint8_t>(i * 31 + 7);
     }
     bool met = Measure(emulatorProgram, "send (3 blocks, verified, restart)", SendMinimumMs(),
-                       [&](SerialLink& link, const PortName& port, OperationUi ui) {
-                           return SendConfiguration(link, image, port, ui);
+                       [&](SerialLink& link, const PortName& port, OperationEvents& events) {
+                           return SendConfiguration(link, image, port, events).ok();
                        });
     met = Measure(emulatorProgram, "read (3 blocks)", ReadMinimumMs(),
-                  [&](SerialLink& link, const PortName& port, OperationUi ui) {
-                      return ReadConfiguration(link, image, port, ui, "");
+                  [&](SerialLink& link, const PortName& port, OperationEvents& events) {
+                      return ReadConfiguration(link, image, port, events).result.ok();
                   }) &&
           met;
     std::printf("%s\n", met ? "all targets met" : "some targets missed");

@@ -5,7 +5,6 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,12 +12,10 @@
 
 #include "Commands.h"
 #include "ConfigFile.h"
-#include "ConsoleLog.h"
-#include "MessageBoxSink.h"
 #include "ModuleOperations.h"
 #include "PortName.h"
-#include "ProgressSink.h"
 #include "SerialLink.h"
+#include "TerminalEvents.h"
 
 namespace telikon::cli {
 namespace {
@@ -37,110 +34,12 @@ std::optional<PortName> ResolvePort(const std::string& text) {
     return std::nullopt;
 }
 
-// The terminal side of a module operation: the console log on standard output (CR LF written as
-// LF), message boxes on standard error one a line, and a progress bar on standard error when it
-// is a terminal. The bar is wiped before any text is written and drawn again only at the start
-// of a line, so it never mixes with the log.
-class TerminalUi final : public ConsoleLog, public MessageBoxSink, public ProgressSink {
-  public:
-    explicit TerminalUi(CommandContext& context)
-        : context_(context),
-          barEnabled_(&context.err == &std::cerr && ::isatty(STDERR_FILENO) == 1),
-          outIsTerminal_(&context.out == &std::cout && ::isatty(STDOUT_FILENO) == 1) {}
-
-    ~TerminalUi() override { Finish(); }
-
-    OperationUi Ui() { return OperationUi{*this, *this, barEnabled_ ? this : nullptr}; }
-
-    void ClearLogPane() override {}
-    void SelectAllLogPane() override {}
-    void EmptyLogString() override {}
-
-    void AppendToLogPane(std::string_view text) override {
-        WipeBar();
-        std::string converted;
-        for (char c : text) {
-            if (heldCarriageReturn_) {
-                heldCarriageReturn_ = false;
-                if (c != '\n') {
-                    converted += '\r';
-                }
-            }
-            if (c == '\r') {
-                heldCarriageReturn_ = true;
-            } else {
-                converted += c;
-            }
-        }
-        if (!converted.empty()) {
-            atLineStart_ = converted.back() == '\n';
-        }
-        context_.out << converted << std::flush;
-        DrawBar();
-    }
-
-    void ShowMessage(std::string_view text) override {
-        WipeBar();
-        if (!atLineStart_ && outIsTerminal_) {
-            // On a screen, a box that interrupts a log line ("Weryfikacja ...") starts on a line
-            // of its own; into a file or a pipe the log goes exactly as logged.
-            context_.out << '\n' << std::flush;
-            atLineStart_ = true;
-        }
-        context_.err << text << '\n' << std::flush;
-        DrawBar();
-    }
-
-    void ReportProgress(int done, int total) override {
-        const int percent = total > 0 ? done * 100 / total : 0;
-        if (percent == percent_) {
-            return;
-        }
-        percent_ = percent;
-        DrawBar();
-    }
-
-    // Takes the bar off the screen and, on a screen, ends the log's last line.
-    void Finish() {
-        if (heldCarriageReturn_) {
-            heldCarriageReturn_ = false;
-            context_.out << '\r';
-        }
-        WipeBar();
-        if (!atLineStart_ && outIsTerminal_) {
-            context_.out << '\n';
-            atLineStart_ = true;
-        }
-        context_.out << std::flush;
-    }
-
-  private:
-    void DrawBar() {
-        if (!barEnabled_ || percent_ < 0 || !atLineStart_) {
-            return;
-        }
-        constexpr int kWidth = 30;
-        const int filled = percent_ * kWidth / 100;
-        context_.err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ')
-                     << "] " << percent_ << " %" << std::flush;
-        barShown_ = true;
-    }
-
-    void WipeBar() {
-        if (barShown_) {
-            context_.err << "\r\033[K" << std::flush;
-            barShown_ = false;
-        }
-    }
-
-    CommandContext& context_;
-    const bool barEnabled_;
-    const bool outIsTerminal_;
-    bool barShown_ = false;
-    bool heldCarriageReturn_ = false;
-    bool atLineStart_ = true;
-    int percent_ = -1;
-};
+// The events of a module operation on the tool's streams; a bar only on a real terminal.
+TerminalEvents EventsFor(CommandContext& context) {
+    const bool outIsTerminal = &context.out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+    const bool showBar = &context.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    return TerminalEvents(context.out, context.err, outIsTerminal, showBar);
+}
 
 struct PortOption {
     std::string text;
@@ -164,17 +63,6 @@ std::optional<PortName> PortFor(const PortOption& option, CommandContext& contex
     return port;
 }
 
-// Whether eeprom.bin in the current folder holds exactly the first 512 bytes of `image`.
-bool HoldsDumpOf(const ConfigImage& image) {
-    constexpr std::size_t kDumpSize = 512;
-    std::ifstream file("eeprom.bin", std::ios::binary);
-    std::array<char, kDumpSize + 1> bytes{};
-    file.read(bytes.data(), bytes.size());
-    return file.gcount() == static_cast<std::streamsize>(kDumpSize) &&
-           std::equal(image.begin(), image.begin() + kDumpSize, bytes.begin(),
-                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-}
-
 void AddVersion(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("version", "Ask a module for its version");
     auto port = std::make_shared<PortOption>();
@@ -185,10 +73,10 @@ void AddVersion(CLI::App& app, CommandContext& context) {
             return;
         }
         SerialLink link;
-        TerminalUi ui(context);
-        const bool ok = QueryModuleVersion(link, *name, ui.Ui());
-        ui.Finish();
-        if (!ok) {
+        TerminalEvents events = EventsFor(context);
+        const OperationResult result = QueryModuleVersion(link, *name, events);
+        events.Finish();
+        if (!result.ok()) {
             context.exitCode = kExitFailed;
         }
     });
@@ -222,24 +110,26 @@ void AddRead(CLI::App& app, CommandContext& context) {
             return;
         }
 
-        ConfigImage image{};
         SerialLink link;
-        TerminalUi ui(context);
-        const bool ok = ReadConfiguration(link, image, *name, ui.Ui(), *eeprom ? "/eeprom" : "");
-        ui.Finish();
-        if (!ok) {
+        TerminalEvents events = EventsFor(context);
+        ModuleRead read = ReadConfiguration(link, ConfigImage{}, *name, events);
+        // The dump comes before the save, as the console writes it at the end of its read.
+        const bool dumped =
+            !read.result.ok() || !*eeprom || WriteEepromDump(read.image, events).ok();
+        events.Finish();
+        if (!read.result.ok()) {
             context.exitCode = kExitFailed;
             return;
         }
-        const WriteOutcome outcome = WriteConfigFile(path, image);
-        if (!outcome.ok) {
+        const WriteStatus saved = WriteConfigFile(path, read.image);
+        if (!saved.ok()) {
             context.Fail(kExitFailed,
-                         *output + ": cannot save the configuration read: " + outcome.error);
+                         *output + ": cannot save the configuration read: " + saved.reason());
             return;
         }
         // The read stands when the dump could not be written, and the log says so; a script
         // must not take an old eeprom.bin for this module's.
-        if (*eeprom && !HoldsDumpOf(image)) {
+        if (!dumped) {
             context.Fail(kExitFailed, "eeprom.bin: the dump was not written in the current folder");
         }
     });
@@ -269,10 +159,10 @@ void AddSend(CLI::App& app, CommandContext& context) {
                 return;
         }
         SerialLink link;
-        TerminalUi ui(context);
-        const bool ok = SendConfiguration(link, image, *name, ui.Ui());
-        ui.Finish();
-        if (!ok) {
+        TerminalEvents events = EventsFor(context);
+        const OperationResult result = SendConfiguration(link, image, *name, events);
+        events.Finish();
+        if (!result.ok()) {
             context.exitCode = kExitFailed;
         }
     });

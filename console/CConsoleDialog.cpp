@@ -33,6 +33,7 @@
 #include "FileDialogs.h"
 #include "MessageBox.h"
 #include "ModuleOperationRunner.h"
+#include "ModuleOperations.h"
 #include "PortName.h"
 #include "Templates.h"
 
@@ -41,6 +42,9 @@ namespace telikon {
 namespace ids = console_ids;
 
 namespace {
+
+// With this anywhere in its arguments the console also dumps a complete read to eeprom.bin.
+constexpr std::string_view kEepromOption = "/eeprom";
 
 // The pane shows lines ended by "\n"; the log keeps the "\r\n" the commands wrote.
 QString ToDisplay(std::string_view text) {
@@ -110,28 +114,22 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     Show();
     ui::FindControl(this, ids::kGeneralSettingsButton)->setFocus();
 
-    connect(runner_, &ModuleOperationRunner::clearLogPane, this, [this] {
-        log_.ClearPane();
+    connect(runner_, &ModuleOperationRunner::logStarted, this, [this](LogStart how) {
+        log_.StartOperationLog(how);
         RefreshPane();
+        if (how == LogStart::Cleared)
+            ShowPortRadio();
     });
-    connect(runner_, &ModuleOperationRunner::selectAllLogPane, this, [this] {
-        log_.SelectAllPane();
-        RefreshPane();
-    });
-    connect(runner_, &ModuleOperationRunner::appendToLogPane, this, [this](const QString& text) {
+    connect(runner_, &ModuleOperationRunner::logText, this, [this](const QString& text) {
         log_.AppendToPane(ToUtf8(text));
         RefreshPane();
-    });
-    connect(runner_, &ModuleOperationRunner::emptyLogString, this, [this] {
-        log_.SetLogString({});
-        Show();
     });
     connect(runner_, &ModuleOperationRunner::progress, this, [this](int done, int total) {
         progressBar_->setRange(0, std::max(total, 1));
         progressBar_->setValue(std::min(done, total));
     });
     connect(
-        runner_, &ModuleOperationRunner::messageRequested, this,
+        runner_, &ModuleOperationRunner::alertRequested, this,
         [this](const QString& text) { ui::ShowMessageBox(this, text); }, Qt::DirectConnection);
     connect(runner_, &ModuleOperationRunner::finished, this, &CConsoleDialog::OnOperationFinished);
 }
@@ -307,7 +305,7 @@ void CConsoleDialog::SaveFile() {
     if (!path)
         return;
     const QString fileName = QFileInfo(*path).fileName();
-    if (!WriteConfigFile(FileSystemPath(*path), image_).ok) {
+    if (!WriteConfigFile(FileSystemPath(*path), image_).ok()) {
         ui::ShowMessageBox(this, QStringLiteral("Nie można zapisać pliku !"));
         return;
     }
@@ -371,16 +369,26 @@ void CConsoleDialog::StartOperation(Operation operation) {
     ModuleOperationRunner::Job job;
     switch (operation) {
         case Operation::Read:
-            job = [read = operations_.read, image, port, commandLine = argumentText_](
-                      OperationUi ui) { read(*image, port, ui, commandLine); };
+            job = [read = operations_.read, image, port,
+                   dump = argumentText_.find(kEepromOption) !=
+                          std::string::npos](OperationEvents& events) {
+                const ModuleRead result = read(*image, port, events);
+                if (!result.result.ok())
+                    return;
+                *image = result.image;
+                if (dump)
+                    (void)WriteEepromDump(*image, events);  // a failure is in the log
+            };
             break;
         case Operation::Send:
-            job = [send = operations_.send, image, port](OperationUi ui) {
-                send(*image, port, ui);
+            job = [send = operations_.send, image, port](OperationEvents& events) {
+                send(*image, port, events);
             };
             break;
         case Operation::Version:
-            job = [version = operations_.version, port](OperationUi ui) { version(port, ui); };
+            job = [version = operations_.version, port](OperationEvents& events) {
+                version(port, events);
+            };
             break;
     }
     operationImage_ = image;

@@ -30,6 +30,16 @@ void ConsoleLogModel::AppendToPane(std::string_view text) {
     selectionEnd_ = selectionStart_;
 }
 
+void ConsoleLogModel::StartOperationLog(LogStart how) {
+    if (how == LogStart::ReplaceOnFirstText) {
+        SelectAllPane();
+        return;
+    }
+    ClearPane();
+    logString_.clear();
+    Show();
+}
+
 std::size_t ConsoleLogModel::CharacterCount(std::string_view utf8) {
     std::size_t count = 0;
     for (unsigned char c : utf8) {

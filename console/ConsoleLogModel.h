@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "OperationEvents.h"
+
 namespace telikon {
 
 // The console log of the main window: the text of the read-only log pane with its selection,
@@ -39,6 +41,10 @@ class ConsoleLogModel {
     void SelectAllPane();
     // Inserts text at the caret, replacing the selection; the caret then follows the text.
     void AppendToPane(std::string_view text);
+
+    // A module operation's log begins: a send empties the pane and the log string at once; a read
+    // or a version query selects the pane's text, so that its first line replaces it.
+    void StartOperationLog(LogStart how);
 
     // Characters, not bytes, of a UTF-8 text.
     static std::size_t CharacterCount(std::string_view utf8);

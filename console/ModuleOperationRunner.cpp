@@ -6,24 +6,19 @@
 
 namespace telikon {
 
-// The console log, message boxes and progress as the worker sees them.
-class ModuleOperationRunner::WorkerUi final : public ConsoleLog,
-                                              public MessageBoxSink,
-                                              public ProgressSink {
+// What the operation reports, as the worker hands it on to the GUI thread.
+class ModuleOperationRunner::WorkerEvents final : public OperationEvents {
   public:
-    WorkerUi(ModuleOperationRunner* runner, std::shared_ptr<Gate> gate)
+    WorkerEvents(ModuleOperationRunner* runner, std::shared_ptr<Gate> gate)
         : runner_(runner), gate_(std::move(gate)) {}
 
-    void ClearLogPane() override { emit runner_->clearLogPane(); }
-    void SelectAllLogPane() override { emit runner_->selectAllLogPane(); }
-    void AppendToLogPane(std::string_view text) override {
-        emit runner_->appendToLogPane(
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    void LogStarted(LogStart how) override { emit runner_->logStarted(how); }
+    void LogText(std::string_view text) override {
+        emit runner_->logText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
-    void EmptyLogString() override { emit runner_->emptyLogString(); }
-    void ReportProgress(int done, int total) override { emit runner_->progress(done, total); }
+    void Progress(int done, int total) override { emit runner_->progress(done, total); }
 
-    void ShowMessage(std::string_view text) override {
+    void Alert(std::string_view text) override {
         auto shown = std::make_shared<std::promise<void>>();
         std::future<void> dismissed = shown->get_future();
         {
@@ -37,7 +32,7 @@ class ModuleOperationRunner::WorkerUi final : public ConsoleLog,
                 runner_,
                 [runner = runner_, shown = std::move(shown),
                  message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
-                    emit runner->messageRequested(message);
+                    emit runner->alertRequested(message);
                     shown->set_value();
                 },
                 Qt::QueuedConnection);
@@ -52,7 +47,9 @@ class ModuleOperationRunner::WorkerUi final : public ConsoleLog,
     std::shared_ptr<Gate> gate_;
 };
 
-ModuleOperationRunner::ModuleOperationRunner(QObject* parent) : QObject(parent) {}
+ModuleOperationRunner::ModuleOperationRunner(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<LogStart>();
+}
 
 ModuleOperationRunner::~ModuleOperationRunner() {
     if (thread_ == nullptr)
@@ -71,8 +68,8 @@ bool ModuleOperationRunner::Start(Job job) {
     if (thread_ != nullptr)
         return false;
     thread_ = QThread::create([this, job = std::move(job), gate = gate_] {
-        WorkerUi ui(this, gate);
-        job(OperationUi{ui, ui, &ui});
+        WorkerEvents events(this, gate);
+        job(events);
     });
     thread_->setObjectName(QStringLiteral("module-operation"));
     connect(thread_, &QThread::finished, this, &ModuleOperationRunner::OnThreadFinished,

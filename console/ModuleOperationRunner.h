@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ModuleOperations.h"
+#include "OperationEvents.h"
 
 class QThread;
 
@@ -20,8 +20,8 @@ class ModuleOperationRunner : public QObject {
     Q_OBJECT
 
   public:
-    // The work of one operation; it runs on the worker thread and reports through `ui`.
-    using Job = std::function<void(OperationUi ui)>;
+    // The work of one operation; it runs on the worker thread and reports through `events`.
+    using Job = std::function<void(OperationEvents& events)>;
 
     explicit ModuleOperationRunner(QObject* parent = nullptr);
     // Waits for a running operation; its outstanding message boxes are dropped.
@@ -32,18 +32,16 @@ class ModuleOperationRunner : public QObject {
     bool Start(Job job);
 
   signals:
-    void clearLogPane();
-    void selectAllLogPane();
-    void appendToLogPane(const QString& text);
-    void emptyLogString();
+    void logStarted(telikon::LogStart how);
+    void logText(const QString& text);
     void progress(int done, int total);
     // Connect directly: the slot must show the box modally and return when it was dismissed.
-    void messageRequested(const QString& text);
+    void alertRequested(const QString& text);
     // The job has returned; emitted after everything it reported.
     void finished();
 
   private:
-    class WorkerUi;
+    class WorkerEvents;
     struct Gate {
         std::mutex mutex;
         bool abandoned = false;

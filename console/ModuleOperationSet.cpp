@@ -7,20 +7,19 @@ namespace telikon {
 ModuleOperationSet SerialModuleOperations() {
     return {
         .read =
-            [](ConfigImage& image, const PortName& port, OperationUi ui,
-               std::string_view commandLine) {
+            [](const ConfigImage& base, const PortName& port, OperationEvents& events) {
                 SerialLink link;
-                return ReadConfiguration(link, image, port, ui, commandLine);
+                return ReadConfiguration(link, base, port, events);
             },
         .send =
-            [](ConfigImage& image, const PortName& port, OperationUi ui) {
+            [](ConfigImage& image, const PortName& port, OperationEvents& events) {
                 SerialLink link;
-                return SendConfiguration(link, image, port, ui);
+                return SendConfiguration(link, image, port, events);
             },
         .version =
-            [](const PortName& port, OperationUi ui) {
+            [](const PortName& port, OperationEvents& events) {
                 SerialLink link;
-                return QueryModuleVersion(link, port, ui);
+                return QueryModuleVersion(link, port, events);
             },
     };
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "ConfigImage.h"
 #include "ModuleOperations.h"
@@ -11,11 +10,13 @@ namespace telikon {
 // The three module operations as the main window starts them. Each runs on a worker thread and
 // speaks to its own serial link; tests put scripted operations in their place.
 struct ModuleOperationSet {
-    std::function<bool(ConfigImage& image, const PortName& port, OperationUi ui,
-                       std::string_view commandLine)>
+    std::function<ModuleRead(const ConfigImage& base, const PortName& port,
+                             OperationEvents& events)>
         read;
-    std::function<bool(ConfigImage& image, const PortName& port, OperationUi ui)> send;
-    std::function<bool(const PortName& port, OperationUi ui)> version;
+    std::function<OperationResult(ConfigImage& image, const PortName& port,
+                                  OperationEvents& events)>
+        send;
+    std::function<OperationResult(const PortName& port, OperationEvents& events)> version;
 };
 
 // The operations over the machine's serial ports.

@@ -63,19 +63,17 @@ bool ShootSendInProgress(CConsoleDialog& window, const QString& path) {
     std::promise<void> photographed;
     std::shared_future<void> done = photographed.get_future().share();
     ModuleOperationSet operations = SerialModuleOperations();
-    operations.send = [done](ConfigImage&, const PortName& port, OperationUi ui) {
-        ui.log.ClearLogPane();
-        ui.log.EmptyLogString();
-        ui.log.AppendToLogPane("Otwarcie portu " + port.label + "\r\n");
-        ui.log.AppendToLogPane("Nawiązywanie połączenia...\r\n");
-        ui.log.AppendToLogPane("Zapis bloku 1...\r\n");
-        ui.log.AppendToLogPane("Weryfikacja ...");
-        ui.log.AppendToLogPane("OK.\r\n");
-        ui.log.AppendToLogPane("Zapis bloku 2...\r\n");
-        if (ui.progress != nullptr)
-            ui.progress->ReportProgress(45, 100);
+    operations.send = [done](ConfigImage&, const PortName& port, OperationEvents& events) {
+        events.LogStarted(LogStart::Cleared);
+        events.LogText("Otwarcie portu " + port.label + "\r\n");
+        events.LogText("Nawiązywanie połączenia...\r\n");
+        events.LogText("Zapis bloku 1...\r\n");
+        events.LogText("Weryfikacja ...");
+        events.LogText("OK.\r\n");
+        events.LogText("Zapis bloku 2...\r\n");
+        events.Progress(45, 100);
         done.wait();
-        return true;
+        return OperationResult{};
     };
     window.SetModuleOperations(operations);
     QEventLoop loop;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -20,9 +20,7 @@ using std::chrono::milliseconds;
 constexpr int kSendAttempts = 4;
 constexpr milliseconds kRetryPause{500};
 constexpr std::size_t kEepromDumpSize = 512;
-constexpr std::string_view kEepromOption = "/eeprom";
 constexpr const char* kEepromFile = "eeprom.bin";
-constexpr const char* kEepromTemporary = "eeprom.bin.tmp";
 
 // Progress in bytes on the line: the frames the console sends and the replies it awaits.
 constexpr int kFrameBytes = 5;
@@ -39,7 +37,7 @@ int ReadCost(const ByteRange& range) {
 class Progress {
   public:
     // Reports the start at once, so a progress bar appears before the first slow step.
-    Progress(ProgressSink* sink, int total) : sink_(sink), total_(total) { Report(); }
+    Progress(OperationEvents& events, int total) : events_(events), total_(total) { Report(); }
     void Advance(int bytes) {
         done_ = std::min(done_ + bytes, total_);
         Report();
@@ -47,13 +45,9 @@ class Progress {
     void Grow(int bytes) { total_ += bytes; }
 
   private:
-    void Report() {
-        if (sink_ != nullptr) {
-            sink_->ReportProgress(done_, total_);
-        }
-    }
+    void Report() { events_.Progress(done_, total_); }
 
-    ProgressSink* sink_;
+    OperationEvents& events_;
     int done_ = 0;
     int total_;
 };
@@ -70,7 +64,7 @@ std::string BlockText(const char* prefix, std::size_t block, const char* suffix)
 }
 
 // Writes one block and reads it back, up to four attempts. True when the module holds it.
-bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, OperationUi& ui,
+bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, OperationEvents& events,
                Progress& progress) {
     const ByteRange range = kWriteRanges[block - 1];
     std::array<std::uint8_t, 256> readBack{};
@@ -78,7 +72,7 @@ bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, Operatio
         if (attempt > 0) {
             progress.Grow(WriteCost(range) + ReadCost(range));
         }
-        ui.log.AppendToLogPane(BlockText("Zapis bloku ", block, "...\r\n"));
+        events.LogText(BlockText("Zapis bloku ", block, "...\r\n"));
         if (block == 1) {
             link.DrainInput();
             // The module keeps its own values in bytes 4 and 5; a send always clears them.
@@ -90,7 +84,7 @@ bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, Operatio
         // Discards whatever the module answered to the write and clears a failed write's
         // pending flag: the read-back decides.
         link.DrainInput();
-        ui.log.AppendToLogPane("Weryfikacja ...");
+        events.LogText("Weryfikacja ...");
         const bool readOk =
             link.ReadBlock(readBack.data(), BlockLength(range), BlockAddress(range));
         progress.Advance(ReadCost(range));
@@ -99,42 +93,23 @@ bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, Operatio
             if (block == 1) {
                 continue;
             }
-            ui.messages.ShowMessage(BlockText("Błąd odczytu ", block, "."));
+            events.Alert(BlockText("Błąd odczytu ", block, "."));
         } else if (std::equal(readBack.begin(), readBack.begin() + range.length,
                               image.begin() + range.offset)) {
-            ui.log.AppendToLogPane("OK.\r\n");
+            events.LogText("OK.\r\n");
             return true;
         }
-        ui.log.AppendToLogPane("Ponowny zapis.\r\n");
+        events.LogText("Ponowny zapis.\r\n");
         link.Pause(kRetryPause);
     }
     return false;
 }
 
-// Writes the first 512 bytes of the image to eeprom.bin in the current folder, through a
-// temporary file renamed into place, so a failed write never leaves a truncated dump.
-bool WriteEepromDump(const ConfigImage& image) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    {
-        std::ofstream out(kEepromTemporary, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(image.data()), kEepromDumpSize);
-        out.close();
-        if (out.fail()) {
-            fs::remove(kEepromTemporary, ignored);
-            return false;
-        }
-    }
-    std::error_code renameError;
-    fs::rename(kEepromTemporary, kEepromFile, renameError);
-    if (renameError) {
-        fs::remove(kEepromTemporary, ignored);
-        return false;
-    }
-    return true;
+// A block that failed: a lost line is told apart from a module that answered wrongly.
+OperationResult BlockFailure(const SerialLink& link, OperationFailure failure, std::size_t block,
+                             std::string message) {
+    return OperationResult::Failed(link.WriteFailed() ? OperationFailure::WriteError : failure,
+                                   std::move(message), static_cast<int>(block));
 }
 
 std::string EepromFailureText() {
@@ -145,101 +120,119 @@ std::string EepromFailureText() {
 }
 
 // Opens the port and makes sure a module answers; counts the exchange as done when it does.
-bool Connect(SerialLink& link, const PortName& port, OperationUi& ui, Progress& progress,
-             VersionReply& reply) {
-    if (!link.ConnectToModule(port, ui.log, ui.messages, reply)) {
-        return false;
+OperationResult Connect(SerialLink& link, const PortName& port, OperationEvents& events,
+                        Progress& progress) {
+    VersionReply reply{};
+    OperationResult result = link.ConnectToModule(port, events, reply);
+    if (result.ok()) {
+        progress.Advance(kConnectBytes);
     }
-    progress.Advance(kConnectBytes);
-    return true;
+    return result;
 }
 
 }  // namespace
 
-bool SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port, OperationUi ui) {
-    ui.log.ClearLogPane();
-    ui.log.EmptyLogString();
+OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
+                                  OperationEvents& events) {
+    events.LogStarted(LogStart::Cleared);
     int total = kConnectBytes + kRestartBytes;
     for (const ByteRange& range : kWriteRanges) {
         total += WriteCost(range) + ReadCost(range);
     }
-    Progress progress(ui.progress, total);
+    Progress progress(events, total);
 
-    VersionReply reply{};
-    if (!Connect(link, port, ui, progress, reply)) {
-        return false;
+    OperationResult result = Connect(link, port, events, progress);
+    if (!result.ok()) {
+        return result;
     }
     for (std::size_t block = 1; block <= kWriteRanges.size(); ++block) {
-        if (!SendBlock(link, image, block, ui, progress)) {
-            ui.messages.ShowMessage(BlockText("Błąd weryfikacji ", block, ""));
+        if (!SendBlock(link, image, block, events, progress)) {
+            const std::string message = BlockText("Błąd weryfikacji ", block, "");
+            events.Alert(message);
             link.Close();
-            return false;
+            OperationResult failed =
+                BlockFailure(link, OperationFailure::Verification, block, message);
+            failed.moduleReply = std::move(result.moduleReply);
+            return failed;
         }
     }
-    ui.log.AppendToLogPane("Ładowanie konfiguracji zakończone.\r\n");
-    ui.log.AppendToLogPane("Restart modułu z nową konfiguracją...");
-    link.SendRestart();
+    events.LogText("Ładowanie konfiguracji zakończone.\r\n");
+    events.LogText("Restart modułu z nową konfiguracją...");
+    const bool restarted = link.SendRestart();
     progress.Advance(kRestartBytes);
-    ui.log.AppendToLogPane("OK.\r\n");
+    if (restarted) {
+        events.LogText("OK.\r\n");
+    } else {
+        // The blocks are verified in the module, but it still runs on its old configuration.
+        events.LogText("błąd zapisu.\r\n");
+        events.LogText("Konfiguracja została zapisana, ale moduł nie został zrestartowany.\r\n");
+        result.failure = OperationFailure::RestartNotDelivered;
+        result.message = "Konfiguracja została zapisana, ale moduł nie został zrestartowany.";
+    }
     link.Close();
-    return true;
+    return result;
 }
 
-bool ReadConfiguration(SerialLink& link, ConfigImage& image, const PortName& port, OperationUi ui,
-                       std::string_view commandLine) {
-    ui.log.SelectAllLogPane();
+ModuleRead ReadConfiguration(SerialLink& link, const ConfigImage& base, const PortName& port,
+                             OperationEvents& events) {
+    events.LogStarted(LogStart::ReplaceOnFirstText);
     int total = kConnectBytes;
     for (const ByteRange& range : kReadRanges) {
         total += ReadCost(range);
     }
-    Progress progress(ui.progress, total);
+    Progress progress(events, total);
 
-    VersionReply reply{};
-    if (!Connect(link, port, ui, progress, reply)) {
-        return false;
+    ModuleRead read{Connect(link, port, events, progress), base};
+    if (!read.result.ok()) {
+        return read;
     }
-    // The blocks go into a copy: the image changes only when the whole configuration came, so a
-    // failed read never leaves two configurations mixed in it.
-    ConfigImage received = image;
+    // The blocks go into a copy: the image read is handed back only when the whole configuration
+    // came, so a failed read never leaves two configurations mixed.
+    ConfigImage received = base;
     for (std::size_t block = 1; block <= kReadRanges.size(); ++block) {
         const ByteRange range = kReadRanges[block - 1];
-        ui.log.AppendToLogPane(BlockText("Odczyt bloku ", block, "...\r\n"));
+        events.LogText(BlockText("Odczyt bloku ", block, "...\r\n"));
         link.DrainInput();
         if (!link.ReadBlock(received.data() + range.offset, BlockLength(range),
                             BlockAddress(range))) {
-            ui.messages.ShowMessage(BlockText("Błąd odczytu ", block, "."));
+            const std::string message = BlockText("Błąd odczytu ", block, ".");
+            events.Alert(message);
             link.Close();
-            return false;
+            std::string reply = std::move(read.result.moduleReply);
+            read.result = BlockFailure(link, OperationFailure::BlockRead, block, message);
+            read.result.moduleReply = std::move(reply);
+            return read;
         }
         progress.Advance(ReadCost(range));
     }
-    ui.log.AppendToLogPane("Odczyt konfiguracji zakończony.\r\n");
+    events.LogText("Odczyt konfiguracji zakończony.\r\n");
     link.Close();
-    for (const ByteRange& range : kReadRanges) {
-        std::copy_n(received.begin() + range.offset, range.length, image.begin() + range.offset);
-    }
-
-    if (commandLine.find(kEepromOption) != std::string_view::npos && !WriteEepromDump(image)) {
-        ui.log.AppendToLogPane(EepromFailureText());
-    }
-    return true;
+    read.image = received;
+    return read;
 }
 
-bool QueryModuleVersion(SerialLink& link, const PortName& port, OperationUi ui) {
-    ui.log.SelectAllLogPane();
-    Progress progress(ui.progress, kConnectBytes);
+OperationResult QueryModuleVersion(SerialLink& link, const PortName& port,
+                                   OperationEvents& events) {
+    events.LogStarted(LogStart::ReplaceOnFirstText);
+    Progress progress(events, kConnectBytes);
 
-    VersionReply reply{};
-    if (!Connect(link, port, ui, progress, reply)) {
-        return false;
+    OperationResult result = Connect(link, port, events, progress);
+    if (!result.ok()) {
+        return result;
     }
     // The reply is the module's own text: bytes up to the closing 0, in the module's code page.
-    const auto length = static_cast<std::size_t>(
-        std::find(reply.begin(), reply.end(), std::uint8_t{0}) - reply.begin());
-    const std::string_view text(reinterpret_cast<const char*>(reply.data()), length);
-    ui.log.AppendToLogPane("Wersja modułu : " + Cp1250ToUtf8(text) + "\r\n");
+    events.LogText("Wersja modułu : " + Cp1250ToUtf8(result.moduleReply) + "\r\n");
     link.Close();
-    return true;
+    return result;
+}
+
+WriteStatus WriteEepromDump(const ConfigImage& image, OperationEvents& events) {
+    WriteStatus written =
+        WriteFileAtomically(kEepromFile, std::span(image.data(), kEepromDumpSize));
+    if (!written.ok()) {
+        events.LogText(EepromFailureText());
+    }
+    return written;
 }
 
 }  // namespace telikon

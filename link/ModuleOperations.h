@@ -1,43 +1,44 @@
 #pragma once
 
-#include <string_view>
-
+#include "AtomicFile.h"
 #include "ConfigImage.h"
-#include "ConsoleLog.h"
-#include "MessageBoxSink.h"
+#include "OperationEvents.h"
+#include "OperationResult.h"
 #include "PortName.h"
-#include "ProgressSink.h"
 
 namespace telikon {
 
 class SerialLink;
 
-// Where a module operation reports to. `progress` may be null.
-struct OperationUi {
-    ConsoleLog& log;
-    MessageBoxSink& messages;
-    ProgressSink* progress = nullptr;
-};
-
 // The three module operations. Each opens the port, makes sure a module answers, does its work
-// and closes the port on every exit. They return true when the operation completed.
+// and closes the port on every exit; it reports through `events` as it goes and returns what it
+// ended with.
 //
 // They run synchronously on the calling thread (seconds to tens of seconds on a real line) and
-// block in `ui.messages` while a box is up. Progress is counted in bytes on the line (frames
+// wait in `events.Alert` while a message is up. Progress is counted in bytes on the line (frames
 // sent and replies awaited), reported after each step.
 
 // Writes the three blocks with read-back verification, then restarts the module.
 // Clears image bytes 4 and 5 once connected, whatever the outcome.
-bool SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port, OperationUi ui);
+OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
+                                  OperationEvents& events);
 
-// Reads the three blocks; the image changes only when all three were read. With "/eeprom" in
-// `commandLine` a complete read also writes image bytes 0..511 to "eeprom.bin" in the current
-// folder (through a temporary file renamed into place). A dump that cannot be written is logged
-// in one line and does not make the read fail: the image has been read all the same.
-bool ReadConfiguration(SerialLink& link, ConfigImage& image, const PortName& port, OperationUi ui,
-                       std::string_view commandLine);
+struct ModuleRead {
+    OperationResult result;
+    // `base` with the three read ranges replaced by the module's bytes; only when the result is
+    // a success, otherwise `base` as it was: a failed read never mixes two configurations.
+    ConfigImage image{};
+};
 
-// Logs the module's identification and version reply.
-bool QueryModuleVersion(SerialLink& link, const PortName& port, OperationUi ui);
+// Reads the three blocks on top of `base`.
+ModuleRead ReadConfiguration(SerialLink& link, const ConfigImage& base, const PortName& port,
+                             OperationEvents& events);
+
+// Logs the module's identification and version reply (in the result's `moduleReply` too).
+OperationResult QueryModuleVersion(SerialLink& link, const PortName& port, OperationEvents& events);
+
+// Writes image bytes 0..511 as they are to "eeprom.bin" in the current folder (atomically, never
+// through an existing link or temporary name). When that fails the log says so in one line.
+WriteStatus WriteEepromDump(const ConfigImage& image, OperationEvents& events);
 
 }  // namespace telikon

@@ -15,13 +15,21 @@ constexpr std::uint32_t kModuleBaudRate = 1200;
 constexpr double kBitsPerCharacter = 10.0;  // start, 8 data, stop
 constexpr double kPacingCharacters = 1.2;
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+// The line counts as quiet after this many character times without a byte: well above the gaps
+// inside one reply, well below the shortest time-out.
+constexpr double kQuietCharacters = 4.0;
+// A reply is taken only when no further byte comes within this many character times.
+constexpr double kTrailingCharacters = 1.0;
 
 constexpr milliseconds kWriteLimit{100};
 constexpr milliseconds kReadConstant{100};
 constexpr milliseconds kReadPerByte{10};
 constexpr milliseconds kBytePause{20};
 
-constexpr std::size_t kDrainBytes = 64;
+// A drain lasts at least what reading 64 bytes may take, as the module has always been given.
+constexpr milliseconds kDrainTime = kReadConstant + kReadPerByte * 64;
+// A line that never falls quiet (noise, a babbling device) ends a drain after this much longer.
+constexpr milliseconds kDrainOverrunLimit{3000};
 constexpr int kBlockReadTries = 8;
 constexpr int kConnectAttempts = 4;
 
@@ -62,58 +70,76 @@ SerialLink::~SerialLink() {
     Close();
 }
 
-bool SerialLink::Open(const PortName& port, MessageBoxSink& messages) {
+OpenStatus SerialLink::Open(const PortName& port, OperationEvents& events) {
     Close();
-    counterFrequency = kMicrosecondsPerSecond;
     std::unique_ptr<SerialPort> candidate = factory_ ? factory_() : nullptr;
-    lastOpenError_ = candidate ? candidate->Open(port.device) : PortOpenError::Other;
-    if (lastOpenError_ != PortOpenError::None) {
-        return false;
+    const PortOpenError error = candidate ? candidate->Open(port.device) : PortOpenError::Other;
+    if (error != PortOpenError::None) {
+        return {error, DescribeOpenError(error, port.device)};
     }
     port_ = std::move(candidate);
-    messages_ = &messages;
+    events_ = &events;
     writeErrorShown_ = false;
-    Configure(kModuleBaudRate);
+    writeFailed_ = false;
     characterTime = kBitsPerCharacter / kModuleBaudRate * kMicrosecondsPerSecond;
-    // The driver's queues are the system's own here; nothing to size.
+    Configure(kModuleBaudRate);
     port_->SetModemLines(/*dtr=*/true, /*rts=*/false);  // none on a pseudo-terminal: fine
-    return true;
+    return {};
 }
 
-bool SerialLink::Configure(std::uint32_t baudRate) {
+void SerialLink::Configure(std::uint32_t baudRate) {
     if (port_ == nullptr) {
-        return true;
+        return;
     }
     if (!port_->ReadSettings()) {
-        ShowMessage("Getcommstate ERROR");
+        Alert("Getcommstate ERROR");
     }
     LineSettings settings;
     settings.baudRate = baudRate;
     if (!port_->WriteLineSettings(settings)) {
-        ShowMessage("Błąd ustawienia portu !");
+        Alert("Błąd ustawienia portu !");
     }
-    // The read and write time-outs are kept by ReadBytes and WriteOneByte; nothing to install.
-    return true;
 }
 
 void SerialLink::DrainInput() {
-    std::array<std::uint8_t, kDrainBytes> scratch{};
-    ReadBytes(scratch.data(), scratch.size());
+    DiscardUntilQuiet(clock_.NowUs() + std::chrono::microseconds(kDrainTime).count());
     pending = 0;
+}
+
+void SerialLink::DiscardUntilQuiet(std::int64_t notBeforeUs) {
+    if (port_ == nullptr) {
+        return;
+    }
+    const auto quietUs = static_cast<std::int64_t>(kQuietCharacters * characterTime + 0.5);
+    std::int64_t quietSinceUs = clock_.NowUs();
+    const std::int64_t giveUpUs =
+        std::max(notBeforeUs, quietSinceUs) + std::chrono::microseconds(kDrainOverrunLimit).count();
+    // One byte at a time, so that the moment the line went quiet is known.
+    std::uint8_t scratch = 0;
+    for (;;) {
+        const std::int64_t endUs =
+            std::min(std::max(notBeforeUs, quietSinceUs + quietUs), giveUpUs);
+        if (clock_.NowUs() >= endUs) {
+            return;
+        }
+        // A read that got nothing has waited its whole time, or the device is gone and every
+        // further read would return at once: either way the drain is over.
+        if (ReadUntil(&scratch, 1, endUs) == 0) {
+            return;
+        }
+        quietSinceUs = clock_.NowUs();
+    }
 }
 
 bool SerialLink::SendPacedByte(std::uint8_t value) {
     byteStart = clock_.NowUs();
     const bool written = WriteOneByte(value);
-    if (counterFrequency != 0) {
-        // Sleep to an absolute deadline rather than poll the counter: the wait costs no CPU and
-        // the write's own time counts towards it.
-        const double spacingUs = kPacingCharacters * characterTime;
-        const std::int64_t deadline = byteStart + static_cast<std::int64_t>(spacingUs + 0.5);
-        while (clock_.NowUs() < deadline) {
-            clock_.SleepUntilUs(deadline);
-        }
-        elapsed = ElapsedUs(byteStart);
+    // Sleep to an absolute deadline rather than poll the clock: the wait costs no CPU and the
+    // write's own time counts towards it.
+    const double spacingUs = kPacingCharacters * characterTime;
+    const std::int64_t deadline = byteStart + static_cast<std::int64_t>(spacingUs + 0.5);
+    while (clock_.NowUs() < deadline) {
+        clock_.SleepUntilUs(deadline);
     }
     return written;
 }
@@ -132,12 +158,15 @@ std::size_t SerialLink::ReadBytes(std::uint8_t* buffer, std::size_t maxBytes) {
     return std::min(port_->Read(buffer, maxBytes, timeout), maxBytes);
 }
 
-double SerialLink::ElapsedUs(std::int64_t start) {
-    if (counterFrequency == 0) {
-        return 1'000'000'000.0;
+std::size_t SerialLink::ReadUntil(std::uint8_t* buffer, std::size_t count,
+                                  std::int64_t deadlineUs) {
+    const std::int64_t remainingUs = deadlineUs - clock_.NowUs();
+    if (port_ == nullptr || remainingUs <= 0) {
+        return 0;
     }
-    return static_cast<double>(clock_.NowUs() - start) / static_cast<double>(counterFrequency) *
-           kMicrosecondsPerSecond;
+    // Rounded up: a read that ends a little late is harmless, one that ends early reads again.
+    const milliseconds timeout{(remainingUs + 999) / 1000};
+    return std::min(port_->Read(buffer, count, timeout), count);
 }
 
 void SerialLink::Pause(milliseconds duration) {
@@ -152,7 +181,7 @@ void SerialLink::Close() {
         port_->Close();
         port_.reset();
     }
-    messages_ = nullptr;
+    events_ = nullptr;
 }
 
 void SerialLink::WriteBlock(const std::uint8_t* data, std::uint8_t count, std::uint16_t address) {
@@ -180,18 +209,28 @@ bool SerialLink::ReadBlock(std::uint8_t* destination, std::uint8_t count, std::u
                                             kEndOfFrame};
     std::array<std::uint8_t, 256> reply{};
     const std::size_t expected = std::size_t{count} + 1;
+    const auto trailingUs = static_cast<std::int64_t>(kTrailingCharacters * characterTime + 0.5);
     for (int attempt = 0; attempt < kBlockReadTries; ++attempt) {
+        if (attempt > 0) {
+            // What a failed try left on the line (a late reply, the rest of a long one) must not
+            // be read as the start of the next reply: a rotated copy of a valid reply still sums
+            // to 0.
+            DiscardUntilQuiet(clock_.NowUs());
+        }
         for (const std::uint8_t byte : frame) {
-            if (!SendPacedByte(byte) && !writeErrorShown_) {
-                writeErrorShown_ = true;
-                ShowMessage("Write error");
+            if (!SendPacedByte(byte)) {
+                ShowWriteErrorOnce();
             }
         }
         const std::size_t received = ReadBytes(reply.data(), expected);
+        if (received != expected) {
+            continue;
+        }
         const auto sum = std::accumulate(
             reply.begin(), reply.begin() + received, std::uint8_t{0},
             [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a + b); });
-        if (received == expected && sum == 0) {
+        std::uint8_t following = 0;
+        if (sum == 0 && ReadUntil(&following, 1, clock_.NowUs() + trailingUs) == 0) {
             std::copy_n(reply.begin(), count, destination);
             pending = 0;
             return true;
@@ -211,10 +250,15 @@ void SerialLink::RequestVersion(VersionReply& reply) {
     }
 }
 
-void SerialLink::SendRestart() {
+bool SerialLink::SendRestart() {
     for (const std::uint8_t byte : kRestartFrame) {
-        SendByteAndPause(byte);
+        if (!SendByteAndPause(byte)) {
+            // The rest of the frame alone would mean nothing to the module.
+            ShowWriteErrorOnce();
+            return false;
+        }
     }
+    return true;
 }
 
 bool SerialLink::IsModuleReply(const VersionReply& reply) {
@@ -222,40 +266,73 @@ bool SerialLink::IsModuleReply(const VersionReply& reply) {
     return std::equal(kModulePrefix.begin(), kModulePrefix.end(), reply.begin());
 }
 
-bool SerialLink::ConnectToModule(const PortName& port, ConsoleLog& log, MessageBoxSink& messages,
-                                 VersionReply& reply) {
-    log.AppendToLogPane("Otwarcie portu " + port.label);
-    log.AppendToLogPane("\r\n");
-    if (!Open(port, messages)) {
+OperationResult SerialLink::ConnectToModule(const PortName& port, OperationEvents& events,
+                                            VersionReply& reply) {
+    events.LogText("Otwarcie portu " + port.label);
+    events.LogText("\r\n");
+    if (const OpenStatus opened = Open(port, events); !opened.ok()) {
         const std::string failure = "Błąd otwarcia portu " + port.label + " !";
-        log.AppendToLogPane(failure);
-        log.AppendToLogPane("\r\n");
-        log.AppendToLogPane(DescribeOpenError(lastOpenError_, port.device));
-        messages.ShowMessage(failure);
-        return false;
+        events.LogText(failure);
+        events.LogText("\r\n");
+        events.LogText(opened.reason());
+        events.Alert(failure);
+        OperationResult result = OperationResult::Failed(OperationFailure::PortNotOpened, failure);
+        result.openError = opened.code();
+        return result;
     }
-    log.AppendToLogPane("Nawiązywanie połączenia...\r\n");
+    events.LogText("Nawiązywanie połączenia...\r\n");
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         DrainInput();
         RequestVersion(reply);
         if (pending == 0 && IsModuleReply(reply)) {
-            return true;
+            OperationResult connected;
+            connected.moduleReply = reinterpret_cast<const char*>(reply.data());
+            return connected;
         }
     }
-    messages.ShowMessage("Brak połączenia.");
-    log.AppendToLogPane("Brak połączenia z modułem.\r\n");
+    events.Alert("Brak połączenia.");
+    events.LogText("Brak połączenia z modułem.\r\n");
     Close();
-    return false;
+    return OperationResult::Failed(OperationFailure::NoConnection, "Brak połączenia.");
 }
 
 bool SerialLink::WriteOneByte(std::uint8_t value) {
-    return port_ != nullptr && port_->WriteByte(value, kWriteLimit);
+    const bool written = port_ != nullptr && port_->WriteByte(value, kWriteLimit);
+    writeFailed_ = writeFailed_ || !written;
+    return written;
 }
 
-void SerialLink::ShowMessage(const char* text) {
-    if (messages_ != nullptr) {
-        messages_->ShowMessage(text);
+void SerialLink::Alert(const char* text) {
+    if (events_ != nullptr) {
+        events_->Alert(text);
     }
+}
+
+void SerialLink::ShowWriteErrorOnce() {
+    if (!writeErrorShown_) {
+        writeErrorShown_ = true;
+        Alert("Write error");
+    }
+}
+
+std::string_view OperationFailureName(OperationFailure failure) {
+    switch (failure) {
+        case OperationFailure::None:
+            return "ok";
+        case OperationFailure::PortNotOpened:
+            return "port-not-opened";
+        case OperationFailure::NoConnection:
+            return "no-connection";
+        case OperationFailure::Verification:
+            return "verification";
+        case OperationFailure::BlockRead:
+            return "block-read";
+        case OperationFailure::WriteError:
+            return "write-error";
+        case OperationFailure::RestartNotDelivered:
+            return "restart-not-delivered";
+    }
+    return "unknown";
 }
 
 }  // namespace telikon

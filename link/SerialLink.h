@@ -8,10 +8,11 @@
 #include <string>
 
 #include "Clock.h"
-#include "ConsoleLog.h"
-#include "MessageBoxSink.h"
+#include "OperationEvents.h"
+#include "OperationResult.h"
 #include "PortName.h"
 #include "SerialPort.h"
+#include "Status.h"
 
 namespace telikon {
 
@@ -22,6 +23,8 @@ using VersionReply = std::array<std::uint8_t, kVersionReplyMax + 1>;
 // One line (ending in "\r\n") that tells the user in plain Polish why `device` did not open.
 std::string DescribeOpenError(PortOpenError error, const std::string& device);
 
+using OpenStatus = Status<PortOpenError>;
+
 // The console's one connection to a module: a serial port opened for one module operation, the
 // byte-level primitives (paced write, write and pause, bounded read, input drain) and the link
 // commands built on them (block write, block read, version request, restart).
@@ -29,10 +32,9 @@ std::string DescribeOpenError(PortOpenError error, const std::string& device);
 // Not thread-safe: one operation at a time, all calls from the thread that runs it (the GUI runs
 // operations on a worker thread).
 //
-// Message boxes: the sink given to Open receives the port-level boxes ("Getcommstate ERROR",
-// "Błąd ustawienia portu !" from Configure, "Write error" from ReadBlock) until Close. "Write
-// error" is shown at most once per Open, however many bytes fail: a hung-up line would otherwise
-// raise one box per byte.
+// Alerts: the events given to Open receive the port-level alerts ("Getcommstate ERROR", "Błąd
+// ustawienia portu !", "Write error") until Close. "Write error" is shown at most once per Open,
+// however many bytes fail: a hung-up line would otherwise raise one box per byte.
 class SerialLink {
   public:
     // The operating system's serial ports and the machine's monotonic clock.
@@ -47,15 +49,13 @@ class SerialLink {
     // Port primitives.
 
     // Opens and configures `port.device` with the module's line settings, DTR raised, RTS low.
-    // False when the device did not open (see LastOpenError); nothing is shown then.
-    bool Open(const PortName& port, MessageBoxSink& messages);
-    // Why the last Open failed; PortOpenError::None after a successful one.
-    PortOpenError LastOpenError() const { return lastOpenError_; }
+    // On failure nothing is shown; the status says why, its reason is the log line for it.
+    OpenStatus Open(const PortName& port, OperationEvents& events);
     bool IsOpen() const { return port_ != nullptr; }
-    // Writes the line settings; failures are shown in message boxes and do not stop the open.
-    // Always true.
-    bool Configure(std::uint32_t baudRate);
-    // Reads and discards up to 64 bytes (on a silent line this waits 740 ms); clears `pending`.
+    // Writes the line settings; failures are shown as alerts and do not stop the open.
+    void Configure(std::uint32_t baudRate);
+    // Reads and discards everything the module sends for 740 ms, and on after that while bytes
+    // keep coming, until the line has been quiet for a few character times; clears `pending`.
     void DrainInput();
     // Writes one byte and returns 1.2 character times (10 ms) after the moment just before the
     // write, by sleeping. True when the write succeeded.
@@ -64,8 +64,6 @@ class SerialLink {
     bool SendByteAndPause(std::uint8_t value);
     // One read of up to `maxBytes`, bounded by 100 + 10 x maxBytes ms. Returns the count received.
     std::size_t ReadBytes(std::uint8_t* buffer, std::size_t maxBytes);
-    // Microseconds since the counter value `start`.
-    double ElapsedUs(std::int64_t start);
     // Sleeps on the link's clock.
     void Pause(std::chrono::milliseconds duration);
     void Close();
@@ -75,44 +73,52 @@ class SerialLink {
     // Sends the block-write frame and `count` data bytes, paced; stops at the first byte that
     // cannot be written, leaving `pending` set.
     void WriteBlock(const std::uint8_t* data, std::uint8_t count, std::uint16_t address);
-    // Sends the block-read frame and reads count + 1 bytes, at most 8 tries with no drain or
-    // pause between them. On a reply of exactly count + 1 bytes whose 8-bit sum is 0, copies the
-    // count data bytes to `destination` and returns true; otherwise leaves it untouched.
+    // Sends the block-read frame and reads count + 1 bytes, at most 8 tries. A reply counts only
+    // when it is exactly count + 1 bytes with nothing following within a character time and its
+    // 8-bit sum is 0; then the count data bytes go to `destination` and the result is true.
+    // After a failed try the line is let fall quiet before the next, so that the tail of a late
+    // reply is never read as the head of the next one. `destination` is untouched on failure.
     bool ReadBlock(std::uint8_t* destination, std::uint8_t count, std::uint16_t address);
     // Sends "v" and reads up to 10 bytes into `reply`, followed by a 0 byte. Clears `pending`
     // when at least one byte came.
     void RequestVersion(VersionReply& reply);
-    // Sends "x!!!\r", 20 ms after each byte; write failures are ignored, nothing is read.
-    void SendRestart();
+    // Sends "x!!!\r", 20 ms after each byte, and stops at a byte that cannot be written. True
+    // when all five went out; nothing is read.
+    bool SendRestart();
 
     // True when the reply starts with "TELIKv".
     static bool IsModuleReply(const VersionReply& reply);
     // Opens the port and makes up to 4 attempts to get a module's version reply, logging and
-    // showing what the user needs to know. True when a module answered: the port stays open
-    // and `reply` holds the answer. False with the port closed otherwise.
-    bool ConnectToModule(const PortName& port, ConsoleLog& log, MessageBoxSink& messages,
-                         VersionReply& reply);
+    // showing what the user needs to know. On success the port stays open and `reply` holds the
+    // answer; otherwise the port is closed and the result says why.
+    OperationResult ConnectToModule(const PortName& port, OperationEvents& events,
+                                    VersionReply& reply);
 
     // True while a command runs and after one that did not complete; false after one that
     // completed and after every DrainInput.
     bool IsPending() const { return pending != 0; }
+    // True when a byte could not be written since the port was opened.
+    bool WriteFailed() const { return writeFailed_; }
 
   private:
     bool WriteOneByte(std::uint8_t value);
-    void ShowMessage(const char* text);
+    void Alert(const char* text);
+    void ShowWriteErrorOnce();
+    // Reads and discards until `notBeforeUs` has passed and the line has been quiet since.
+    void DiscardUntilQuiet(std::int64_t notBeforeUs);
+    // Reads at most `count` bytes, until `deadlineUs` on the link's clock.
+    std::size_t ReadUntil(std::uint8_t* buffer, std::size_t count, std::int64_t deadlineUs);
 
     SerialPortFactory factory_;
     Clock& clock_;
     std::unique_ptr<SerialPort> port_;
-    MessageBoxSink* messages_ = nullptr;
-    PortOpenError lastOpenError_ = PortOpenError::None;
+    OperationEvents* events_ = nullptr;
     bool writeErrorShown_ = false;
+    bool writeFailed_ = false;
 
     std::uint8_t pending = 0;
-    std::int64_t counterFrequency = 0;  // clock counts per second; the clock counts microseconds
-    std::int64_t byteStart = 0;         // counter just before the current paced byte was written
-    double elapsed = 0.0;               // µs since byteStart, as last measured by the pacing
-    double characterTime = 0.0;         // µs per character on the line (10 bit times)
+    std::int64_t byteStart = 0;  // clock (µs) just before the current paced byte was written
+    double characterTime = 0.0;  // µs per character on the line (10 bit times)
 };
 
 }  // namespace telikon

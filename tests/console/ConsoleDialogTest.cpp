@@ -41,25 +41,25 @@ const std::string kVersionLines =
 ModuleOperationSet ScriptedOperations() {
     return {
         .read =
-            [](ConfigImage& image, const PortName&, OperationUi ui, std::string_view) {
-                ui.log.SelectAllLogPane();
-                ui.log.AppendToLogPane(kReadLines);
-                image[0] = 0xA5;
-                return true;
+            [](const ConfigImage& base, const PortName&, OperationEvents& events) {
+                events.LogStarted(LogStart::ReplaceOnFirstText);
+                events.LogText(kReadLines);
+                ModuleRead read{{}, base};
+                read.image[0] = 0xA5;
+                return read;
             },
         .send =
-            [](ConfigImage& image, const PortName&, OperationUi ui) {
-                ui.log.ClearLogPane();
-                ui.log.EmptyLogString();
-                ui.log.AppendToLogPane(kSendLines);
+            [](ConfigImage& image, const PortName&, OperationEvents& events) {
+                events.LogStarted(LogStart::Cleared);
+                events.LogText(kSendLines);
                 image[4] = image[5] = 0;
-                return true;
+                return OperationResult{};
             },
         .version =
-            [](const PortName&, OperationUi ui) {
-                ui.log.SelectAllLogPane();
-                ui.log.AppendToLogPane(kVersionLines);
-                return true;
+            [](const PortName&, OperationEvents& events) {
+                events.LogStarted(LogStart::ReplaceOnFirstText);
+                events.LogText(kVersionLines);
+                return OperationResult{};
             },
     };
 }
@@ -74,7 +74,7 @@ ConfigImage SampleImage() {
 }
 
 void WriteValidFile(const QString& path, ConfigImage image = SampleImage()) {
-    QVERIFY(WriteConfigFile(QFile::encodeName(path).toStdString(), image).ok);
+    QVERIFY(WriteConfigFile(QFile::encodeName(path).toStdString(), image).ok());
 }
 
 void WriteDamagedFile(const QString& path) {
@@ -516,9 +516,9 @@ class ConsoleDialogTest : public QObject {
 
         // A send that fails after it has cleared bytes 4 and 5 leaves them cleared.
         ModuleOperationSet failing = ScriptedOperations();
-        failing.send = [](ConfigImage& image, const PortName&, OperationUi) {
+        failing.send = [](ConfigImage& image, const PortName&, OperationEvents&) {
             image[4] = image[5] = 0;
-            return false;
+            return OperationResult::Failed(OperationFailure::Verification, "Błąd weryfikacji 1", 1);
         };
         dialog->SetModuleOperations(failing);
         dialog->Image() = SampleImage();
@@ -535,14 +535,14 @@ class ConsoleDialogTest : public QObject {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         ModuleOperationSet operations = ScriptedOperations();
-        operations.version = [released](const PortName& port, OperationUi ui) {
-            ui.log.SelectAllLogPane();
-            ui.log.AppendToLogPane("Otwarcie portu " + port.label + "\r\n");
-            ui.progress->ReportProgress(3, 10);
-            ui.messages.ShowMessage("Brak połączenia.");
-            ui.log.AppendToLogPane("Brak połączenia z modułem.\r\n");
+        operations.version = [released](const PortName& port, OperationEvents& events) {
+            events.LogStarted(LogStart::ReplaceOnFirstText);
+            events.LogText("Otwarcie portu " + port.label + "\r\n");
+            events.Progress(3, 10);
+            events.Alert("Brak połączenia.");
+            events.LogText("Brak połączenia z modułem.\r\n");
             released.wait();
-            return false;
+            return OperationResult::Failed(OperationFailure::NoConnection, "Brak połączenia.");
         };
         dialog->SetModuleOperations(operations);
         dialog->show();
@@ -594,13 +594,13 @@ class ConsoleDialogTest : public QObject {
         std::atomic<bool> ended = false;
         auto dialog = MakeDialog();
         ModuleOperationSet operations = ScriptedOperations();
-        operations.version = [&](const PortName&, OperationUi ui) {
+        operations.version = [&](const PortName&, OperationEvents& events) {
             asking.set_value();
-            ui.messages.ShowMessage("Brak połączenia.");
-            ui.log.AppendToLogPane("Brak połączenia z modułem.\r\n");
-            ui.messages.ShowMessage("Brak połączenia.");
+            events.Alert("Brak połączenia.");
+            events.LogText("Brak połączenia z modułem.\r\n");
+            events.Alert("Brak połączenia.");
             ended = true;
-            return false;
+            return OperationResult::Failed(OperationFailure::NoConnection, "Brak połączenia.");
         };
         dialog->SetModuleOperations(operations);
         dialog->QueryVersion();

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "FakeModule.h"
 #include "FakeSerialLine.h"
-#include "RecordingUi.h"
+#include "RecordingEvents.h"
 #include "SerialLink.h"
 
 namespace telikon {
@@ -15,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::FakeClock;
 using testing::FakeModule;
 using testing::FakeSerialLine;
-using testing::RecordingUi;
+using testing::RecordingEvents;
 
 VersionReply ReplyOf(const std::string& text) {
     VersionReply reply{};
@@ -25,12 +26,12 @@ VersionReply ReplyOf(const std::string& text) {
 
 class LinkCommandsTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, ui)); }
+    void SetUp() override { ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, events).ok()); }
 
     FakeClock clock;
     FakeSerialLine line{clock};
     SerialLink link{line.Factory(), clock};
-    RecordingUi ui;
+    RecordingEvents events;
 };
 
 TEST_F(LinkCommandsTest, WriteBlockSendsFrameThenDataAllPaced) {
@@ -49,7 +50,7 @@ TEST_F(LinkCommandsTest, WriteBlockStopsAtTheFirstFailedByteAndStaysPending) {
     link.WriteBlock(data.data(), 4, 3);
     EXPECT_EQ(line.written.size(), 7u);
     EXPECT_TRUE(link.IsPending());
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(events.alerts.empty());
 }
 
 // The reply of a block read is valid only with all count + 1 bytes summing to 0 (mod 256).
@@ -70,20 +71,21 @@ TEST_F(LinkCommandsTest, CheckByteDecidesWhetherABlockReadSucceeds) {
         SCOPED_TRACE(c.name);
         FakeClock caseClock;
         FakeSerialLine caseLine(caseClock);
+        FakeModule module(caseLine);
+        module.bendRead = [&c](const FakeModule::Frame&, const Bytes&) { return c.reply; };
         SerialLink caseLink(caseLine.Factory(), caseClock);
-        ASSERT_TRUE(caseLink.Open({"COM1", "/dev/fake"}, ui));
-        for (int i = 0; i < 8; ++i) {
-            caseLine.ScriptRead(c.reply);
-        }
+        ASSERT_TRUE(caseLink.Open({"COM1", "/dev/fake"}, events).ok());
         Bytes destination{9, 9, 9};
         EXPECT_EQ(caseLink.ReadBlock(destination.data(), 3, 0x1234), c.valid);
         EXPECT_EQ(caseLink.IsPending(), !c.valid);
         EXPECT_EQ(destination, (c.valid ? Bytes{'a', 'b', 'c'} : Bytes{9, 9, 9}));
-        EXPECT_EQ(caseLine.reads.size(), c.valid ? 1u : 8u);
+        EXPECT_EQ(std::count_if(caseLine.reads.begin(), caseLine.reads.end(),
+                                [](const auto& read) { return read.requested == 4; }),
+                  c.valid ? 1 : 8);
     }
 }
 
-TEST_F(LinkCommandsTest, BlockReadTriesEightTimesWithTheSameFrameAndNoDrain) {
+TEST_F(LinkCommandsTest, BlockReadTriesEightTimesWithTheSameFrameAndAQuietLineBetween) {
     FakeModule module(line);
     module.bendRead = [](const FakeModule::Frame&, Bytes reply) {
         reply.pop_back();  // one byte short
@@ -98,9 +100,14 @@ TEST_F(LinkCommandsTest, BlockReadTriesEightTimesWithTheSameFrameAndNoDrain) {
         expected.insert(expected.end(), frame.begin(), frame.end());
     }
     EXPECT_EQ(line.WrittenBytes(), expected);
-    ASSERT_EQ(line.reads.size(), 8u);
-    for (const auto& read : line.reads) {
-        EXPECT_EQ(read.requested, 6u);  // never a 64-byte drain between tries
+    // Each failed try is followed by a wait for a quiet line (a few character times here,
+    // where nothing more comes), not by a whole drain.
+    ASSERT_EQ(line.reads.size(), 8u + 7u);
+    for (std::size_t i = 0; i < line.reads.size(); ++i) {
+        EXPECT_EQ(line.reads[i].requested, i % 2 == 0 ? 6u : 1u) << i;
+        if (i % 2 == 1) {
+            EXPECT_LT(line.reads[i].timeout, std::chrono::milliseconds(50)) << i;
+        }
     }
 }
 
@@ -124,12 +131,12 @@ TEST_F(LinkCommandsTest, WriteErrorIsShownOncePerOpenHoweverManyBytesFail) {
     std::uint8_t destination = 0;
     EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
     EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Write error"});
+    EXPECT_EQ(events.alerts, std::vector<std::string>{"Write error"});
 
     link.Close();
-    ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, ui));
+    ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, events).ok());
     EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Write error", "Write error"}));
+    EXPECT_EQ(events.alerts, (std::vector<std::string>{"Write error", "Write error"}));
 }
 
 TEST_F(LinkCommandsTest, VersionRequestStoresTheReplyWithAClosingZero) {
@@ -153,9 +160,8 @@ TEST_F(LinkCommandsTest, VersionRequestStoresTheReplyWithAClosingZero) {
     EXPECT_TRUE(link.IsPending());
 }
 
-TEST_F(LinkCommandsTest, RestartSendsItsFiveBytesTwentyMillisecondsApartIgnoringFailures) {
-    line.failingWrites = {1, 2};
-    link.SendRestart();
+TEST_F(LinkCommandsTest, RestartSendsItsFiveBytesTwentyMillisecondsApart) {
+    EXPECT_TRUE(link.SendRestart());
     ASSERT_EQ(line.written.size(), 5u);
     const Bytes expected{0x78, 0x21, 0x21, 0x21, 0x0D};
     for (std::size_t i = 0; i < 5; ++i) {
@@ -163,6 +169,7 @@ TEST_F(LinkCommandsTest, RestartSendsItsFiveBytesTwentyMillisecondsApartIgnoring
         EXPECT_EQ(line.written[i].atUs, static_cast<std::int64_t>(i) * 20'000);
     }
     EXPECT_TRUE(line.reads.empty());
+    EXPECT_TRUE(events.alerts.empty());
 }
 
 TEST(IsModuleReply, AcceptsOnlyTheExactPrefix) {
@@ -178,13 +185,13 @@ TEST(IsModuleReply, AcceptsOnlyTheExactPrefix) {
 
 class ConnectTest : public ::testing::Test {
   protected:
-    bool Connect() { return link.ConnectToModule(port, ui, ui, reply); }
+    bool Connect() { return link.ConnectToModule(port, events, reply).ok(); }
 
     FakeClock clock;
     FakeSerialLine line{clock};
     FakeModule module{line};
     SerialLink link{line.Factory(), clock};
-    RecordingUi ui;
+    RecordingEvents events;
     PortName port{"COM3", "/dev/fake3"};
     VersionReply reply{};
 };
@@ -193,16 +200,16 @@ TEST_F(ConnectTest, ConnectsAtTheFirstReplyThatIdentifiesTheModule) {
     module.versionReplies = {"TELIK", "telikv1.0", "TELIKv1.0"};
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(link.IsOpen());
-    EXPECT_EQ(ui.pane, "Otwarcie portu COM3\r\nNawiązywanie połączenia...\r\n");
+    EXPECT_EQ(events.log, "Otwarcie portu COM3\r\nNawiązywanie połączenia...\r\n");
     EXPECT_EQ(module.Count(FakeModule::Command::Version), 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data())), "TELIKv1.0");
     // Every attempt drains the line first.
     std::size_t drains = 0;
     for (const auto& read : line.reads) {
-        drains += read.requested == 64;
+        drains += read.timeout == std::chrono::milliseconds(740);
     }
     EXPECT_EQ(drains, 3u);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(events.alerts.empty());
 }
 
 TEST_F(ConnectTest, GivesUpAfterFourAttemptsAndClosesThePort) {
@@ -213,8 +220,8 @@ TEST_F(ConnectTest, GivesUpAfterFourAttemptsAndClosesThePort) {
     EXPECT_EQ(module.Count(FakeModule::Command::Version), 4);
     // Each silent attempt: a 740 ms drain, the 20 ms pause, a 200 ms read.
     EXPECT_EQ(clock.NowUs(), 4 * 960'000);
-    const std::vector<std::string> tail(ui.journal.end() - 2, ui.journal.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"box: Brak połączenia.",
+    const std::vector<std::string> tail(events.journal.end() - 2, events.journal.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"alert: Brak połączenia.",
                                               "log: Brak połączenia z modułem.\r\n"}));
 }
 
@@ -233,11 +240,13 @@ TEST_F(ConnectTest, FailedOpenLogsTheReasonAndShowsTheFailure) {
         {PortOpenError::Other, "Nie można otworzyć urządzenia /dev/fake3.\r\n"},
     };
     for (const Case& c : cases) {
-        RecordingUi fresh;
+        RecordingEvents fresh;
         line.openError = c.error;
-        EXPECT_FALSE(link.ConnectToModule(port, fresh, fresh, reply));
-        EXPECT_EQ(fresh.pane, "Otwarcie portu COM3\r\nBłąd otwarcia portu COM3 !\r\n" + c.reason);
-        EXPECT_EQ(fresh.boxes, std::vector<std::string>{"Błąd otwarcia portu COM3 !"});
+        const OperationResult result = link.ConnectToModule(port, fresh, reply);
+        EXPECT_EQ(result.failure, OperationFailure::PortNotOpened);
+        EXPECT_EQ(result.openError, c.error);
+        EXPECT_EQ(fresh.log, "Otwarcie portu COM3\r\nBłąd otwarcia portu COM3 !\r\n" + c.reason);
+        EXPECT_EQ(fresh.alerts, std::vector<std::string>{"Błąd otwarcia portu COM3 !"});
         EXPECT_TRUE(line.written.empty());
     }
 }

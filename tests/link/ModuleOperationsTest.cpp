@@ -10,7 +10,7 @@
 #include "FakeSerialLine.h"
 #include "ImageLayout.h"
 #include "ModuleOperations.h"
-#include "RecordingUi.h"
+#include "RecordingEvents.h"
 #include "SerialLink.h"
 #include "TempDir.h"
 
@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::FakeClock;
 using testing::FakeModule;
 using testing::FakeSerialLine;
-using testing::RecordingUi;
+using testing::RecordingEvents;
 
 constexpr const char* kConnected = "Otwarcie portu COM1\r\nNawiązywanie połączenia...\r\n";
 
@@ -59,14 +59,23 @@ class OperationsTest : public ::testing::Test {
         for (std::size_t i = 0; i < module.memory.size(); ++i) {
             module.memory[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 13));
         }
-        ui.pane = "text of an earlier command\r\n";
+        events.log = "text of an earlier command\r\n";
     }
 
-    bool Send() { return SendConfiguration(link, image, port, ui.Ui()); }
-    bool Read(std::string_view commandLine = "") {
-        return ReadConfiguration(link, image, port, ui.Ui(), commandLine);
+    bool Send() { return SendConfiguration(link, image, port, events).ok(); }
+    // A read as the console and the tool make it: the image taken over, the dump on request.
+    bool Read(bool dump = false) {
+        const ModuleRead read = ReadConfiguration(link, image, port, events);
+        if (!read.result.ok()) {
+            return false;
+        }
+        image = read.image;
+        if (dump) {
+            (void)WriteEepromDump(image, events);
+        }
+        return true;
     }
-    bool Version() { return QueryModuleVersion(link, port, ui.Ui()); }
+    bool Version() { return QueryModuleVersion(link, port, events).ok(); }
 
     int Pauses(std::int64_t us) const {
         int count = 0;
@@ -75,12 +84,18 @@ class OperationsTest : public ::testing::Test {
         }
         return count;
     }
-    // Every read as (bytes asked, writes before it); a drain asks for 64.
-    using ReadAt = std::pair<std::size_t, std::size_t>;
-    std::vector<ReadAt> Reads() const {
-        std::vector<ReadAt> reads;
+    // Every read as "<what>@<writes before it>": "drain" for a drain on a quiet line, "end" for
+    // the wait for nothing to follow a reply, else the number of bytes asked.
+    std::vector<std::string> Reads() const {
+        std::vector<std::string> reads;
         for (const auto& read : line.reads) {
-            reads.emplace_back(read.requested, read.afterWrites);
+            std::string what = std::to_string(read.requested);
+            if (read.requested == 1 && read.timeout == std::chrono::milliseconds(740)) {
+                what = "drain";
+            } else if (read.requested == 1 && read.timeout < std::chrono::milliseconds(20)) {
+                what = "end";
+            }
+            reads.push_back(what + "@" + std::to_string(read.afterWrites));
         }
         return reads;
     }
@@ -96,7 +111,7 @@ class OperationsTest : public ::testing::Test {
     FakeSerialLine line{clock};
     FakeModule module{line};
     SerialLink link{line.Factory(), clock};
-    RecordingUi ui;
+    RecordingEvents events;
     PortName port{"COM1", "/dev/fake"};
     ConfigImage image{};
 };
@@ -106,15 +121,14 @@ TEST_F(OperationsTest, SendWritesEachBlockVerifiesItAndRestartsTheModule) {
     const Bytes moduleHead = Slice(module.memory, 0, 3);
     ASSERT_TRUE(Send());
 
-    EXPECT_EQ(ui.pane, std::string(kConnected) +
-                           "Zapis bloku 1...\r\nWeryfikacja ...OK.\r\n"
-                           "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"
-                           "Zapis bloku 3...\r\nWeryfikacja ...OK.\r\n"
-                           "Ładowanie konfiguracji zakończone.\r\n"
-                           "Restart modułu z nową konfiguracją...OK.\r\n");
-    EXPECT_EQ(ui.journal[0], "[clear]");
-    EXPECT_EQ(ui.journal[1], "[empty log string]");
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(events.log, std::string(kConnected) +
+                              "Zapis bloku 1...\r\nWeryfikacja ...OK.\r\n"
+                              "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"
+                              "Zapis bloku 3...\r\nWeryfikacja ...OK.\r\n"
+                              "Ładowanie konfiguracji zakończone.\r\n"
+                              "Restart modułu z nową konfiguracją...OK.\r\n");
+    EXPECT_EQ(events.journal[0], "[log cleared]");
+    EXPECT_TRUE(events.alerts.empty());
 
     Bytes expected{'v'};
     Append(expected, Frame('w', 3, 125));
@@ -130,11 +144,11 @@ TEST_F(OperationsTest, SendWritesEachBlockVerifiesItAndRestartsTheModule) {
     EXPECT_EQ(line.WrittenBytes(), expected);
 
     // Block 1 drains before its write as well; blocks 2 and 3 do not.
-    const std::vector<ReadAt> reads{
-        {64, 0},   {10, 1},                            // connection
-        {64, 1},   {64, 131},  {126, 136}, {64, 136},  // block 1
-        {64, 262}, {122, 267}, {64, 267},              // block 2
-        {64, 304}, {33, 309},  {64, 309},              // block 3
+    const std::vector<std::string> reads{
+        "drain@0",   "10@1",                                            // connection
+        "drain@1",   "drain@131", "126@136", "end@136",   "drain@136",  // block 1
+        "drain@262", "122@267",   "end@267", "drain@267",               // block 2
+        "drain@304", "33@309",    "end@309", "drain@309",               // block 3
     };
     EXPECT_EQ(Reads(), reads);
 
@@ -160,7 +174,7 @@ TEST_F(OperationsTest, SendWritesEachBlockVerifiesItAndRestartsTheModule) {
 TEST_F(OperationsTest, SendIgnoresWhateverTheModuleAnswersToWrites) {
     module.writeAcknowledgement = Bytes(64, 0x55);
     EXPECT_TRUE(Send());
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(events.alerts.empty());
     EXPECT_EQ(module.Count(FakeModule::Command::Write), 3);
 }
 
@@ -169,12 +183,12 @@ TEST_F(OperationsTest, SendRewritesABlockThatDidNotVerify) {
         return !(frame.address == 128 && frame.index == 1);  // the first write of block 2
     };
     EXPECT_TRUE(Send());
-    EXPECT_NE(ui.pane.find("Zapis bloku 2...\r\nWeryfikacja ...Ponowny zapis.\r\n"
-                           "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"),
+    EXPECT_NE(events.log.find("Zapis bloku 2...\r\nWeryfikacja ...Ponowny zapis.\r\n"
+                              "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"),
               std::string::npos);
     EXPECT_EQ(WritesAt(128), 2);
     EXPECT_EQ(Pauses(500'000), 1);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(events.alerts.empty());
 }
 
 TEST_F(OperationsTest, SendStopsAfterFourFailedComparisons) {
@@ -185,8 +199,8 @@ TEST_F(OperationsTest, SendStopsAfterFourFailedComparisons) {
     for (int i = 0; i < 4; ++i) {
         expected += "Zapis bloku 2...\r\nWeryfikacja ...Ponowny zapis.\r\n";
     }
-    EXPECT_EQ(ui.pane, expected);
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Błąd weryfikacji 2"});
+    EXPECT_EQ(events.log, expected);
+    EXPECT_EQ(events.alerts, std::vector<std::string>{"Błąd weryfikacji 2"});
     EXPECT_EQ(Pauses(500'000), 4);  // the fourth included
     EXPECT_EQ(WritesAt(480), 0);
     EXPECT_EQ(module.restarts, 0);
@@ -201,8 +215,8 @@ TEST_F(OperationsTest, SendGivesUpBlockOneWhenNoReadBackArrives) {
     for (int i = 0; i < 4; ++i) {
         expected += "Zapis bloku 1...\r\nWeryfikacja ...";
     }
-    EXPECT_EQ(ui.pane, expected);
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Błąd weryfikacji 1"});
+    EXPECT_EQ(events.log, expected);
+    EXPECT_EQ(events.alerts, std::vector<std::string>{"Błąd weryfikacji 1"});
     EXPECT_EQ(module.Count(FakeModule::Command::Read), 4 * 8);
     EXPECT_EQ(WritesAt(128), 0);
     EXPECT_EQ(Pauses(500'000), 0);
@@ -218,23 +232,23 @@ TEST_F(OperationsTest, FailedReadBackOfALaterBlockIsShownAndTheBlockRewritten) {
         FakeSerialLine line(clock);
         FakeModule module(line);
         SerialLink link(line.Factory(), clock);
-        RecordingUi ui;
+        RecordingEvents events;
         const ByteRange range = kWriteRanges[block - 1];
         int shortReplies = 8;  // one whole read-back
         module.bendRead = ShortRepliesAt(static_cast<std::uint16_t>(range.offset), &shortReplies);
 
-        EXPECT_TRUE(SendConfiguration(link, image, port, ui.Ui()));
+        EXPECT_TRUE(SendConfiguration(link, image, port, events).ok());
         const std::string n = std::to_string(block);
-        EXPECT_EQ(ui.boxes, std::vector<std::string>{"Błąd odczytu " + n + "."});
-        EXPECT_NE(ui.pane.find("Zapis bloku " + n + "...\r\nWeryfikacja ...Ponowny zapis.\r\n" +
-                               "Zapis bloku " + n + "...\r\nWeryfikacja ...OK.\r\n"),
+        EXPECT_EQ(events.alerts, std::vector<std::string>{"Błąd odczytu " + n + "."});
+        EXPECT_NE(events.log.find("Zapis bloku " + n + "...\r\nWeryfikacja ...Ponowny zapis.\r\n" +
+                                  "Zapis bloku " + n + "...\r\nWeryfikacja ...OK.\r\n"),
                   std::string::npos);
         EXPECT_EQ(module.restarts, 1);
         // The box first, then the log line and the pause.
-        const auto box =
-            std::find(ui.journal.begin(), ui.journal.end(), "box: Błąd odczytu " + n + ".");
-        ASSERT_NE(box, ui.journal.end());
-        ASSERT_NE(std::next(box), ui.journal.end());
+        const auto box = std::find(events.journal.begin(), events.journal.end(),
+                                   "alert: Błąd odczytu " + n + ".");
+        ASSERT_NE(box, events.journal.end());
+        ASSERT_NE(std::next(box), events.journal.end());
         EXPECT_EQ(*std::next(box), "log: Ponowny zapis.\r\n");
         EXPECT_EQ(std::count_if(clock.Sleeps().begin(), clock.Sleeps().end(),
                                 [](const auto& s) { return s.untilUs - s.fromUs == 500'000; }),
@@ -244,40 +258,77 @@ TEST_F(OperationsTest, FailedReadBackOfALaterBlockIsShownAndTheBlockRewritten) {
 
 TEST_F(OperationsTest, HungUpLineShowsWriteErrorOnceAndFailsTheSend) {
     line.hangUpAfter = 1 + 60;  // in the middle of block 1
-    EXPECT_FALSE(Send());
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Write error", "Błąd weryfikacji 1"}));
+    const OperationResult result = SendConfiguration(link, image, port, events);
+    EXPECT_EQ(result.failure, OperationFailure::WriteError);
+    EXPECT_EQ(result.block, 1);
+    EXPECT_EQ(events.alerts, (std::vector<std::string>{"Write error", "Błąd weryfikacji 1"}));
     EXPECT_FALSE(line.isOpen);
+}
+
+// A restart frame cut anywhere never reaches the module as a restart: the send says so and fails,
+// though every block is written and verified.
+TEST_F(OperationsTest, RestartCutAtAnyByteFailsTheSend) {
+    constexpr std::size_t kRestartStart = 1 + 130 + 5 + 126 + 5 + 37 + 5;  // writes before it
+    for (const bool hangUp : {false, true}) {
+        // A line gone before the first restart byte already fails block 3's read-back.
+        for (std::size_t cut = hangUp ? 1 : 0; cut < 5; ++cut) {
+            SCOPED_TRACE((hangUp ? "hang-up at byte " : "failed byte ") + std::to_string(cut));
+            FakeClock clock;
+            FakeSerialLine line(clock);
+            FakeModule module(line);
+            SerialLink link(line.Factory(), clock);
+            RecordingEvents events;
+            if (hangUp) {
+                line.hangUpAfter = kRestartStart + cut;
+            } else {
+                line.failingWrites = {kRestartStart + cut};
+            }
+            const OperationResult result = SendConfiguration(link, image, port, events);
+            EXPECT_EQ(result.failure, OperationFailure::RestartNotDelivered);
+            EXPECT_TRUE(events.log.ends_with(
+                "Ładowanie konfiguracji zakończone.\r\n"
+                "Restart modułu z nową konfiguracją...błąd zapisu.\r\n"
+                "Konfiguracja została zapisana, ale moduł nie został zrestartowany.\r\n"))
+                << events.log;
+            EXPECT_EQ(events.alerts, std::vector<std::string>{"Write error"});
+            EXPECT_EQ(line.written.size(), kRestartStart + cut + 1);  // nothing after the cut
+            EXPECT_EQ(module.restarts, 0);
+            EXPECT_FALSE(line.isOpen);
+        }
+    }
 }
 
 TEST_F(OperationsTest, SendReportsProgressUpToTheEnd) {
     module.storeWrite = [](const FakeModule::Frame& frame) { return frame.index != 0; };
     ASSERT_TRUE(Send());
-    ASSERT_FALSE(ui.progress.empty());
+    ASSERT_FALSE(events.progress.empty());
     int lastDone = 0;
-    for (const auto& [done, total] : ui.progress) {
+    for (const auto& [done, total] : events.progress) {
         EXPECT_LE(done, total);
         EXPECT_GE(done, lastDone);
         lastDone = done;
     }
-    EXPECT_EQ(ui.progress.back().first, ui.progress.back().second);
-    EXPECT_GT(ui.progress.back().second, ui.progress.front().second);  // grew with the retry
+    EXPECT_EQ(events.progress.back().first, events.progress.back().second);
+    EXPECT_GT(events.progress.back().second,
+              events.progress.front().second);  // grew with the retry
 }
 
 TEST_F(OperationsTest, ReadReplacesTheThreeReadRangesOnly) {
     const ConfigImage before = image;
     ASSERT_TRUE(Read());
 
-    EXPECT_EQ(ui.pane, std::string(kConnected) +
-                           "Odczyt bloku 1...\r\nOdczyt bloku 2...\r\nOdczyt bloku 3...\r\n"
-                           "Odczyt konfiguracji zakończony.\r\n");
+    EXPECT_EQ(events.log, std::string(kConnected) +
+                              "Odczyt bloku 1...\r\nOdczyt bloku 2...\r\nOdczyt bloku 3...\r\n"
+                              "Odczyt konfiguracji zakończony.\r\n");
     Bytes expected{'v'};
     Append(expected, Frame('r', 0, 128));
     Append(expected, Frame('r', 128, 121));
     Append(expected, Frame('r', 490, 32));
     EXPECT_EQ(line.WrittenBytes(), expected);
     // Each block read follows a drain.
-    const std::vector<ReadAt> reads{{64, 0}, {10, 1},   {64, 1},  {129, 6},
-                                    {64, 6}, {122, 11}, {64, 11}, {33, 16}};
+    const std::vector<std::string> reads{"drain@0",  "10@1",    "drain@1", "129@6",
+                                         "end@6",    "drain@6", "122@11",  "end@11",
+                                         "drain@11", "33@16",   "end@16"};
     EXPECT_EQ(Reads(), reads);
 
     for (std::size_t i = 0; i < image.size(); ++i) {
@@ -285,7 +336,7 @@ TEST_F(OperationsTest, ReadReplacesTheThreeReadRangesOnly) {
         ASSERT_EQ(image[i], read ? module.memory[i] : before[i]) << i;
     }
     EXPECT_FALSE(line.isOpen);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(events.alerts.empty());
 }
 
 TEST_F(OperationsTest, ReadThatFailsInAnyBlockLeavesTheImageAsItWas) {
@@ -295,20 +346,23 @@ TEST_F(OperationsTest, ReadThatFailsInAnyBlockLeavesTheImageAsItWas) {
         FakeSerialLine line(clock);
         FakeModule module(line);
         SerialLink link(line.Factory(), clock);
-        RecordingUi ui;
+        RecordingEvents events;
         module.bendRead = ShortRepliesAt(static_cast<std::uint16_t>(kReadRanges[block - 1].offset));
         test::TempDir folder;
         const fs::path previous = fs::current_path();
         fs::current_path(folder.path());
         const ConfigImage before = image;
 
-        EXPECT_FALSE(ReadConfiguration(link, image, port, ui.Ui(), "/eeprom"));
+        const ModuleRead read = ReadConfiguration(link, image, port, events);
         fs::current_path(previous);
 
-        EXPECT_EQ(image, before);
+        EXPECT_EQ(read.result.failure, OperationFailure::BlockRead);
+        EXPECT_EQ(read.result.block, static_cast<int>(block));
+        EXPECT_EQ(read.result.message, "Błąd odczytu " + std::to_string(block) + ".");
+        EXPECT_EQ(read.image, before);
         const std::string n = std::to_string(block);
-        EXPECT_EQ(ui.boxes, std::vector<std::string>{"Błąd odczytu " + n + "."});
-        EXPECT_TRUE(ui.pane.ends_with("Odczyt bloku " + n + "...\r\n"));
+        EXPECT_EQ(events.alerts, std::vector<std::string>{"Błąd odczytu " + n + "."});
+        EXPECT_TRUE(events.log.ends_with("Odczyt bloku " + n + "...\r\n"));
         EXPECT_TRUE(fs::is_empty(folder.path()));
         EXPECT_FALSE(line.isOpen);
     }
@@ -327,7 +381,7 @@ class EepromDumpTest : public OperationsTest {
 
 TEST_F(EepromDumpTest, CompleteReadWithTheOptionDumpsTheFirst512Bytes) {
     const ConfigImage before = image;
-    ASSERT_TRUE(Read("start.tkn /eeprom"));
+    ASSERT_TRUE(Read(/*dump=*/true));
     const Bytes dump = test::ReadBytes(folder / "eeprom.bin");
     ASSERT_EQ(dump.size(), 512u);
     EXPECT_EQ(dump, Slice(image, 0, 512));
@@ -335,32 +389,35 @@ TEST_F(EepromDumpTest, CompleteReadWithTheOptionDumpsTheFirst512Bytes) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(EepromDumpTest, NoDumpWithoutTheExactOption) {
-    for (const char* commandLine : {"", "start.tkn", "/EEPROM", "/eepro"}) {
-        ASSERT_TRUE(Read(commandLine));
-        EXPECT_TRUE(fs::is_empty(folder.path())) << commandLine;
-    }
+TEST_F(EepromDumpTest, DumpThatCannotBeWrittenIsLoggedAndTouchesNoOtherFile) {
+    // It cannot take the dump's name: the log says so, nothing is left behind.
+    fs::create_directories(folder / "eeprom.bin" / "inside");
+    EXPECT_TRUE(Read(/*dump=*/true));
+    EXPECT_TRUE(
+        events.log.ends_with("Odczyt konfiguracji zakończony.\r\n"
+                             "Nie można zapisać pliku eeprom.bin w folderze " +
+                             folder.path().string() + ".\r\n"));
+    EXPECT_TRUE(fs::is_directory(folder / "eeprom.bin" / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(Slice(image, 0, 3), Slice(module.memory, 0, 3));  // the read itself stands
 }
 
-TEST_F(EepromDumpTest, DumpThatCannotBeWrittenIsLoggedAndTouchesNoOtherFile) {
-    const std::string failure =
-        "Nie można zapisać pliku eeprom.bin w folderze " + folder.path().string() + ".\r\n";
+// Names planted where the dump or its temporary file would go are replaced, never written
+// through: the files they point to keep their bytes.
+TEST_F(EepromDumpTest, DumpNeverWritesThroughAPlantedLink) {
+    test::TempDir elsewhere;
+    test::WriteBytes(elsewhere / "victim", {1, 2, 3});
+    fs::create_symlink(elsewhere / "victim", folder / "eeprom.bin.tmp");
+    ASSERT_TRUE(Read(/*dump=*/true));
+    EXPECT_EQ(test::ReadBytes(elsewhere / "victim"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::ReadBytes(folder / "eeprom.bin"), Slice(image, 0, 512));
 
-    // The temporary file cannot be created: an existing dump stays as it was.
-    test::WriteBytes(folder / "eeprom.bin", {1, 2, 3});
-    fs::create_directory(folder / "eeprom.bin.tmp");
-    EXPECT_TRUE(Read("/eeprom"));
-    EXPECT_TRUE(ui.pane.ends_with("Odczyt konfiguracji zakończony.\r\n" + failure));
-    EXPECT_EQ(test::ReadBytes(folder / "eeprom.bin"), (Bytes{1, 2, 3}));
-
-    // It cannot take the dump's name: no temporary file is left behind.
-    fs::remove(folder / "eeprom.bin.tmp");
     fs::remove(folder / "eeprom.bin");
-    fs::create_directories(folder / "eeprom.bin" / "inside");
-    EXPECT_TRUE(Read("/eeprom"));
-    EXPECT_TRUE(ui.pane.ends_with(failure));
-    EXPECT_FALSE(fs::exists(folder / "eeprom.bin.tmp"));
-    EXPECT_EQ(Slice(image, 0, 3), Slice(module.memory, 0, 3));  // the read itself stands
+    fs::create_symlink(elsewhere / "victim", folder / "eeprom.bin");
+    ASSERT_TRUE(Read(/*dump=*/true));
+    EXPECT_EQ(test::ReadBytes(elsewhere / "victim"), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(fs::is_symlink(folder / "eeprom.bin"));
+    EXPECT_EQ(test::ReadBytes(folder / "eeprom.bin"), Slice(image, 0, 512));
 }
 
 TEST_F(OperationsTest, VersionShowsTheReplyAsTheModuleSentIt) {
@@ -373,8 +430,8 @@ TEST_F(OperationsTest, VersionShowsTheReplyAsTheModuleSentIt) {
     for (const auto& [sent, shown] : cases) {
         module.version = sent;
         ASSERT_TRUE(Version()) << sent;
-        EXPECT_EQ(ui.pane, std::string(kConnected) + "Wersja modułu : " + shown + "\r\n");
-        EXPECT_EQ(ui.journal.front(), "[select all]");
+        EXPECT_EQ(events.log, std::string(kConnected) + "Wersja modułu : " + shown + "\r\n");
+        EXPECT_EQ(events.journal.front(), "[log replaces]");
         EXPECT_FALSE(line.isOpen);
     }
     EXPECT_EQ(line.WrittenBytes(), Bytes(cases.size(), 'v'));
@@ -390,10 +447,10 @@ TEST_F(OperationsTest, EveryOperationEndsCleanlyWhenNoModuleAnswers) {
     const ConfigImage before = image;
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
-        ui.boxes.clear();
+        events.alerts.clear();
         EXPECT_FALSE(operation());
-        EXPECT_EQ(ui.pane, std::string(kConnected) + "Brak połączenia z modułem.\r\n");
-        EXPECT_EQ(ui.boxes, std::vector<std::string>{"Brak połączenia."});
+        EXPECT_EQ(events.log, std::string(kConnected) + "Brak połączenia z modułem.\r\n");
+        EXPECT_EQ(events.alerts, std::vector<std::string>{"Brak połączenia."});
         EXPECT_EQ(image, before);  // a send has not touched bytes 4 and 5 yet
         EXPECT_FALSE(line.isOpen);
     }
@@ -404,7 +461,7 @@ TEST_F(OperationsTest, EveryOperationEndsCleanlyWhenThePortDoesNotOpen) {
     EXPECT_FALSE(Send());
     EXPECT_FALSE(Read());
     EXPECT_FALSE(Version());
-    EXPECT_EQ(ui.boxes, std::vector<std::string>(3, "Błąd otwarcia portu COM1 !"));
+    EXPECT_EQ(events.alerts, std::vector<std::string>(3, "Błąd otwarcia portu COM1 !"));
     EXPECT_TRUE(line.written.empty());
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "PosixSerialPort.h"
-#include "RecordingUi.h"
+#include "RecordingEvents.h"
 #include "SerialLink.h"
 #include "TempDir.h"
 
@@ -181,9 +181,9 @@ TEST(SerialLinkOnPseudoTerminal, OpensWithoutBoxesAndTalks) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ready());
     SerialLink link;
-    testing::RecordingUi ui;
-    ASSERT_TRUE(link.Open(PortForDevice(pty.device()), ui));
-    EXPECT_TRUE(ui.boxes.empty());
+    testing::RecordingEvents events;
+    ASSERT_TRUE(link.Open(PortForDevice(pty.device()), events).ok());
+    EXPECT_TRUE(events.alerts.empty());
 
     pty.Write("TELIKv9");
     VersionReply reply{};
@@ -192,8 +192,7 @@ TEST(SerialLinkOnPseudoTerminal, OpensWithoutBoxesAndTalks) {
     EXPECT_EQ(pty.Read(1), "v");
 
     SerialLink other;
-    EXPECT_FALSE(other.Open(PortForDevice(pty.device()), ui));
-    EXPECT_EQ(other.LastOpenError(), PortOpenError::Busy);
+    EXPECT_EQ(other.Open(PortForDevice(pty.device()), events).code(), PortOpenError::Busy);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "FakeSerialLine.h"
-#include "RecordingUi.h"
+#include "RecordingEvents.h"
 #include "SerialLink.h"
 
 namespace telikon {
@@ -12,20 +12,20 @@ namespace {
 using std::chrono::milliseconds;
 using testing::FakeClock;
 using testing::FakeSerialLine;
-using testing::RecordingUi;
+using testing::RecordingEvents;
 
 class SerialLinkTest : public ::testing::Test {
   protected:
-    bool Open() { return link.Open({"COM1", "/dev/fake"}, ui); }
+    OpenStatus Open() { return link.Open({"COM1", "/dev/fake"}, events); }
 
     FakeClock clock;
     FakeSerialLine line{clock};
     SerialLink link{line.Factory(), clock};
-    RecordingUi ui;
+    RecordingEvents events;
 };
 
 TEST_F(SerialLinkTest, OpenGivesTheModuleLineSettingsAndModemLines) {
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open().ok());
     EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(line.openedDevices, std::vector<std::string>{"/dev/fake"});
     ASSERT_TRUE(line.settings.has_value());
@@ -36,8 +36,7 @@ TEST_F(SerialLinkTest, OpenGivesTheModuleLineSettingsAndModemLines) {
     EXPECT_EQ(line.settings->flowControl, FlowControl::None);
     EXPECT_EQ(line.dtr, true);
     EXPECT_EQ(line.rts, false);
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(link.LastOpenError(), PortOpenError::None);
+    EXPECT_TRUE(events.alerts.empty());
 
     link.Close();
     EXPECT_FALSE(link.IsOpen());
@@ -48,32 +47,33 @@ TEST_F(SerialLinkTest, SettingsFailuresAreShownButDoNotStopTheOpen) {
     line.readSettingsFails = true;
     line.writeSettingsFails = true;
     line.hasModemLines = false;  // a pseudo-terminal: no box for that
-    ASSERT_TRUE(Open());
-    EXPECT_EQ(ui.boxes,
+    ASSERT_TRUE(Open().ok());
+    EXPECT_EQ(events.alerts,
               (std::vector<std::string>{"Getcommstate ERROR", "Błąd ustawienia portu !"}));
     EXPECT_TRUE(link.IsOpen());
 }
 
 TEST_F(SerialLinkTest, FailedOpenShowsNothingAndKeepsTheReason) {
     line.openError = PortOpenError::Busy;
-    EXPECT_FALSE(Open());
+    const OpenStatus opened = Open();
+    EXPECT_EQ(opened.code(), PortOpenError::Busy);
+    EXPECT_EQ(opened.reason(), "Port /dev/fake jest zajęty przez inny program.\r\n");
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(link.LastOpenError(), PortOpenError::Busy);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(events.alerts.empty());
     EXPECT_FALSE(line.settings.has_value());
 }
 
 TEST_F(SerialLinkTest, DestroyingTheLinkClosesThePort) {
     {
         SerialLink scoped(line.Factory(), clock);
-        ASSERT_TRUE(scoped.Open({"COM1", "/dev/fake"}, ui));
+        ASSERT_TRUE(scoped.Open({"COM1", "/dev/fake"}, events).ok());
     }
     EXPECT_FALSE(line.isOpen);
     EXPECT_EQ(line.closeCount, 1);
 }
 
 TEST_F(SerialLinkTest, PacedBytesStartTenMillisecondsApartCountingTheWriteItself) {
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open().ok());
     line.writeDurationUs = 3'000;
     const std::int64_t start = clock.NowUs();
     for (std::uint8_t b : {1, 2, 3}) {
@@ -92,7 +92,7 @@ TEST_F(SerialLinkTest, PacedBytesStartTenMillisecondsApartCountingTheWriteItself
 }
 
 TEST_F(SerialLinkTest, PacedByteThatFailsStillKeepsThePace) {
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open().ok());
     line.failingWrites = {0};
     EXPECT_FALSE(link.SendPacedByte(0x55));
     EXPECT_TRUE(link.SendPacedByte(0x56));
@@ -100,7 +100,7 @@ TEST_F(SerialLinkTest, PacedByteThatFailsStillKeepsThePace) {
 }
 
 TEST_F(SerialLinkTest, ByteAndPauseWaitsTwentyMillisecondsWhetherOrNotWritten) {
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open().ok());
     line.failingWrites = {1};
     EXPECT_TRUE(link.SendByteAndPause('a'));
     EXPECT_FALSE(link.SendByteAndPause('b'));
@@ -110,7 +110,7 @@ TEST_F(SerialLinkTest, ByteAndPauseWaitsTwentyMillisecondsWhetherOrNotWritten) {
 
 // A read returns when all bytes came or after 100 + 10 x n ms with what came.
 TEST_F(SerialLinkTest, ReadTimeOutGrowsWithTheCountAsked) {
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open().ok());
     const std::vector<std::pair<std::size_t, int>> cases{{10, 200},   {33, 430},   {64, 740},
                                                          {122, 1320}, {126, 1360}, {129, 1390}};
     std::array<std::uint8_t, 256> buffer{};
@@ -123,7 +123,7 @@ TEST_F(SerialLinkTest, ReadTimeOutGrowsWithTheCountAsked) {
 }
 
 TEST_F(SerialLinkTest, ReadReturnsWhatCameAndLeavesTheRest) {
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open().ok());
     line.Serve(std::string("abcdef"));
     std::array<std::uint8_t, 8> buffer{};
     EXPECT_EQ(link.ReadBytes(buffer.data(), 4), 4u);
@@ -132,22 +132,44 @@ TEST_F(SerialLinkTest, ReadReturnsWhatCameAndLeavesTheRest) {
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 2), "ef");
 }
 
-TEST_F(SerialLinkTest, DrainDiscardsUpToSixtyFourBytesAndClearsPending) {
-    ASSERT_TRUE(Open());
+// A drain lasts its 740 ms on a quiet line, takes everything that comes, and goes on while bytes
+// keep coming, so that no tail of a late reply is left for the next read.
+TEST_F(SerialLinkTest, DrainDiscardsEverythingUntilTheLineIsQuiet) {
+    ASSERT_TRUE(Open().ok());
     line.failingWrites = {0};
     const std::uint8_t data = 1;
     link.WriteBlock(&data, 1, 0);
     ASSERT_TRUE(link.IsPending());
 
+    std::int64_t start = clock.NowUs();
     line.Serve(std::vector<std::uint8_t>(70, 0xEE));
     link.DrainInput();
     EXPECT_FALSE(link.IsPending());
-    EXPECT_EQ(line.reads.back().requested, 64u);
-    EXPECT_EQ(line.Pending(), 6u);
+    EXPECT_EQ(line.Pending(), 0u);
+    EXPECT_EQ(clock.NowUs() - start, 740'000);
 
-    const std::int64_t before = clock.NowUs();
-    link.DrainInput();  // a silent line: the whole 740 ms
-    EXPECT_EQ(clock.NowUs() - before, 740'000);
+    start = clock.NowUs();
+    link.DrainInput();  // a silent line: the whole 740 ms, not a moment more
+    EXPECT_EQ(clock.NowUs() - start, 740'000);
+
+    // A reply that starts at 700 ms and runs past the 740 ms at 1200 baud is taken whole.
+    start = clock.NowUs();
+    line.ServeAt(start + 700'000, std::vector<std::uint8_t>(126, 0x11), 8333);
+    link.DrainInput();
+    EXPECT_EQ(line.Pending(), 0u);
+    const std::int64_t lastByte = start + 700'000 + 125 * 8333;
+    EXPECT_GT(clock.NowUs(), lastByte + 25'000);  // quiet for a few character times
+    EXPECT_LT(clock.NowUs(), lastByte + 50'000);
+}
+
+// A line that never falls quiet does not hold the drain for ever.
+TEST_F(SerialLinkTest, DrainOnABabblingLineEnds) {
+    ASSERT_TRUE(Open().ok());
+    const std::int64_t start = clock.NowUs();
+    line.ServeAt(start, std::vector<std::uint8_t>(2000, 0x55), 8333);  // 16 s of noise
+    link.DrainInput();
+    EXPECT_LE(clock.NowUs() - start, 740'000 + 3'000'000 + 10'000);
+    EXPECT_FALSE(link.IsPending());
 }
 
 TEST(SteadyClock, SleepsUntilTheDeadlineAndNoLonger) {

@@ -71,7 +71,7 @@ void FakeModule::Complete(Frame frame) {
                 versionReplies.pop_front();
             }
             if (!silent) {
-                line_.Serve(reply);
+                Reply(frame, std::vector<std::uint8_t>(reply.begin(), reply.end()));
             }
             return;
         }
@@ -89,7 +89,7 @@ void FakeModule::Complete(Frame frame) {
                 }
             }
             if (!silent) {
-                line_.Serve(writeAcknowledgement);
+                Reply(frame, writeAcknowledgement);
             }
             return;
         case Command::Read: {
@@ -104,11 +104,16 @@ void FakeModule::Complete(Frame frame) {
                 reply = bendRead(frame, std::move(reply));
             }
             if (!silent) {
-                line_.Serve(reply);
+                Reply(frame, reply);
             }
             return;
         }
     }
+}
+
+void FakeModule::Reply(const Frame& frame, const std::vector<std::uint8_t>& bytes) {
+    const std::int64_t delayUs = replyDelayUs ? replyDelayUs(frame) : 0;
+    line_.ServeAt(line_.NowUs() + delayUs, bytes, byteTimeUs);
 }
 
 }  // namespace telikon::testing

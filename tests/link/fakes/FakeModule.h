@@ -42,6 +42,12 @@ class FakeModule {
     // byte) and returns what is sent.
     std::function<std::vector<std::uint8_t>(const Frame&, std::vector<std::uint8_t>)> bendRead;
 
+    // When a reply (to a version request, a block read or a write) starts to arrive after the
+    // frame that asked for it, and how far apart its bytes come; at once and all together by
+    // default. 8333 µs a byte is the line's own 1200 baud.
+    std::function<std::int64_t(const Frame&)> replyDelayUs;
+    std::int64_t byteTimeUs = 0;
+
     // Every complete frame, in order.
     std::vector<Frame> frames;
     int restarts = 0;
@@ -54,6 +60,7 @@ class FakeModule {
   private:
     void Receive(std::uint8_t byte);
     void Complete(Frame frame);
+    void Reply(const Frame& frame, const std::vector<std::uint8_t>& bytes);
 
     FakeSerialLine& line_;
     std::vector<std::uint8_t> partial_;

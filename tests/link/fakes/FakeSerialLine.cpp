@@ -47,15 +47,22 @@ SerialPortFactory FakeSerialLine::Factory() {
 }
 
 void FakeSerialLine::Serve(const std::vector<std::uint8_t>& bytes) {
-    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+    ServeAt(clock_.NowUs(), bytes);
 }
 
 void FakeSerialLine::Serve(const std::string& bytes) {
-    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+    Serve(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void FakeSerialLine::ScriptRead(const std::vector<std::uint8_t>& bytes) {
-    scriptedReads_.push_back(bytes);
+void FakeSerialLine::ServeAt(std::int64_t atUs, const std::vector<std::uint8_t>& bytes,
+                             std::int64_t spacingUs) {
+    for (const std::uint8_t value : bytes) {
+        // After every byte that arrives sooner: two replies on one line never interleave.
+        auto at = std::upper_bound(incoming_.begin(), incoming_.end(), atUs,
+                                   [](std::int64_t t, const Arrival& a) { return t < a.atUs; });
+        incoming_.insert(at, Arrival{atUs, value});
+        atUs += spacingUs;
+    }
 }
 
 std::vector<std::uint8_t> FakeSerialLine::WrittenBytes() const {
@@ -107,17 +114,20 @@ std::size_t FakeSerialLine::DoRead(std::uint8_t* buffer, std::size_t count,
                                    std::chrono::milliseconds timeout) {
     ReadCall call{count, timeout, 0, clock_.NowUs(), written.size()};
     std::size_t received = 0;
-    if (!scriptedReads_.empty()) {
-        std::vector<std::uint8_t> scripted = std::move(scriptedReads_.front());
-        scriptedReads_.pop_front();
-        received = std::min(count, scripted.size());
-        std::copy_n(scripted.begin(), received, buffer);
-        incoming_.insert(incoming_.begin(), scripted.begin() + static_cast<long>(received),
-                         scripted.end());
-    } else if (!HungUp()) {
-        received = std::min(count, incoming_.size());
-        std::copy_n(incoming_.begin(), received, buffer);
-        incoming_.erase(incoming_.begin(), incoming_.begin() + static_cast<long>(received));
+    if (!HungUp()) {
+        const std::int64_t deadlineUs = clock_.NowUs() + std::chrono::microseconds(timeout).count();
+        std::int64_t lastUs = clock_.NowUs();
+        while (received < count && !incoming_.empty() && incoming_.front().atUs <= deadlineUs) {
+            lastUs = std::max(lastUs, incoming_.front().atUs);
+            buffer[received++] = incoming_.front().value;
+            incoming_.pop_front();
+        }
+        if (received == count) {
+            clock_.Advance(lastUs - clock_.NowUs());
+            call.received = received;
+            reads.push_back(call);
+            return received;
+        }
     }
     if (received < count && !HungUp()) {
         clock_.Advance(std::chrono::microseconds(timeout).count());

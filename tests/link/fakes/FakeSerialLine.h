@@ -17,8 +17,9 @@ namespace telikon::testing {
 // The far end of a fake serial port, owned by the test: it scripts what the port does and
 // records what the code under test did with it. Every port made by Factory() talks to this line.
 //
-// Time: a write takes `writeDurationUs`; a read that gets all it asked for takes no time, one
-// that falls short takes its whole time-out, as a real port would.
+// Time: a write takes `writeDurationUs`. Bytes arrive at the time they are served for; a read
+// returns when the last byte it asked for has arrived (at once when they all wait already), and
+// one that falls short takes its whole time-out, as a real port would.
 class FakeSerialLine {
   public:
     struct Written {
@@ -58,9 +59,9 @@ class FakeSerialLine {
     // Bytes that have arrived and wait to be read.
     void Serve(const std::vector<std::uint8_t>& bytes);
     void Serve(const std::string& bytes);
-    // The next read returns these bytes (at most as many as it asks for; the rest stay queued)
-    // instead of what waits in the queue.
-    void ScriptRead(const std::vector<std::uint8_t>& bytes);
+    // Bytes that arrive later: the first at `atUs`, each next `spacingUs` after it.
+    void ServeAt(std::int64_t atUs, const std::vector<std::uint8_t>& bytes,
+                 std::int64_t spacingUs = 0);
 
     // Records.
     std::vector<std::string> openedDevices;  // every Open, also failed ones
@@ -74,6 +75,7 @@ class FakeSerialLine {
 
     // The values of the accepted writes, in order.
     std::vector<std::uint8_t> WrittenBytes() const;
+    std::int64_t NowUs() const { return clock_.NowUs(); }
     // Bytes still queued for reading.
     std::size_t Pending() const { return incoming_.size(); }
 
@@ -89,8 +91,11 @@ class FakeSerialLine {
     bool HungUp() const { return hangUpAfter && written.size() >= *hangUpAfter; }
 
     FakeClock& clock_;
-    std::deque<std::uint8_t> incoming_;
-    std::deque<std::vector<std::uint8_t>> scriptedReads_;
+    struct Arrival {
+        std::int64_t atUs;
+        std::uint8_t value;
+    };
+    std::deque<Arrival> incoming_;  // in the order of their arrival
 };
 
 }  // namespace telikon::testing
