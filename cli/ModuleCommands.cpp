@@ -231,10 +231,10 @@ void AddRead(CLI::App& app, CommandContext& context) {
             context.exitCode = kExitFailed;
             return;
         }
-        const WriteOutcome outcome = WriteConfigFile(path, image);
-        if (!outcome.ok) {
+        const WriteStatus status = WriteConfigFile(path, image);
+        if (!status.ok()) {
             context.Fail(kExitFailed,
-                         *output + ": cannot save the configuration read: " + outcome.error);
+                         *output + ": cannot save the configuration read: " + status.reason());
             return;
         }
         // The read stands when the dump could not be written, and the log says so; a script

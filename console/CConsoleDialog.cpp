@@ -307,7 +307,7 @@ void CConsoleDialog::SaveFile() {
     if (!path)
         return;
     const QString fileName = QFileInfo(*path).fileName();
-    if (!WriteConfigFile(FileSystemPath(*path), image_).ok) {
+    if (!WriteConfigFile(FileSystemPath(*path), image_).ok()) {
         ui::ShowMessageBox(this, QStringLiteral("Nie można zapisać pliku !"));
         return;
     }

@@ -28,7 +28,7 @@ ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
 }
 
 void Save(const std::filesystem::path& file, ConfigImage image) {
-    ASSERT_TRUE(WriteConfigFile(file, image).ok);
+    ASSERT_TRUE(WriteConfigFile(file, image).ok());
 }
 
 int LineCount(const std::string& text) {

@@ -74,7 +74,7 @@ ConfigImage SampleImage() {
 }
 
 void WriteValidFile(const QString& path, ConfigImage image = SampleImage()) {
-    QVERIFY(WriteConfigFile(QFile::encodeName(path).toStdString(), image).ok);
+    QVERIFY(WriteConfigFile(QFile::encodeName(path).toStdString(), image).ok());
 }
 
 void WriteDamagedFile(const QString& path) {

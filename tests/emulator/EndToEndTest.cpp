@@ -86,7 +86,7 @@ class EndToEnd : public ::testing::Test {
 TEST_F(EndToEnd, SendLandsInTheModuleAndRestartsIt) {
     StartEmulator({});
     ConfigImage image = Distinct();
-    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok);
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
 
     const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
     EXPECT_EQ(run.code, 0) << run.err;
@@ -116,8 +116,7 @@ TEST_F(EndToEnd, SendLandsInTheModuleAndRestartsIt) {
 
 TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
     const ConfigImage memory = Distinct();
-    WriteFileAtomically(dir_ / "module.bin",
-                        {reinterpret_cast<const char*>(memory.data()), memory.size()});
+    ASSERT_TRUE(WriteFileAtomically(dir_ / "module.bin", memory).ok());
     StartEmulator({"--image", (dir_ / "module.bin").string()});
 
     // Through the numbered port, as an installer would name it.
@@ -198,7 +197,7 @@ TEST_F(EndToEnd, VersionShowsTheWholeReply) {
 TEST_F(EndToEnd, VerificationFailureStopsBeforeTheNextBlock) {
     ConfigImage image = Distinct();
     StartEmulator({"--fault", "ignore-write:0x10"});
-    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok);
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
 
     const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
     EXPECT_EQ(run.code, 1);
@@ -261,7 +260,7 @@ TEST_F(EndToEnd, SilentModuleFailsTheConnection) {
 TEST_F(EndToEnd, HangUpInTheMiddleOfASendFailsWithOneWriteError) {
     StartEmulator({"--fault", "hangup:60"});  // in the middle of the first block
     ConfigImage image = Distinct();
-    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok);
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
 
     const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
     EXPECT_EQ(run.code, 1);
@@ -317,7 +316,7 @@ TEST_F(EndToEnd, PortLeftExclusiveByAKilledConsoleIsFreedAgain) {
 TEST_F(EndToEnd, BadInputIsRefusedBeforeThePortIsTouched) {
     StartEmulator({});
     ConfigImage image = Distinct();
-    ASSERT_TRUE(WriteConfigFile(dir_ / "bad.tkn", image).ok);
+    ASSERT_TRUE(WriteConfigFile(dir_ / "bad.tkn", image).ok());
     {
         auto bytes = ReadBytes(dir_ / "bad.tkn");
         bytes[100] ^= 0x01;
@@ -360,7 +359,7 @@ TEST(EmulatorProgram, StartsFromAConfigFileAndDumpsOnTermination) {
     ConfigImage image{};
     image[3] = 42;
     image[700] = 7;
-    ASSERT_TRUE(WriteConfigFile(dir / "c.tkn", image).ok);  // also stores the checksum bytes
+    ASSERT_TRUE(WriteConfigFile(dir / "c.tkn", image).ok());  // also stores the checksum bytes
     EmulatorProcess emulator;
     std::string error;
     ASSERT_TRUE(
