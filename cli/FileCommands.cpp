@@ -56,9 +56,9 @@ void AddNew(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        const WriteOutcome outcome = WriteConfigFile(*file, image);
-        if (!outcome.ok) {
-            context.Fail(kExitFailed, *file + ": cannot save: " + outcome.error);
+        const WriteStatus saved = WriteConfigFile(*file, image);
+        if (!saved.ok()) {
+            context.Fail(kExitFailed, *file + ": cannot save: " + saved.reason());
         }
     });
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -14,21 +13,20 @@
 #include "FileKey.h"
 #include "ImageLayout.h"
 
-// File access goes straight to POSIX: a save must be flushed to disk and renamed into place, and
-// a read must refuse directories and pipes without blocking, which iostreams cannot express.
+// Reading goes straight to POSIX: it must refuse directories and pipes without blocking, which
+// iostreams cannot express. Saving is the atomic writer's.
 
 namespace telikon {
 namespace {
 
 constexpr std::size_t kMaxArgumentCharacters = 1023;
 constexpr std::uint8_t kMissingFileByte = 0xFF;
-constexpr std::size_t kTemporaryStemLength = 64;
 
 std::string ErrnoText(int error) {
     return std::generic_category().message(error);
 }
 
-// Closes a descriptor when it goes out of scope, unless released.
+// Closes a descriptor when it goes out of scope.
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -40,12 +38,6 @@ class FileDescriptor {
         }
     }
     int get() const { return fd_; }
-    // Closes now and reports the error of close(), which may be the first sign of a lost write.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
 
   private:
     int fd_;
@@ -68,56 +60,6 @@ ssize_t ReadFully(int fd, std::span<std::uint8_t> buffer) {
         done += static_cast<std::size_t>(n);
     }
     return static_cast<ssize_t>(done);
-}
-
-bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Creates a fresh file beside `target` that no other save can be using.
-int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& created) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    // The target's name may already be as long as a name can be; only its start goes into the
-    // temporary name, which must fit beside it.
-    const std::string stem = target.filename().string().substr(0, kTemporaryStemLength);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + stem + "." + std::to_string(::getpid()) + "." +
-                                 std::to_string(counter.fetch_add(1)) + ".tmp";
-        created = folder / name;
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-void SyncFolderOf(const std::filesystem::path& target) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // best effort: the rename is already visible, this only makes it durable
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -185,62 +127,9 @@ ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image)
     return ReadConfigFile(path, image, reason);
 }
 
-WriteOutcome WriteConfigFile(const std::filesystem::path& path, ConfigImage& image) {
+WriteStatus WriteConfigFile(const std::filesystem::path& path, ConfigImage& image) {
     StoreImageChecksum(image);
-    const ConfigFileBytes bytes = ScrambleImage(image);
-
-    if (path.empty() || !path.has_filename()) {
-        return {false, "no file name given"};
-    }
-    std::error_code ignored;
-    // Save through a symbolic link into the file it points to, rather than replace the link.
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ignored)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
-        if (!ignored) {
-            target = resolved;
-        }
-    }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        return {false, "is a directory"};
-    }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        return {false, "is not a regular file"};
-    }
-    // The rename below would replace a file we may not write to; keep its protection.
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        return {false, ErrnoText(errno)};
-    }
-
-    std::filesystem::path temporary;
-    FileDescriptor file(CreateTemporaryBeside(target, temporary));
-    if (file.get() < 0) {
-        return {false, "cannot create a file in its folder: " + ErrnoText(errno)};
-    }
-    const auto fail = [&temporary](const std::string& what) {
-        const std::string text = what + ": " + ErrnoText(errno);
-        ::unlink(temporary.c_str());
-        return WriteOutcome{false, text};
-    };
-    if (exists) {
-        ::fchmod(file.get(), existing.st_mode & 07777);  // keep the old file's permissions
-    }
-    if (!WriteFully(file.get(), bytes)) {
-        return fail("cannot write");
-    }
-    if (::fsync(file.get()) != 0) {
-        return fail("cannot flush to disk");
-    }
-    if (file.Close() != 0) {
-        return fail("cannot close");
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail("cannot replace the file");
-    }
-    SyncFolderOf(target);
-    return {true, {}};
+    return WriteFileAtomically(path, ScrambleImage(image));
 }
 
 std::string StartupFileName(std::string_view argumentText) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "AtomicFile.h"
 #include "ConfigImage.h"
 
 namespace telikon {
@@ -33,15 +34,10 @@ ReadResult DecodeConfigFile(std::span<const std::uint8_t> fileBytes, ConfigImage
 using ConfigFileBytes = std::array<std::uint8_t, kImageSize>;
 ConfigFileBytes ScrambleImage(const ConfigImage& image);
 
-struct WriteOutcome {
-    bool ok = false;
-    std::string error;  // why it failed, in plain words; empty on success
-};
-
-// Stores the checksum into image bytes 1022..1023 and writes the scrambled image. The file is
-// written to a temporary file in the same folder, flushed to disk and renamed over the target,
-// so a failed save never leaves a truncated file where a good one was.
-WriteOutcome WriteConfigFile(const std::filesystem::path& path, ConfigImage& image);
+// Stores the checksum into image bytes 1022..1023 and writes the scrambled image with
+// WriteFileAtomically, so a failed save never leaves a truncated file where a good one was, and
+// a symbolic link in the file's place is replaced, not written through.
+WriteStatus WriteConfigFile(const std::filesystem::path& path, ConfigImage& image);
 
 // The start-up file name from the argument text (the command line after the program's name):
 // "default.tkn" when empty, otherwise the first 1023 characters with every double quote dropped.

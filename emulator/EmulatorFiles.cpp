@@ -1,8 +1,5 @@
 #include "EmulatorFiles.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,32 +41,6 @@ std::optional<std::vector<TraceEntry>> ParseTrace(std::string_view text) {
         trace.push_back({timeUs, static_cast<std::uint8_t>(byte), frame, position});
     }
     return trace;
-}
-
-std::string WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return "cannot create " + temporary.string() + ": " + std::strerror(errno);
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    const int savedErrno = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::filesystem::remove(temporary);
-        return "cannot write " + temporary.string() + ": " + std::strerror(savedErrno);
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        return "cannot rename " + temporary.string() + " to " + path.string() + ": " +
-               error.message();
-    }
-    return {};
 }
 
 std::string LoadConfigMemory(const std::filesystem::path& path, ConfigImage& memory) {

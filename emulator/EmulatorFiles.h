@@ -18,10 +18,6 @@ std::string FormatTrace(const std::vector<TraceEntry>& trace);
 // Reads what FormatTrace wrote; nothing when a line is malformed.
 std::optional<std::vector<TraceEntry>> ParseTrace(std::string_view text);
 
-// Writes `bytes` to a temporary file beside `path`, then renames it into place, so a reader
-// never sees half a file. Returns an empty string on success, else why it failed.
-std::string WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
-
 // The emulator's starting memory: a .tkn file (must pass its checksum) or a raw image of
 // exactly 1024 bytes. Returns an empty string on success, else why it failed.
 std::string LoadConfigMemory(const std::filesystem::path& path, ConfigImage& memory);

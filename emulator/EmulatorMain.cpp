@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "EmulatorFiles.h"
 #include "EmulatorOptions.h"
 #include "LineEndpoint.h"
@@ -222,16 +223,22 @@ class EmulatorProgram {
     }
 
   public:
+    // Both return an empty string on success, else the file and why it was not written.
     std::string WriteDump(const std::string& path) const {
-        const auto& memory = module_.Memory();
-        return WriteFileAtomically(path,
-                                   {reinterpret_cast<const char*>(memory.data()), memory.size()});
+        return Written(path, WriteFileAtomically(path, module_.Memory()));
     }
     std::string WriteTrace(const std::string& path) const {
-        return WriteFileAtomically(path, FormatTrace(module_.Trace()));
+        const std::string text = FormatTrace(module_.Trace());
+        return Written(
+            path, WriteFileAtomically(
+                      path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
     }
 
   private:
+    static std::string Written(const std::string& path, const WriteStatus& status) {
+        return status.ok() ? std::string() : path + ": " + status.reason();
+    }
+
     const EmulatorOptions& options_;
     ModuleEmulator& module_;
     LineEndpoint& line_;

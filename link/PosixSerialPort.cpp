@@ -4,9 +4,15 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 
 #include <cerrno>
+#include <string>
+#include <system_error>
 
 namespace telikon {
 
@@ -17,6 +23,7 @@ using Monotonic = std::chrono::steady_clock;
 PortOpenError OpenErrorFromErrno(int error) {
     switch (error) {
         case ENOENT:
+        case ENOTDIR:
         case ENXIO:
         case ENODEV:
         case EIO:  // a serial driver with no hardware behind the name
@@ -103,6 +110,27 @@ constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
+bool IsSerialTerminalDevice(unsigned major, unsigned minor,
+                            const std::filesystem::path& sysfsRoot) {
+    constexpr unsigned kTtyAuxMajor = 5;  // 5:0 /dev/tty, 5:1 /dev/console, 5:2 /dev/ptmx
+    constexpr unsigned kTtyMajor = 4;     // virtual consoles below, ttyS ports from 64 on
+    constexpr unsigned kFirstSerialMinor = 64;
+    constexpr unsigned kFirstPtySlaveMajor = 136;  // Unix98 pseudo-terminal slaves
+    constexpr unsigned kLastPtySlaveMajor = 143;
+    if (major == kTtyAuxMajor || (major == kTtyMajor && minor < kFirstSerialMinor)) {
+        return false;
+    }
+    if (major >= kFirstPtySlaveMajor && major <= kLastPtySlaveMajor) {
+        return true;
+    }
+    const std::filesystem::path subsystem = sysfsRoot / "dev" / "char" /
+                                            (std::to_string(major) + ":" + std::to_string(minor)) /
+                                            "subsystem";
+    std::error_code error;
+    const std::filesystem::path classPath = std::filesystem::read_symlink(subsystem, error);
+    return !error && classPath.filename() == "tty";
+}
+
 std::unique_ptr<SerialPort> MakeSystemSerialPort() {
     return std::make_unique<PosixSerialPort>();
 }
@@ -113,13 +141,31 @@ PosixSerialPort::~PosixSerialPort() {
 
 PortOpenError PosixSerialPort::Open(const std::string& device) {
     Close();
+    // Opening is not harmless: a pipe may block, a tape rewinds, the multiplexer makes a new
+    // pseudo-terminal. So what is no serial line is refused by its kind before any open.
+    // stat, not lstat: names like /dev/serial/by-id/... are links to the device.
+    struct stat named {};
+    if (::stat(device.c_str(), &named) != 0) {
+        return OpenErrorFromErrno(errno);
+    }
+    if (!S_ISCHR(named.st_mode)) {
+        return PortOpenError::NotASerialPort;
+    }
+#ifdef __linux__
+    if (!IsSerialTerminalDevice(major(named.st_rdev), minor(named.st_rdev), "/sys")) {
+        return PortOpenError::NotASerialPort;
+    }
+#endif
     // No O_CREAT: only an existing device. No controlling terminal: a module's line must not
     // send us signals.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return OpenErrorFromErrno(errno);
     }
-    if (!isatty(fd)) {
+    // The name may have been pointed elsewhere since it was examined.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != named.st_rdev ||
+        !isatty(fd)) {
         ::close(fd);
         return PortOpenError::NotASerialPort;
     }
@@ -141,6 +187,7 @@ PortOpenError PosixSerialPort::Open(const std::string& device) {
     }
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
+    foundValid_ = tcgetattr(fd_, &found_) == 0;
     return PortOpenError::None;
 }
 
@@ -247,7 +294,14 @@ void PosixSerialPort::Close() {
     if (fd_ < 0) {
         return;
     }
-    // Leave the terminal shareable again: its exclusive mode can outlive our descriptor.
+    // Leave the terminal as we found it: its settings outlive our descriptor. TCSANOW, for a
+    // drain could wait forever on a line that flow control holds up. Still in exclusive mode,
+    // so nobody else sees the settings change under them.
+    if (foundValid_) {
+        tcsetattr(fd_, TCSANOW, &found_);
+        foundValid_ = false;
+    }
+    // Shareable again: the exclusive mode can outlive our descriptor too.
     ioctl(fd_, TIOCNXCL);
     ::close(fd_);  // also releases the lock
     fd_ = -1;

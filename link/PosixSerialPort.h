@@ -2,9 +2,18 @@
 
 #include <termios.h>
 
+#include <filesystem>
+
 #include "SerialPort.h"
 
 namespace telikon {
+
+// Whether the character device MAJOR:MINOR (Linux numbering) is a line a module can hang on: a
+// device the kernel files under the tty subsystem (looked up in the sysfs tree at `sysfsRoot`),
+// or the slave side of a pseudo-terminal, which sysfs does not list. Never the process's own
+// terminal, the console, a virtual console or the pseudo-terminal multiplexer, which are ttys
+// too but no serial line.
+bool IsSerialTerminalDevice(unsigned major, unsigned minor, const std::filesystem::path& sysfsRoot);
 
 // A serial device on POSIX through termios. Non-blocking descriptor with poll-based waits, so
 // every call keeps to its time limit and a vanished device ends a wait at once.
@@ -27,6 +36,9 @@ class PosixSerialPort final : public SerialPort {
   private:
     int fd_ = -1;
     termios base_{};
+    // The settings the terminal had when we opened it, put back at Close.
+    termios found_{};
+    bool foundValid_ = false;
 };
 
 }  // namespace telikon

@@ -59,7 +59,7 @@ TEST(ConfigFileTest, SaveThenReadGivesTheSameImage) {
     TempDir dir;
     const auto file = dir / "a.tkn";
     ConfigImage saved = RandomImage(1);
-    ASSERT_TRUE(WriteConfigFile(file, saved).ok);
+    ASSERT_TRUE(WriteConfigFile(file, saved).ok());
     EXPECT_TRUE(ImageChecksumMatches(saved));  // the checksum stays in memory
 
     const std::vector<std::uint8_t> bytes = ReadBytes(file);
@@ -73,7 +73,7 @@ TEST(ConfigFileTest, SaveThenReadGivesTheSameImage) {
     EXPECT_EQ(loaded, saved);
 
     ConfigImage zero{};
-    ASSERT_TRUE(WriteConfigFile(file, zero).ok);
+    ASSERT_TRUE(WriteConfigFile(file, zero).ok());
     loaded = RandomImage(2);
     EXPECT_EQ(ReadConfigFile(file, loaded), ReadResult::Accepted);
     EXPECT_EQ(loaded, ConfigImage{});
@@ -83,8 +83,8 @@ TEST(ConfigFileTest, SavesUnderANameOfTheLongestLength) {
     TempDir dir;
     const std::string name = std::string(251, 'n') + ".tkn";  // 255, the most a name may have
     ConfigImage image = RandomImage(12);
-    const WriteOutcome outcome = WriteConfigFile(dir / name, image);
-    ASSERT_TRUE(outcome.ok) << outcome.error;
+    const WriteStatus status = WriteConfigFile(dir / name, image);
+    ASSERT_TRUE(status.ok()) << status.reason();
     ConfigImage loaded{};
     EXPECT_EQ(ReadConfigFile(dir / name, loaded), ReadResult::Accepted);
     EXPECT_EQ(loaded, image);
@@ -174,7 +174,7 @@ TEST(ConfigFileTest, FailedSaveReportsAndKeepsTheOldFile) {
     TempDir dir;
     const auto file = dir / "keep.tkn";
     ConfigImage old = RandomImage(8);
-    ASSERT_TRUE(WriteConfigFile(file, old).ok);
+    ASSERT_TRUE(WriteConfigFile(file, old).ok());
     const std::vector<std::uint8_t> oldBytes = ReadBytes(file);
 
     // Let no file grow beyond 500 bytes, so that the save's write comes up short.
@@ -188,12 +188,12 @@ TEST(ConfigFileTest, FailedSaveReportsAndKeepsTheOldFile) {
     limit.rlim_cur = 500;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     ConfigImage image = RandomImage(9);
-    const WriteOutcome outcome = WriteConfigFile(file, image);
+    const WriteStatus status = WriteConfigFile(file, image);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_NE(outcome.error.find("cannot write"), std::string::npos) << outcome.error;
+    EXPECT_EQ(status.code(), WriteError::Failed);
+    EXPECT_EQ(status.reason(), "cannot write: File too large");
     EXPECT_EQ(ReadBytes(file), oldBytes);
     EXPECT_TRUE(OnlyFileInFolder(dir, "keep.tkn"));  // no temporary file left behind
 }
@@ -202,34 +202,41 @@ TEST(ConfigFileTest, SaveOverADirectoryOrIntoAMissingFolderFails) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.tkn");
     ConfigImage image{};
-    WriteOutcome outcome = WriteConfigFile(dir / "folder.tkn", image);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, "is a directory");
+    WriteStatus status = WriteConfigFile(dir / "folder.tkn", image);
+    EXPECT_EQ(status.code(), WriteError::BadTarget);
+    EXPECT_EQ(status.reason(), "is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.tkn"));
 
-    outcome = WriteConfigFile(dir / "no" / "such.tkn", image);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.error.empty());
+    status = WriteConfigFile(dir / "no" / "such.tkn", image);
+    EXPECT_EQ(status.code(), WriteError::Failed);
+    EXPECT_FALSE(status.reason().empty());
     EXPECT_TRUE(OnlyFileInFolder(dir, "folder.tkn"));
 }
 
-TEST(ConfigFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
+// A save keeps the file's permissions, and replaces a symbolic link in the file's place rather
+// than write through it into a file elsewhere.
+TEST(ConfigFileTest, SaveKeepsPermissionsAndReplacesSymbolicLinks) {
     TempDir dir;
     const auto file = dir / "real.tkn";
-    ConfigImage image = RandomImage(10);
-    ASSERT_TRUE(WriteConfigFile(file, image).ok);
-    std::filesystem::permissions(
-        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::filesystem::create_symlink("real.tkn", dir / "link.tkn");
+    const ConfigImage old = RandomImage(10);
+    ConfigImage image = old;
+    ASSERT_TRUE(WriteConfigFile(file, image).ok());
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(file, ownerOnly);
+    image = RandomImage(13);
+    ASSERT_TRUE(WriteConfigFile(file, image).ok());
+    EXPECT_EQ(std::filesystem::status(file).permissions(), ownerOnly);
+    const std::vector<std::uint8_t> fileBytes = ReadBytes(file);
 
+    std::filesystem::create_symlink("real.tkn", dir / "link.tkn");
     image = RandomImage(11);
-    ASSERT_TRUE(WriteConfigFile(dir / "link.tkn", image).ok);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.tkn"));
-    EXPECT_EQ(std::filesystem::status(file).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(WriteConfigFile(dir / "link.tkn", image).ok());
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.tkn"));
     ConfigImage loaded{};
-    EXPECT_EQ(ReadConfigFile(file, loaded), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / "link.tkn", loaded), ReadResult::Accepted);
     EXPECT_EQ(loaded, image);
+    EXPECT_EQ(ReadBytes(file), fileBytes);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), ownerOnly);
 }
 
 TEST(StartupFileNameTest, TakesTheArgumentTextWithoutDoubleQuotes) {

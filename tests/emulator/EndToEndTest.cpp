@@ -116,8 +116,7 @@ TEST_F(EndToEnd, SendLandsInTheModuleAndRestartsIt) {
 
 TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
     const ConfigImage memory = Distinct();
-    WriteFileAtomically(dir_ / "module.bin",
-                        {reinterpret_cast<const char*>(memory.data()), memory.size()});
+    ASSERT_TRUE(WriteFileAtomically(dir_ / "module.bin", memory).ok());
     StartEmulator({"--image", (dir_ / "module.bin").string()});
 
     // Through the numbered port, as an installer would name it.

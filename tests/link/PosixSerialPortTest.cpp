@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -159,20 +163,152 @@ TEST(PosixSerialPortOpen, TerminalInAnotherProgramsExclusiveUseIsBusy) {
     EXPECT_EQ(port.Open(pty.device()), PortOpenError::None);
 }
 
-TEST(PosixSerialPortOpen, RefusesWhatIsNotAnExistingTerminal) {
+// Nothing that is no serial line is opened, not even to ask whether it is a terminal: a pipe
+// would block, the multiplexer would make a new pseudo-terminal. Opens in the test's folder are
+// watched; device nodes made there stand for the system's own (when the test may make them).
+TEST(PosixSerialPortOpen, RefusesWhatIsNoSerialLineWithoutOpeningIt) {
     test::TempDir folder;
     test::WriteBytes(folder / "plain-file", {1, 2, 3});
-    const std::vector<std::pair<std::string, PortOpenError>> cases{
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::vector<std::pair<std::string, PortOpenError>> cases{
         {(folder / "no-such-device").string(), PortOpenError::NoSuchDevice},
+        {(folder / "plain-file" / "below").string(), PortOpenError::NoSuchDevice},
         {(folder / "plain-file").string(), PortOpenError::NotASerialPort},
         {folder.path().string(), PortOpenError::NotASerialPort},
+        {(folder / "pipe").string(), PortOpenError::NotASerialPort},
         {"/dev/null", PortOpenError::NotASerialPort},
+        {"/dev/zero", PortOpenError::NotASerialPort},
+        {"/dev/ptmx", PortOpenError::NotASerialPort},
+        {"/dev/tty", PortOpenError::NotASerialPort},
     };
+    const std::pair<const char*, dev_t> nodes[] = {
+        {"null", makedev(1, 3)}, {"ptmx", makedev(5, 2)},    {"tty", makedev(5, 0)},
+        {"tty1", makedev(4, 1)}, {"console", makedev(5, 1)},
+    };
+    bool madeNodes = true;
+    for (const auto& [name, number] : nodes) {
+        madeNodes = madeNodes && ::mknod((folder / name).c_str(), S_IFCHR | 0666, number) == 0;
+        cases.push_back({(folder / name).string(), PortOpenError::NotASerialPort});
+    }
+    if (!madeNodes) {
+        cases.resize(cases.size() - std::size(nodes));
+    }
+    const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(inotify_add_watch(opens, folder.path().c_str(), IN_OPEN), 0);
+
     for (const auto& [device, error] : cases) {
         PosixSerialPort port;
         EXPECT_EQ(port.Open(device), error) << device;
     }
+    std::array<char, 4096> events{};
+    EXPECT_EQ(::read(opens, events.data(), events.size()), -1) << "something was opened";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(opens);
     EXPECT_FALSE(std::filesystem::exists(folder / "no-such-device"));
+    if (!madeNodes) {
+        GTEST_SKIP() << "device nodes could not be made here (needs CAP_MKNOD); the other cases "
+                        "passed";
+    }
+}
+
+TEST(PosixSerialPortOpen, OpensAPseudoTerminalAlsoThroughALink) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    test::TempDir folder;
+    std::filesystem::create_symlink(pty.device(), folder / "by-id-link");
+    for (const std::string& device : {pty.device(), (folder / "by-id-link").string()}) {
+        PosixSerialPort port;
+        EXPECT_EQ(port.Open(device), PortOpenError::None) << device;
+    }
+}
+
+// Which character devices count as a serial line, on a made-up sysfs tree: what the kernel files
+// under the tty class, less the terminals that are no line, plus the pseudo-terminal slaves,
+// which have no entry.
+TEST(SerialTerminalDevice, IsATtyClassDeviceOrAPseudoTerminalSlave) {
+    test::TempDir sysfs;
+    const auto entry = [&sysfs](const std::string& number, const std::string& subsystem) {
+        const auto folder = sysfs / "dev" / "char" / number;
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink("../../../class/" + subsystem, folder / "subsystem");
+    };
+    for (const char* number :
+         {"188:0", "166:3", "4:64", "4:0", "4:1", "4:63", "5:0", "5:1", "5:2"}) {
+        entry(number, "tty");
+    }
+    entry("1:3", "mem");
+    entry("10:200", "misc");
+    entry("180:0", "tty/extra");
+    entry("181:0", "ttyx");
+    std::filesystem::create_directories(sysfs / "dev" / "char" / "182:0" / "subsystem" / "tty");
+
+    struct Case {
+        unsigned major;
+        unsigned minor;
+        bool serial;
+    };
+    for (const Case& c : {
+             Case{188, 0, true},                       // ttyUSB0
+             Case{166, 3, true},                       // ttyACM3
+             Case{4, 64, true},                        // ttyS0
+             Case{136, 0, true},                       // a pseudo-terminal slave, no sysfs entry
+             Case{143, 9, true},   Case{4, 0, false},  // virtual consoles
+             Case{4, 1, false},    Case{4, 63, false},  Case{5, 0, false},  // /dev/tty
+             Case{5, 1, false},                                             // /dev/console
+             Case{5, 2, false},                                             // /dev/ptmx
+             Case{135, 0, false},  // next to the pseudo-terminal slaves, no entry
+             Case{144, 0, false},  Case{1, 3, false},    // /dev/null
+             Case{10, 200, false},                       // misc
+             Case{180, 0, false},                        // a class below tty, not tty
+             Case{181, 0, false},  Case{182, 0, false},  // a folder where the link belongs
+             Case{189, 0, false},                        // no entry
+         }) {
+        EXPECT_EQ(IsSerialTerminalDevice(c.major, c.minor, sysfs.path()), c.serial)
+            << c.major << ":" << c.minor;
+    }
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A port is left as it was found: another program's settings (here 9600 baud, no echo, canonical
+// input) come back at Close, and at the end of the port object's life.
+TEST(PosixSerialPortOpen, CloseRestoresTheSettingsFoundAtOpen) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    const int observer = ::open(pty.device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(observer, 0);
+    termios found{};
+    ASSERT_EQ(tcgetattr(observer, &found), 0);
+    found.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    found.c_lflag |= ICANON;
+    ASSERT_EQ(cfsetispeed(&found, B9600), 0);
+    ASSERT_EQ(cfsetospeed(&found, B9600), 0);
+    ASSERT_EQ(tcsetattr(observer, TCSANOW, &found), 0);
+    ASSERT_EQ(tcgetattr(observer, &found), 0);
+
+    for (const bool explicitClose : {true, false}) {
+        {
+            PosixSerialPort port;
+            ASSERT_EQ(port.Open(pty.device()), PortOpenError::None);
+            ASSERT_TRUE(port.ReadSettings());
+            ASSERT_TRUE(port.WriteLineSettings(LineSettings{}));
+            termios during{};
+            ASSERT_EQ(tcgetattr(observer, &during), 0);
+            EXPECT_FALSE(SameSettings(during, found));
+            if (explicitClose) {
+                port.Close();
+            }
+        }
+        termios after{};
+        ASSERT_EQ(tcgetattr(observer, &after), 0);
+        EXPECT_TRUE(SameSettings(after, found)) << (explicitClose ? "Close" : "destructor");
+    }
+    ::close(observer);
 }
 
 // The link on a real pseudo-terminal: nothing to complain about at open, and a version request
