@@ -220,6 +220,27 @@ class ConsoleDialogTest : public QObject {
         }
     }
 
+    // "/eeprom" anywhere among the arguments, exactly so, makes a complete read dump the image.
+    void aReadDumpsTheImageOnlyWithTheEepromOption() {
+        const std::vector<std::pair<std::string, bool>> cases{
+            {"", false},       {"site.tkn", false}, {"/EEPROM", false},
+            {"/eepro", false}, {"/eeprom", true},   {"site.tkn /eeprom", true}};
+        for (const auto& [arguments, dumped] : cases) {
+            QFile::remove(PathOf("eeprom.bin"));
+            auto dialog = MakeDialog(arguments);
+            RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
+            QVERIFY2(QFile::exists(PathOf("eeprom.bin")) == dumped, arguments.c_str());
+            if (dumped) {
+                QFile dump(PathOf("eeprom.bin"));
+                QVERIFY(dump.open(QIODevice::ReadOnly));
+                const QByteArray bytes = dump.readAll();
+                QCOMPARE(bytes.size(), 512);
+                QCOMPARE(static_cast<std::uint8_t>(bytes[0]), dialog->Image()[0]);
+            }
+        }
+        QFile::remove(PathOf("eeprom.bin"));
+    }
+
     void portSelectionLeavesOnlyItsLineAfterAModuleOperation() {
         auto dialog = MakeDialog();
         RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
