@@ -24,15 +24,15 @@ namespace {
 
 // Reads a configuration file for a command; on failure reports it and returns false.
 bool Load(const std::string& file, ConfigImage& image, CommandContext& context) {
-    std::string reason;
-    switch (ReadConfigFile(file, image, reason)) {
+    const ReadStatus read = ReadConfigFile(file, image);
+    switch (read.code()) {
         case ReadResult::Accepted:
             return true;
         case ReadResult::NotOpened:
-            context.Fail(kExitBadInput, file + ": cannot open: " + reason);
+            context.Fail(kExitBadInput, file + ": cannot open: " + read.reason());
             return false;
         case ReadResult::Rejected:
-            context.Fail(kExitBadInput, file + ": " + reason);
+            context.Fail(kExitBadInput, file + ": " + read.reason());
             return false;
     }
     return false;

@@ -147,15 +147,15 @@ void AddSend(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        std::string reason;
-        switch (ReadConfigFile(*file, image, reason)) {
+        const ReadStatus loaded = ReadConfigFile(*file, image);
+        switch (loaded.code()) {
             case ReadResult::Accepted:
                 break;
             case ReadResult::NotOpened:
-                context.Fail(kExitBadInput, *file + ": cannot open: " + reason);
+                context.Fail(kExitBadInput, *file + ": cannot open: " + loaded.reason());
                 return;
             case ReadResult::Rejected:
-                context.Fail(kExitBadInput, *file + ": " + reason + "; nothing was sent");
+                context.Fail(kExitBadInput, *file + ": " + loaded.reason() + "; nothing was sent");
                 return;
         }
         SerialLink link;

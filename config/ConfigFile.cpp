@@ -85,46 +85,43 @@ ConfigFileBytes ScrambleImage(const ConfigImage& image) {
     return bytes;
 }
 
-ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image,
-                          std::string& reason) {
-    reason.clear();
-    // O_NONBLOCK so that a named pipe without a writer cannot hang the program; it is refused
-    // below like every other file that is not a regular file.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        reason = ErrnoText(errno);
-        return ReadResult::NotOpened;
-    }
+ReadStatus ReadConfigFile(const std::filesystem::path& path, ConfigImage& image) {
+    const auto notOpened = [](std::string reason) {
+        return ReadStatus{ReadResult::NotOpened, std::move(reason)};
+    };
+    // Looked at before it is opened: opening a device can act on it (a watchdog starts), and a
+    // named pipe could keep the read waiting.
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        reason = ErrnoText(errno);
-        return ReadResult::NotOpened;
+    if (::stat(path.c_str(), &info) != 0) {
+        return notOpened(ErrnoText(errno));
     }
     if (S_ISDIR(info.st_mode)) {
-        reason = "is a directory";
-        return ReadResult::NotOpened;
+        return notOpened("is a directory");
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = "is not a regular file";
-        return ReadResult::NotOpened;
+        return notOpened("is not a regular file");
+    }
+    // O_NONBLOCK in case a pipe took the file's place since; fstat refuses it then.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        return notOpened(ErrnoText(errno));
+    }
+    if (::fstat(file.get(), &info) != 0) {
+        return notOpened(ErrnoText(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return notOpened("is not a regular file");
     }
     ConfigFileBytes bytes;
     const ssize_t count = ReadFully(file.get(), bytes);
     if (count < 0) {
-        reason = ErrnoText(errno);
-        return ReadResult::NotOpened;
+        return notOpened(ErrnoText(errno));
     }
-    const ReadResult result =
-        DecodeConfigFile(std::span(bytes.data(), static_cast<std::size_t>(count)), image);
-    if (result == ReadResult::Rejected) {
-        reason = "not a valid configuration file (checksum does not match)";
+    if (DecodeConfigFile(std::span(bytes.data(), static_cast<std::size_t>(count)), image) ==
+        ReadResult::Rejected) {
+        return {ReadResult::Rejected, "not a valid configuration file (checksum does not match)"};
     }
-    return result;
-}
-
-ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image) {
-    std::string reason;
-    return ReadConfigFile(path, image, reason);
+    return {};
 }
 
 WriteStatus WriteConfigFile(const std::filesystem::path& path, ConfigImage& image) {

@@ -9,21 +9,25 @@
 
 #include "AtomicFile.h"
 #include "ConfigImage.h"
+#include "Status.h"
 
 namespace telikon {
 
-enum class ReadResult { NotOpened, Rejected, Accepted };
+// What became of reading a configuration file.
+enum class ReadResult {
+    Accepted,   // the image now holds the file's configuration
+    NotOpened,  // no such file, no permission, or not a regular file
+    Rejected,   // read, but its checksum does not match: not a configuration file
+};
+using ReadStatus = Status<ReadResult>;
 
 // Reads a .tkn file into the image. The image changes only on Accepted: a file that fails the
-// checksum is reported as Rejected and the configuration in memory is kept.
-// Missing bytes of a short file read as 0xFF; bytes after the first 1024 are ignored.
-ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image);
-
-// The same, and on NotOpened or Rejected `reason` says why, in plain words
-// ("No such file or directory", "is a directory", "checksum does not match", ...).
-// Anything but a regular file (a directory, a pipe, a device) is NotOpened.
-ReadResult ReadConfigFile(const std::filesystem::path& path, ConfigImage& image,
-                          std::string& reason);
+// checksum is reported as Rejected and the configuration in memory is kept. Missing bytes of a
+// short file read as 0xFF; bytes after the first 1024 are ignored. The reason says why in plain
+// words ("No such file or directory", "is a directory", "checksum does not match", ...).
+// Anything but a regular file (a directory, a pipe, a device) is NotOpened without being opened:
+// opening a device can act on it.
+ReadStatus ReadConfigFile(const std::filesystem::path& path, ConfigImage& image);
 
 // The core of ReadConfigFile, on the bytes read from a file (any number of them): missing bytes
 // count as 0xFF, bytes after the first 1024 are ignored. Returns Accepted or Rejected; the image

@@ -7,8 +7,8 @@ namespace telikon {
 
 // The outcome of a fallible call in config/ and link/: a code that says which failure, for the
 // program to act on, and apart from it the reason in plain words, for the person who reads the
-// message. Each caller's enum documents its own codes; its first value (`None`) is success, and
-// a successful status carries no reason.
+// message. Each caller's enum documents its own codes; its first value is success, and a
+// successful status carries no reason.
 template <typename Code>
 class [[nodiscard]] Status {
   public:

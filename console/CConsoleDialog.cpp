@@ -187,7 +187,7 @@ void CConsoleDialog::StartupLoad() {
     // The line is logged for every file that could be opened, a rejected one too: the start-up
     // load reports which file it looked at, and a rejected file leaves the all-zero
     // configuration the program starts with.
-    if (ReadConfigFile(std::filesystem::path(name), image_) != ReadResult::NotOpened) {
+    if (ReadConfigFile(std::filesystem::path(name), image_).code() != ReadResult::NotOpened) {
         log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
     }
 }
@@ -283,7 +283,7 @@ void CConsoleDialog::OpenFile() {
     Capture();
     if (const std::optional<QString> path = ui::AskConfigFileName(this, ui::FileDialogKind::Open)) {
         const QString fileName = QFileInfo(*path).fileName();
-        switch (ReadConfigFile(FileSystemPath(*path), image_)) {
+        switch (ReadConfigFile(FileSystemPath(*path), image_).code()) {
             case ReadResult::Accepted:
                 log_.SetLogString("Otwarto konfigurację z pliku: " + ToUtf8(fileName) + "\r\n");
                 break;

@@ -44,11 +44,11 @@ std::optional<std::vector<TraceEntry>> ParseTrace(std::string_view text) {
 }
 
 std::string LoadConfigMemory(const std::filesystem::path& path, ConfigImage& memory) {
-    std::string reason;
-    if (ReadConfigFile(path, memory, reason) == ReadResult::Accepted) {
+    const ReadStatus read = ReadConfigFile(path, memory);
+    if (read.ok()) {
         return {};
     }
-    return path.string() + ": " + reason;
+    return path.string() + ": " + read.reason();
 }
 
 std::string LoadRawMemory(const std::filesystem::path& path, ConfigImage& memory) {

@@ -41,7 +41,7 @@ TEST(TelikonToolTest, NewWritesTheZeroConfigurationAndKeepsExistingFiles) {
     EXPECT_EQ(run.code, 0) << run.err;
     ConfigImage image;
     image.fill(0x55);
-    EXPECT_EQ(ReadConfigFile(dir / "fresh.tkn", image), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / "fresh.tkn", image).code(), ReadResult::Accepted);
     EXPECT_EQ(image, ConfigImage{});
 
     ConfigImage other{};
@@ -54,7 +54,7 @@ TEST(TelikonToolTest, NewWritesTheZeroConfigurationAndKeepsExistingFiles) {
 
     run = Telikon(dir, {"new", "--force", "fresh.tkn"});
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(ReadConfigFile(dir / "fresh.tkn", image), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / "fresh.tkn", image).code(), ReadResult::Accepted);
     EXPECT_EQ(image, ConfigImage{});
 }
 

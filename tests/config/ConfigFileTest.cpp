@@ -69,13 +69,13 @@ TEST(ConfigFileTest, SaveThenReadGivesTheSameImage) {
     }
 
     ConfigImage loaded{};
-    EXPECT_EQ(ReadConfigFile(file, loaded), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(file, loaded).code(), ReadResult::Accepted);
     EXPECT_EQ(loaded, saved);
 
     ConfigImage zero{};
     ASSERT_TRUE(WriteConfigFile(file, zero).ok());
     loaded = RandomImage(2);
-    EXPECT_EQ(ReadConfigFile(file, loaded), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(file, loaded).code(), ReadResult::Accepted);
     EXPECT_EQ(loaded, ConfigImage{});
 }
 
@@ -86,7 +86,7 @@ TEST(ConfigFileTest, SavesUnderANameOfTheLongestLength) {
     const WriteStatus status = WriteConfigFile(dir / name, image);
     ASSERT_TRUE(status.ok()) << status.reason();
     ConfigImage loaded{};
-    EXPECT_EQ(ReadConfigFile(dir / name, loaded), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / name, loaded).code(), ReadResult::Accepted);
     EXPECT_EQ(loaded, image);
     EXPECT_TRUE(OnlyFileInFolder(dir, name));
 }
@@ -97,7 +97,7 @@ TEST(ConfigFileTest, BytesAfterTheFirst1024AreIgnored) {
     bytes.insert(bytes.end(), 100, 0x55);
     WriteBytes(dir / "long.tkn", bytes);
     ConfigImage image{};
-    EXPECT_EQ(ReadConfigFile(dir / "long.tkn", image), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / "long.tkn", image).code(), ReadResult::Accepted);
 }
 
 TEST(ConfigFileTest, MissingBytesOfAShortFileReadAs0xFF) {
@@ -128,7 +128,7 @@ TEST(ConfigFileTest, MissingBytesOfAShortFileReadAs0xFF) {
     TempDir dir;
     WriteBytes(dir / "short.tkn", {full.begin(), full.begin() + kLength});
     ConfigImage loaded{};
-    EXPECT_EQ(ReadConfigFile(dir / "short.tkn", loaded), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / "short.tkn", loaded).code(), ReadResult::Accepted);
     EXPECT_EQ(loaded, image);
 }
 
@@ -143,10 +143,10 @@ TEST(ConfigFileTest, RejectedFileLeavesTheImageAsItWas) {
     for (const char* name : {"damaged.tkn", "truncated.tkn", "empty.tkn"}) {
         const ConfigImage before = RandomImage(6);
         ConfigImage image = before;
-        std::string reason;
-        EXPECT_EQ(ReadConfigFile(dir / name, image, reason), ReadResult::Rejected) << name;
+        const ReadStatus read = ReadConfigFile(dir / name, image);
+        EXPECT_EQ(read.code(), ReadResult::Rejected) << name;
         EXPECT_EQ(image, before) << name;
-        EXPECT_NE(reason.find("checksum"), std::string::npos);
+        EXPECT_NE(read.reason().find("checksum"), std::string::npos);
     }
 }
 
@@ -160,13 +160,14 @@ TEST(ConfigFileTest, WhatIsNoRegularFileIsNotOpened) {
     for (const Case& c :
          {Case{dir / "missing.tkn", "No such file"}, Case{dir.path(), "is a directory"},
           Case{dir / "pipe", "not a regular file"},  // must not wait for a writer
+          Case{"/dev/zero", "not a regular file"},   // a device is not even opened
           Case{"", "No such file"}}) {
         const ConfigImage before = RandomImage(7);
         ConfigImage image = before;
-        std::string reason;
-        EXPECT_EQ(ReadConfigFile(c.path, image, reason), ReadResult::NotOpened) << c.path;
+        const ReadStatus read = ReadConfigFile(c.path, image);
+        EXPECT_EQ(read.code(), ReadResult::NotOpened) << c.path;
         EXPECT_EQ(image, before);
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_NE(read.reason().find(c.reason), std::string::npos) << read.reason();
     }
 }
 
@@ -233,7 +234,7 @@ TEST(ConfigFileTest, SaveKeepsPermissionsAndReplacesSymbolicLinks) {
     ASSERT_TRUE(WriteConfigFile(dir / "link.tkn", image).ok());
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.tkn"));
     ConfigImage loaded{};
-    EXPECT_EQ(ReadConfigFile(dir / "link.tkn", loaded), ReadResult::Accepted);
+    EXPECT_EQ(ReadConfigFile(dir / "link.tkn", loaded).code(), ReadResult::Accepted);
     EXPECT_EQ(loaded, image);
     EXPECT_EQ(ReadBytes(file), fileBytes);
     EXPECT_EQ(std::filesystem::status(file).permissions(), ownerOnly);
@@ -249,7 +250,7 @@ TEST(StartupFileNameTest, TakesTheArgumentTextWithoutDoubleQuotes) {
     EXPECT_EQ(StartupFileName(std::string(1022, 'x') + "\"yz"), std::string(1022, 'x'));
 
     ConfigImage image{};
-    EXPECT_EQ(ReadConfigFile(StartupFileName("\"\""), image), ReadResult::NotOpened);
+    EXPECT_EQ(ReadConfigFile(StartupFileName("\"\""), image).code(), ReadResult::NotOpened);
 }
 
 TEST(StartupFileNameTest, ArgumentTextJoinsTheArgumentsWithBlanks) {

@@ -316,7 +316,7 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(QString::fromStdString(dialog->Log().LogString()), expected);
         QCOMPARE(QString::fromStdString(PaneWidgetText(*dialog)), expected);
         ConfigImage saved{};
-        QCOMPARE(ReadConfigFile(QFile::encodeName(PathOf("save.tkn")).toStdString(), saved),
+        QCOMPARE(ReadConfigFile(QFile::encodeName(PathOf("save.tkn")).toStdString(), saved).code(),
                  ReadResult::Accepted);
         QCOMPARE(saved, dialog->Image());
         QFile::remove(PathOf("save.tkn"));

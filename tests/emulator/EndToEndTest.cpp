@@ -128,7 +128,7 @@ TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
               "Odczyt bloku 2...\nOdczyt bloku 3...\nOdczyt konfiguracji zakończony.\n");
 
     ConfigImage image{};
-    ASSERT_EQ(ReadConfigFile(dir_ / "read.tkn", image), ReadResult::Accepted);
+    ASSERT_EQ(ReadConfigFile(dir_ / "read.tkn", image).code(), ReadResult::Accepted);
     const auto eeprom = ReadBytes(dir_ / "eeprom.bin");
     ASSERT_EQ(eeprom.size(), 512u);
     for (std::size_t i = 0; i < 1022; ++i) {
