@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "AppIcon.h"
@@ -357,6 +358,27 @@ QWidget* FindControl(const QWidget* root, int id) {
 
 QAction* FindMenuAction(const QWidget* root, int command) {
     return root->findChild<QAction*>(QString::number(command));
+}
+
+void ThrowMissingControl(const QWidget* root, int id, const char* expectedClass,
+                         const QObject* found) {
+    const QString window = root->windowTitle().isEmpty()
+                               ? QString::fromLatin1(root->metaObject()->className())
+                               : root->windowTitle();
+    const QString what =
+        found == nullptr
+            ? QStringLiteral("no %1 with id %2").arg(QLatin1String(expectedClass)).arg(id)
+            : QStringLiteral("control %1 is a %2, not a %3")
+                  .arg(id)
+                  .arg(QLatin1String(found->metaObject()->className()),
+                       QLatin1String(expectedClass));
+    throw std::logic_error(QStringLiteral("\"%1\": %2").arg(window, what).toStdString());
+}
+
+QAction* RequireMenuAction(const QWidget* root, int command) {
+    if (QAction* action = FindMenuAction(root, command))
+        return action;
+    ThrowMissingControl(root, command, QAction::staticMetaObject.className(), nullptr);
 }
 
 }  // namespace telikon::ui
