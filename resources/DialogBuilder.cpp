@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Accessibility.h"
 #include "AppIcon.h"
 
 namespace telikon::ui {
@@ -158,8 +159,10 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
         case ControlKind::CheckBox:
             return new QCheckBox(TextOf(control), parent);
         case ControlKind::RadioButton: {
+            // Exclusive in the button group the builder puts it in; it stays auto-exclusive too,
+            // as a radio button that is one of a group for arrow keys and screen readers.
             auto* radio = new QRadioButton(TextOf(control), parent);
-            radio->setAutoExclusive(false);  // exclusivity comes from the button group
+            ClickOnAccessibleAction(radio);
             return radio;
         }
         case ControlKind::GroupBox:
