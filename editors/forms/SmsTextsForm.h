@@ -59,7 +59,23 @@ class SmsTextsForm {
     const std::string& TextOf(int controlId) const;
 };
 
-// The list of the variable codes the module knows, twelve lines each ended by CR LF.
+// The lines of the list of the variable codes the module knows.
+inline constexpr std::array<std::string_view, 12> kSmsCodesListLines{
+    "Kody zmiennych w tekstach SMS:",
+    "=====================================",
+    "$170 - numer pobudzonej linii (00..10)",
+    "$171 - stan pobudzonej linii (WL..WYL)",
+    "$172 - czas [min] od ostatniej zmiany stanu linii",
+    "$174 - temperatura T1 [st.C]",
+    "$175 - temperatura T2 [st.C]",
+    "$176 - stan baterii [%] GSM ",
+    "$177 - poziom odb.sygnalu [dBm] GSM ",
+    "$178 - stan wszystkich linii wejsciowych (12345-6789A)",
+    "$181 - stan wszystkich linii analogowych ",
+    "$184 - licznik wysłanych wiadomosci SMS ",
+};
+
+// The list as one text, each line ended by CR LF.
 std::string SmsCodesListText();
 
 }  // namespace telikon
