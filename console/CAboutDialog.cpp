@@ -11,14 +11,17 @@ namespace telikon {
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     ui::BuildDialog(AboutDialogTemplate(), this);
-    connect(ui::Control<QPushButton>(this, kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+    QLabel* version = ui::RequireControl<QLabel>(this, console_ids::kVersionLabel);
+    versionLabel_ = ui::ValueLabel(version, version->accessibleName());
+    connect(ui::RequireControl<QPushButton>(this, kIdOk), &QPushButton::clicked, this,
+            &QDialog::accept);
 }
 
 void CAboutDialog::showEvent(QShowEvent* event) {
     // The version is put in afresh each time the box is shown.
     versionText_.clear();
     versionText_ = QString::fromLatin1(kVersion);
-    ui::Control<QLabel>(this, console_ids::kVersionLabel)->setText(versionText_);
+    versionLabel_.Show(versionText_);
     QDialog::showEvent(event);
 }
 

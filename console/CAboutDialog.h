@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "Accessibility.h"
+
 namespace telikon {
 
 // The about box: the program's name, its version and who made it.
@@ -21,6 +23,7 @@ class CAboutDialog : public QDialog {
 
   private:
     QString versionText_;
+    ui::ValueLabel versionLabel_;
 };
 
 }  // namespace telikon

@@ -91,8 +91,14 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     const ui::DialogBaseUnits units = ui::BuildControls(dialogTemplate, client_);
     layout->addWidget(client_);
 
-    pane_ = ui::Control<QPlainTextEdit>(this, ids::kLogPane);
+    pane_ = ui::RequireControl<QPlainTextEdit>(this, ids::kLogPane);
     pane_->setUndoRedoEnabled(false);
+    for (std::size_t i = 0; i < portRadios_.size(); ++i)
+        portRadios_[i] = ui::RequireControl<QRadioButton>(this, ids::kPortRadios[i]);
+    for (std::size_t i = 0; i < portItems_.size(); ++i)
+        portItems_[i] = ui::RequireMenuAction(this, ids::kPortCommands[i]);
+    hiddenEdit1_ = ui::RequireControl<QLineEdit>(this, ids::kHiddenEdit1);
+    hiddenEdit2_ = ui::RequireControl<QLineEdit>(this, ids::kHiddenEdit2);
 
     // Shows how far a module operation has come, in the free corner below the port choice.
     progressBar_ = new QProgressBar(client_);
@@ -101,18 +107,16 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     progressBar_->setGeometry(units.ToPixels(211, 118, 71, 14));
     progressBar_->setVisible(false);
 
-    for (int i = 0; i < static_cast<int>(ids::kPortCommands.size()); ++i) {
-        ui::FindMenuAction(this, ids::kPortCommands[static_cast<std::size_t>(i)])
-            ->setCheckable(true);
-    }
+    for (QAction* item : portItems_)
+        item->setCheckable(true);
     ConnectControls();
 
     // Initialisation: COM1 checked, the start-up file loaded, everything shown, the focus on the
     // first tab stop.
-    ui::FindMenuAction(this, ids::kPortCommands[0])->setChecked(true);
+    portItems_[0]->setChecked(true);
     StartupLoad();
     Show();
-    ui::FindControl(this, ids::kGeneralSettingsButton)->setFocus();
+    ui::RequireControl<QPushButton>(this, ids::kGeneralSettingsButton)->setFocus();
 
     connect(runner_, &ModuleOperationRunner::logStarted, this, [this](LogStart how) {
         log_.StartOperationLog(how);
@@ -145,10 +149,11 @@ bool CConsoleDialog::IsBusy() const {
 
 void CConsoleDialog::ConnectControls() {
     const auto onClick = [this](int id, auto slot) {
-        connect(ui::Control<QAbstractButton>(this, id), &QAbstractButton::clicked, this, slot);
+        connect(ui::RequireControl<QAbstractButton>(this, id), &QAbstractButton::clicked, this,
+                slot);
     };
     const auto onMenu = [this](int command, auto slot) {
-        connect(ui::FindMenuAction(this, command), &QAction::triggered, this, slot);
+        connect(ui::RequireMenuAction(this, command), &QAction::triggered, this, slot);
     };
 
     onClick(ids::kOpenButton, [this] { OpenFile(); });
@@ -174,11 +179,15 @@ void CConsoleDialog::ConnectControls() {
     onClick(ids::kReportsButton, [this] { OpenEditor(EditorKind::Reports); });
     onMenu(ids::kReportsCommand, [this] { OpenEditor(EditorKind::Reports); });
     onMenu(ids::kAboutCommand, [this] { ShowAbout(); });
-    for (int n = 1; n <= static_cast<int>(ids::kPortRadios.size()); ++n) {
-        onClick(ids::kPortRadios[static_cast<std::size_t>(n - 1)], [this, n] { SelectPort(n); });
+    // A click, an arrow key in the group (which clicks the next button) and a screen reader's
+    // action on a radio button (made to click by the builder) all end in one click.
+    for (std::size_t i = 0; i < portRadios_.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        connect(portRadios_[i], &QAbstractButton::clicked, this, [this, n] { SelectPort(n); });
     }
-    for (int n = 1; n <= static_cast<int>(ids::kPortCommands.size()); ++n) {
-        onMenu(ids::kPortCommands[static_cast<std::size_t>(n - 1)], [this, n] { SelectPort(n); });
+    for (std::size_t i = 0; i < portItems_.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        connect(portItems_[i], &QAction::triggered, this, [this, n] { SelectPort(n); });
     }
 }
 
@@ -230,13 +239,13 @@ bool CConsoleDialog::nativeEvent(const QByteArray& eventType, void* message, qin
 void CConsoleDialog::Capture() {
     log_.Capture();
     portRadioIndex_ = -1;
-    for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
-        if (ui::Control<QRadioButton>(this, ids::kPortRadios[i])->isChecked()) {
+    for (std::size_t i = 0; i < portRadios_.size(); ++i) {
+        if (portRadios_[i]->isChecked()) {
             portRadioIndex_ = static_cast<int>(i);
         }
     }
-    hiddenText1_ = ui::Control<QLineEdit>(this, ids::kHiddenEdit1)->text();
-    hiddenText2_ = ui::Control<QLineEdit>(this, ids::kHiddenEdit2)->text();
+    hiddenText1_ = hiddenEdit1_->text();
+    hiddenText2_ = hiddenEdit2_->text();
 }
 
 void CConsoleDialog::Show() {
@@ -252,15 +261,14 @@ void CConsoleDialog::ShowAlways() {
 }
 
 void CConsoleDialog::ShowPortRadio() {
-    QButtonGroup* group = ui::Control<QRadioButton>(this, ids::kPortRadios[0])->group();
+    QButtonGroup* group = portRadios_[0]->group();
     group->setExclusive(false);  // lets every button go unchecked for an index out of range
-    for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
-        ui::Control<QRadioButton>(this, ids::kPortRadios[i])
-            ->setChecked(static_cast<int>(i) == portRadioIndex_);
+    for (std::size_t i = 0; i < portRadios_.size(); ++i) {
+        portRadios_[i]->setChecked(static_cast<int>(i) == portRadioIndex_);
     }
     group->setExclusive(true);
-    ui::Control<QLineEdit>(this, ids::kHiddenEdit1)->setText(hiddenText1_);
-    ui::Control<QLineEdit>(this, ids::kHiddenEdit2)->setText(hiddenText2_);
+    hiddenEdit1_->setText(hiddenText1_);
+    hiddenEdit2_->setText(hiddenText2_);
 }
 
 void CConsoleDialog::RefreshPane() {
@@ -340,14 +348,13 @@ void CConsoleDialog::OpenEditor(EditorKind kind) {
 }
 
 void CConsoleDialog::SelectPort(int number) {
-    if (IsBusy() || number < 1 || number > static_cast<int>(ids::kPortRadios.size()))
+    if (IsBusy() || number < 1 || number > static_cast<int>(portRadios_.size()))
         return;
     Capture();
     selectedPort_ = number;
     log_.SetLogString("Wybrano port COM" + std::to_string(number) + "\r\n");
-    for (std::size_t i = 0; i < ids::kPortCommands.size(); ++i) {
-        ui::FindMenuAction(this, ids::kPortCommands[i])
-            ->setChecked(static_cast<int>(i) + 1 == number);
+    for (std::size_t i = 0; i < portItems_.size(); ++i) {
+        portItems_[i]->setChecked(static_cast<int>(i) + 1 == number);
     }
     portRadioIndex_ = number - 1;
     Show();

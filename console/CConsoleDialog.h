@@ -3,18 +3,23 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "ConfigImage.h"
+#include "ConsoleIds.h"
 #include "ConsoleLogModel.h"
 #include "Editors.h"
 #include "ModuleOperationSet.h"
 
 class QAbstractButton;
+class QAction;
+class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
+class QRadioButton;
 
 namespace telikon {
 
@@ -49,6 +54,8 @@ class CConsoleDialog : public QDialog {
     void SendToModule();
     void QueryVersion();
     void OpenEditor(EditorKind kind);
+    // The one way a port is chosen: the radio buttons (by mouse, keyboard or a screen reader's
+    // action) and the menu items all come here.
     void SelectPort(int number);  // 1..9
     void ShowAbout();
 
@@ -96,6 +103,11 @@ class CConsoleDialog : public QDialog {
     std::shared_ptr<ConfigImage> operationImage_;
     bool operationChangesImage_ = false;
 
+    // The controls, taken from the template once when the window is built.
+    std::array<QRadioButton*, console_ids::kPortRadios.size()> portRadios_{};
+    std::array<QAction*, console_ids::kPortCommands.size()> portItems_{};
+    QLineEdit* hiddenEdit1_ = nullptr;
+    QLineEdit* hiddenEdit2_ = nullptr;
     QPlainTextEdit* pane_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QMenuBar* menuBar_ = nullptr;

@@ -1,36 +1,54 @@
 #include "Editors.h"
 
-#include "CGeneralSettingsDialog.h"
-#include "CInputLinesDialog.h"
-#include "CReportsDialog.h"
+#include <stdexcept>
+
+#include "CEditorDialog.h"
 #include "CSmsCodesDialog.h"
-#include "CSmsTextsDialog.h"
+#include "EditorAdditions.h"
+#include "GeneralSettingsForm.h"
+#include "InputLinesForm.h"
+#include "ReportsForm.h"
+#include "SmsTextsForm.h"
+#include "Templates.h"
 
 namespace telikon {
 
-void RunEditor(EditorKind kind, ConfigImage& image, QWidget* parent) {
-    switch (kind) {
-        case EditorKind::GeneralSettings: {
-            CGeneralSettingsDialog dialog(image, parent);
-            dialog.exec();
-            break;
+namespace {
+
+struct EditorDefinition {
+    EditorKind kind;
+    const DialogTemplate& (*dialogTemplate)();
+    std::unique_ptr<EditorForm> (*form)();
+    void (*addControls)(CEditorDialog&);  // null for an editor that is only its form
+};
+
+constexpr EditorDefinition kEditors[] = {
+    {EditorKind::GeneralSettings, GeneralSettingsTemplate, MakeEditorForm<GeneralSettingsForm>,
+     AddGeneralSettingsControls},
+    {EditorKind::InputLines, InputLinesTemplate, MakeEditorForm<InputLinesForm>, nullptr},
+    {EditorKind::SmsTexts, SmsTextsTemplate, MakeEditorForm<SmsTextsForm>, AddSmsTextsControls},
+    {EditorKind::Reports, ReportsTemplate, MakeEditorForm<ReportsForm>, nullptr},
+};
+
+}  // namespace
+
+std::unique_ptr<CEditorDialog> MakeEditor(EditorKind kind, ConfigImage& image, QWidget* parent) {
+    for (const EditorDefinition& editor : kEditors) {
+        if (editor.kind != kind) {
+            continue;
         }
-        case EditorKind::InputLines: {
-            CInputLinesDialog dialog(image, parent);
-            dialog.exec();
-            break;
+        auto dialog =
+            std::make_unique<CEditorDialog>(editor.dialogTemplate(), editor.form(), image, parent);
+        if (editor.addControls != nullptr) {
+            editor.addControls(*dialog);
         }
-        case EditorKind::SmsTexts: {
-            CSmsTextsDialog dialog(image, parent);
-            dialog.exec();
-            break;
-        }
-        case EditorKind::Reports: {
-            CReportsDialog dialog(image, parent);
-            dialog.exec();
-            break;
-        }
+        return dialog;
     }
+    throw std::invalid_argument("no such editor");
+}
+
+void RunEditor(EditorKind kind, ConfigImage& image, QWidget* parent) {
+    MakeEditor(kind, image, parent)->exec();
 }
 
 void RunSmsCodesList(QWidget* parent) {

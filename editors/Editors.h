@@ -1,14 +1,22 @@
 #pragma once
 
+#include <memory>
+
 #include "ConfigImage.h"
 
 class QWidget;
 
 namespace telikon {
 
+class CEditorDialog;
+
 enum class EditorKind { GeneralSettings, InputLines, SmsTexts, Reports };
 
-// Runs one settings editor modally over `image`. The editor writes its fields on OK only.
+// Builds one settings editor over `image`, not yet shown. The editor writes its fields on OK
+// only.
+std::unique_ptr<CEditorDialog> MakeEditor(EditorKind kind, ConfigImage& image, QWidget* parent);
+
+// Runs one settings editor modally over `image`.
 void RunEditor(EditorKind kind, ConfigImage& image, QWidget* parent);
 
 // Shows the list of the variable codes that SMS texts may hold, modally.

@@ -18,8 +18,10 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
+#include "Accessibility.h"
 #include "AppIcon.h"
 
 namespace telikon::ui {
@@ -157,8 +159,10 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
         case ControlKind::CheckBox:
             return new QCheckBox(TextOf(control), parent);
         case ControlKind::RadioButton: {
+            // Exclusive in the button group the builder puts it in; it stays auto-exclusive too,
+            // as a radio button that is one of a group for arrow keys and screen readers.
             auto* radio = new QRadioButton(TextOf(control), parent);
-            radio->setAutoExclusive(false);  // exclusivity comes from the button group
+            ClickOnAccessibleAction(radio);
             return radio;
         }
         case ControlKind::GroupBox:
@@ -357,6 +361,27 @@ QWidget* FindControl(const QWidget* root, int id) {
 
 QAction* FindMenuAction(const QWidget* root, int command) {
     return root->findChild<QAction*>(QString::number(command));
+}
+
+void ThrowMissingControl(const QWidget* root, int id, const char* expectedClass,
+                         const QObject* found) {
+    const QString window = root->windowTitle().isEmpty()
+                               ? QString::fromLatin1(root->metaObject()->className())
+                               : root->windowTitle();
+    const QString what =
+        found == nullptr
+            ? QStringLiteral("no %1 with id %2").arg(QLatin1String(expectedClass)).arg(id)
+            : QStringLiteral("control %1 is a %2, not a %3")
+                  .arg(id)
+                  .arg(QLatin1String(found->metaObject()->className()),
+                       QLatin1String(expectedClass));
+    throw std::logic_error(QStringLiteral("\"%1\": %2").arg(window, what).toStdString());
+}
+
+QAction* RequireMenuAction(const QWidget* root, int command) {
+    if (QAction* action = FindMenuAction(root, command))
+        return action;
+    ThrowMissingControl(root, command, QAction::staticMetaObject.className(), nullptr);
 }
 
 }  // namespace telikon::ui

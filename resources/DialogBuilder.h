@@ -74,4 +74,22 @@ T* Control(const QWidget* root, int id) {
 // The menu action with this command number below `root`, or null.
 QAction* FindMenuAction(const QWidget* root, int command);
 
+// Thrown when a window asks for a control its template does not have, or has as another kind:
+// a mistake in a template or in the ids, which the window's constructor meets, not a click.
+[[noreturn]] void ThrowMissingControl(const QWidget* root, int id, const char* expectedClass,
+                                      const QObject* found);
+
+// The control with this id below `root` as a T, never null: a window takes its controls with
+// these once, when it is built.
+template <class T>
+T* RequireControl(const QWidget* root, int id) {
+    QWidget* widget = FindControl(root, id);
+    if (T* control = qobject_cast<T*>(widget))
+        return control;
+    ThrowMissingControl(root, id, T::staticMetaObject.className(), widget);
+}
+
+// The menu action with this command number below `root`, never null.
+QAction* RequireMenuAction(const QWidget* root, int command);
+
 }  // namespace telikon::ui

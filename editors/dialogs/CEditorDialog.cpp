@@ -2,117 +2,130 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
+#include <stdexcept>
 
 #include "MessageBox.h"
 
 namespace telikon {
 
-CEditorDialog::CEditorDialog(const DialogTemplate& dialogTemplate, ConfigImage& image,
-                             QWidget* parent)
-    : QDialog(parent), image_(image), units_(ui::BuildDialog(dialogTemplate, this)) {
+namespace {
+
+template <class T>
+T* Bound(const std::map<int, T*>& controls, int id, const QWidget* dialog) {
+    const auto it = controls.find(id);
+    if (it == controls.end()) {
+        throw std::logic_error(QStringLiteral("\"%1\": the form binds no %2 with id %3")
+                                   .arg(dialog->windowTitle())
+                                   .arg(QLatin1String(T::staticMetaObject.className()))
+                                   .arg(id)
+                                   .toStdString());
+    }
+    return it->second;
+}
+
+}  // namespace
+
+CEditorDialog::CEditorDialog(const DialogTemplate& dialogTemplate, std::unique_ptr<EditorForm> form,
+                             ConfigImage& image, QWidget* parent)
+    : QDialog(parent),
+      image_(image),
+      form_(std::move(form)),
+      units_(ui::BuildDialog(dialogTemplate, this)) {
+    const ControlValues bound = form_->Bound();
+    for (const auto& [id, unused] : bound.texts) {
+        edits_[id] = ui::RequireControl<QLineEdit>(this, id);
+    }
+    for (const auto& [id, unused] : bound.checks) {
+        boxes_[id] = ui::RequireControl<QCheckBox>(this, id);
+    }
     for (const ControlTemplate& control : dialogTemplate.controls) {
         if (control.style & style::kLeftText) {
-            if (auto* box = ui::Control<QCheckBox>(this, control.id)) {
-                box->setLayoutDirection(Qt::RightToLeft);
-            }
+            ui::RequireControl<QCheckBox>(this, control.id)->setLayoutDirection(Qt::RightToLeft);
         }
     }
-    if (auto* ok = ui::Control<QPushButton>(this, kIdOk)) {
-        connect(ok, &QPushButton::clicked, this, &CEditorDialog::accept);
-    }
-    if (auto* cancel = ui::Control<QPushButton>(this, kIdCancel)) {
-        connect(cancel, &QPushButton::clicked, this, &CEditorDialog::reject);
-    }
+    connect(ui::RequireControl<QPushButton>(this, kIdOk), &QPushButton::clicked, this,
+            &CEditorDialog::accept);
+    connect(ui::RequireControl<QPushButton>(this, kIdCancel), &QPushButton::clicked, this,
+            &CEditorDialog::reject);
+}
+
+CEditorDialog::~CEditorDialog() = default;
+
+QLineEdit* CEditorDialog::Edit(int id) const {
+    return Bound(edits_, id, this);
+}
+
+QCheckBox* CEditorDialog::Box(int id) const {
+    return Bound(boxes_, id, this);
 }
 
 void CEditorDialog::LimitText(int editId, int maxLength) {
-    auto* edit = ui::Control<QLineEdit>(this, editId);
-    if (edit == nullptr) {
-        return;
-    }
+    QLineEdit* edit = Edit(editId);
     limits_[editId] = maxLength;
     connect(edit, &QLineEdit::textEdited, this, [this, editId] { FitLimit(editId); });
     FitLimit(editId);
 }
 
 void CEditorDialog::FitLimit(int editId) {
-    auto* edit = ui::Control<QLineEdit>(this, editId);
-    const auto limit = limits_.find(editId);
-    if (edit != nullptr && limit != limits_.end()) {
-        edit->setMaxLength(std::max<int>(limit->second, static_cast<int>(edit->text().size())));
-    }
+    QLineEdit* edit = edits_.at(editId);
+    edit->setMaxLength(std::max<int>(limits_.at(editId), static_cast<int>(edit->text().size())));
 }
 
 void CEditorDialog::SetEditText(int editId, const QString& text) {
-    if (auto* edit = ui::Control<QLineEdit>(this, editId)) {
-        if (limits_.count(editId)) {
-            edit->setMaxLength(std::max<int>(limits_[editId], static_cast<int>(text.size())));
-        }
-        edit->setText(text);
-    } else if (auto* multiLine = ui::Control<QPlainTextEdit>(this, editId)) {
-        multiLine->setPlainText(text);
+    QLineEdit* edit = Edit(editId);
+    if (const auto limit = limits_.find(editId); limit != limits_.end()) {
+        edit->setMaxLength(std::max<int>(limit->second, static_cast<int>(text.size())));
     }
+    edit->setText(text);
 }
 
 void CEditorDialog::showEvent(QShowEvent* event) {
     // Every opening shows the image as it is now; a window restored by the system is not one.
     if (!event->spontaneous()) {
-        ShowValues(LoadForm(image_));
+        ShowValues(form_->Load(image_));
     }
     QDialog::showEvent(event);
 }
 
 void CEditorDialog::ShowValues(const ControlValues& values) {
-    bound_ = values;
     for (const auto& [id, text] : values.texts) {
         SetEditText(id, QString::fromStdString(text));
     }
     for (const auto& [id, ticked] : values.checks) {
-        if (auto* box = ui::Control<QCheckBox>(this, id)) {
-            box->setChecked(ticked);
-        }
+        Box(id)->setChecked(ticked);
     }
 }
 
 ControlValues CEditorDialog::CaptureValues() const {
     ControlValues values;
-    for (const auto& [id, unused] : bound_.texts) {
-        if (auto* edit = ui::Control<QLineEdit>(this, id)) {
-            values.texts[id] = edit->text().toStdString();
-        } else if (auto* multiLine = ui::Control<QPlainTextEdit>(this, id)) {
-            values.texts[id] = multiLine->toPlainText().toStdString();
-        }
+    for (const auto& [id, edit] : edits_) {
+        values.texts[id] = edit->text().toStdString();
     }
-    for (const auto& [id, unused] : bound_.checks) {
-        if (auto* box = ui::Control<QCheckBox>(this, id)) {
-            values.checks[id] = box->isChecked();
-        }
+    for (const auto& [id, box] : boxes_) {
+        values.checks[id] = box->isChecked();
     }
     return values;
 }
 
 void CEditorDialog::ShowFailure(const ExchangeFailure& failure) {
     ui::ShowMessageBox(this, QString::fromStdString(failure.message));
-    QWidget* control = ui::FindControl(this, failure.controlId);
-    if (control == nullptr) {
-        return;
-    }
-    control->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->selectAll();
+    if (const auto edit = edits_.find(failure.controlId); edit != edits_.end()) {
+        edit->second->setFocus(Qt::OtherFocusReason);
+        edit->second->selectAll();
+    } else if (const auto box = boxes_.find(failure.controlId); box != boxes_.end()) {
+        box->second->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void CEditorDialog::accept() {
-    if (auto failure = TakeForm(CaptureValues())) {
+    if (auto failure = form_->Take(CaptureValues())) {
         ShowFailure(*failure);
         return;
     }
-    StoreForm(image_);
+    form_->Store(image_);
     QDialog::accept();
 }
 

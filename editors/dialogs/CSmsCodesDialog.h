@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QPlainTextEdit;
 class QShowEvent;
 
 namespace telikon {
@@ -15,6 +16,9 @@ class CSmsCodesDialog : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    QPlainTextEdit* list_ = nullptr;
 };
 
 }  // namespace telikon

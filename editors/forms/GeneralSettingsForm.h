@@ -9,38 +9,10 @@
 
 #include "ConfigImage.h"
 #include "DataExchange.h"
+#include "EditorIds.h"
 #include "ImageLayout.h"
 
 namespace telikon {
-
-namespace general_id {
-inline constexpr int kSmsc = 1000;
-inline constexpr int kPhone3 = 1001;
-inline constexpr int kPhone1 = 1002;
-inline constexpr int kPhone2 = 1003;
-inline constexpr int kOrange = 1005;
-inline constexpr int kSmsLimitActive = 1006;
-inline constexpr int kTMobile = 1007;
-inline constexpr int kPlus = 1008;
-inline constexpr int kPeriodicReportActive = 1009;
-inline constexpr int kThermostatT1Active = 1010;
-inline constexpr int kSmsLimit = 1011;
-inline constexpr int kReportPeriod = 1012;
-inline constexpr int kT1Low = 1013;
-inline constexpr int kT1High = 1014;
-inline constexpr int kPin = 1021;
-inline constexpr int kThermostatT2Active = 1022;
-inline constexpr int kOutputRetention = 1024;
-inline constexpr int kPlay = 1025;
-inline constexpr int kT2Low = 1026;
-inline constexpr int kT2High = 1028;
-inline constexpr int kP1BlockedByL1 = 1029;
-inline constexpr int kCarriedThrough = 1030;  // hidden
-inline constexpr int kP1PulseAfterClip = 1031;
-inline constexpr int kReportT1Crossings = 1032;
-inline constexpr int kReportT2Crossings = 1034;
-inline constexpr int kGsmNetwork = 1037;
-}  // namespace general_id
 
 class GeneralSettingsForm {
   public:

@@ -18,7 +18,8 @@ void InputLinesForm::Load(const ConfigImage& image) {
     for (int line = 1; line <= kLines; ++line) {
         const std::uint8_t flags = image[field::InputLineOffset(line)];
         for (int column = 0; column < kColumns; ++column) {
-            checks[ControlId(line, column) - kFirstId] = flags & kColumnMasks[column];
+            checks[input_lines_id::Box(line, column) - input_lines_id::kFirst] =
+                flags & kColumnMasks[column];
         }
     }
 }
@@ -26,7 +27,7 @@ void InputLinesForm::Load(const ConfigImage& image) {
 ControlValues InputLinesForm::Show() const {
     ControlValues v;
     for (std::size_t k = 0; k < checks.size(); ++k) {
-        v.checks[kFirstId + static_cast<int>(k)] = checks[k];
+        v.checks[input_lines_id::kFirst + static_cast<int>(k)] = checks[k];
     }
     return v;
 }
@@ -34,7 +35,7 @@ ControlValues InputLinesForm::Show() const {
 std::optional<ExchangeFailure> InputLinesForm::Take(const ControlValues& values) {
     ExchangeTaker take(values);
     for (std::size_t k = 0; k < checks.size(); ++k) {
-        take.Check(kFirstId + static_cast<int>(k), checks[k]);
+        take.Check(input_lines_id::kFirst + static_cast<int>(k), checks[k]);
     }
     return take.failure();
 }
@@ -43,7 +44,7 @@ void InputLinesForm::Store(ConfigImage& image) const {
     for (int line = 1; line <= kLines; ++line) {
         std::uint8_t flags = 0;
         for (int column = 0; column < kColumns; ++column) {
-            if (checks[ControlId(line, column) - kFirstId]) {
+            if (checks[input_lines_id::Box(line, column) - input_lines_id::kFirst]) {
                 flags |= kColumnMasks[column];
             }
         }

@@ -9,21 +9,16 @@
 
 #include "ConfigImage.h"
 #include "DataExchange.h"
+#include "EditorIds.h"
 
 namespace telikon {
 
 class InputLinesForm {
   public:
-    static constexpr int kLines = 10;
-    static constexpr int kColumns = 5;  // number 1, number 2, number 3, WL, WYL
-    static constexpr int kFirstId = 1022;
+    static constexpr int kLines = input_lines_id::kLines;
+    static constexpr int kColumns = input_lines_id::kColumns;
 
-    // Control id of line (1..10), column (0..4).
-    static constexpr int ControlId(int line, int column) {
-        return kFirstId + kColumns * (line - 1) + column;
-    }
-
-    // Member k belongs to control kFirstId + k.
+    // Member k belongs to control input_lines_id::kFirst + k.
     std::array<bool, kLines * kColumns> checks{};
 
     void Load(const ConfigImage& image);

@@ -8,23 +8,9 @@
 
 #include "ConfigImage.h"
 #include "DataExchange.h"
+#include "EditorIds.h"
 
 namespace telikon {
-
-namespace reports_id {
-inline constexpr int kReportPhone1 = 1022;
-inline constexpr int kReportPhone2 = 1023;
-inline constexpr int kReportPhone3 = 1024;
-inline constexpr int kClipPhone1 = 1025;
-inline constexpr int kClipPhone2 = 1026;
-inline constexpr int kClipPhone3 = 1027;
-inline constexpr int kControlPhone1 = 1028;
-inline constexpr int kControlPhone2 = 1029;
-inline constexpr int kControlPhone3 = 1030;
-inline constexpr int kClipAnyNumber = 1031;
-inline constexpr int kControlAnyNumber = 1032;
-inline constexpr int kIgnoreInputsAtStart = 1038;
-}  // namespace reports_id
 
 class ReportsForm {
   public:

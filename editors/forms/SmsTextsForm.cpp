@@ -89,22 +89,8 @@ void SmsTextsForm::Store(ConfigImage& image) const {
 }
 
 std::string SmsCodesListText() {
-    static constexpr std::string_view kLines[] = {
-        "Kody zmiennych w tekstach SMS:",
-        "=====================================",
-        "$170 - numer pobudzonej linii (00..10)",
-        "$171 - stan pobudzonej linii (WL..WYL)",
-        "$172 - czas [min] od ostatniej zmiany stanu linii",
-        "$174 - temperatura T1 [st.C]",
-        "$175 - temperatura T2 [st.C]",
-        "$176 - stan baterii [%] GSM ",
-        "$177 - poziom odb.sygnalu [dBm] GSM ",
-        "$178 - stan wszystkich linii wejsciowych (12345-6789A)",
-        "$181 - stan wszystkich linii analogowych ",
-        "$184 - licznik wysłanych wiadomosci SMS ",
-    };
     std::string text;
-    for (std::string_view line : kLines) {
+    for (std::string_view line : kSmsCodesListLines) {
         text += line;
         text += "\r\n";
     }

@@ -10,17 +10,9 @@
 
 #include "ConfigImage.h"
 #include "DataExchange.h"
+#include "EditorIds.h"
 
 namespace telikon {
-
-namespace sms_id {
-inline constexpr int kL1Off = 1014;
-inline constexpr int kL1On = 1015;
-inline constexpr int kL2Off = 1016;
-inline constexpr int kL2On = 1017;
-inline constexpr int kReport = 1018;
-inline constexpr int kCodesList = 1020;  // hidden, disabled button
-}  // namespace sms_id
 
 struct SmsTextField {
     std::size_t offset;
@@ -42,8 +34,10 @@ class SmsTextsForm {
     }};
 
     // Every bound edit in the order of the exchange; the hidden ones stay empty.
-    static constexpr std::array<int, 11> kControlIds{1014, 1024, 1025, 1015, 1016, 1017,
-                                                     1018, 1019, 1021, 1022, 1023};
+    static constexpr std::array<int, 11> kControlIds{
+        sms_id::kL1Off,       sms_id::kHiddenLine10, sms_id::kHiddenReport, sms_id::kL1On,
+        sms_id::kL2Off,       sms_id::kL2On,         sms_id::kReport,       sms_id::kHiddenLine6,
+        sms_id::kHiddenLine7, sms_id::kHiddenLine8,  sms_id::kHiddenLine9};
 
     static std::string TooLongMessage(std::string_view name);
     static std::string IncompleteCodeMessage(std::string_view name);
@@ -65,7 +59,23 @@ class SmsTextsForm {
     const std::string& TextOf(int controlId) const;
 };
 
-// The list of the variable codes the module knows, twelve lines each ended by CR LF.
+// The lines of the list of the variable codes the module knows.
+inline constexpr std::array<std::string_view, 12> kSmsCodesListLines{
+    "Kody zmiennych w tekstach SMS:",
+    "=====================================",
+    "$170 - numer pobudzonej linii (00..10)",
+    "$171 - stan pobudzonej linii (WL..WYL)",
+    "$172 - czas [min] od ostatniej zmiany stanu linii",
+    "$174 - temperatura T1 [st.C]",
+    "$175 - temperatura T2 [st.C]",
+    "$176 - stan baterii [%] GSM ",
+    "$177 - poziom odb.sygnalu [dBm] GSM ",
+    "$178 - stan wszystkich linii wejsciowych (12345-6789A)",
+    "$181 - stan wszystkich linii analogowych ",
+    "$184 - licznik wysłanych wiadomosci SMS ",
+};
+
+// The list as one text, each line ended by CR LF.
 std::string SmsCodesListText();
 
 }  // namespace telikon

@@ -1,3 +1,4 @@
+#include "ConsoleIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
 
@@ -24,7 +25,7 @@ const DialogTemplate& AboutDialogTemplate() {
                 Control(kNoControlId, Icon, "128", 11, 14, 0, 0, 0, "Ikona programu"),
                 Control(kNoControlId, Label, "Konsola konfiguracji modułu TELIKON", 40, 11, 145, 8),
                 Control(kNoControlId, Label, "Wersja", 40, 24, 26, 8),
-                Control(1024, Label, "", 69, 24, 84, 8, 0, "Numer wersji"),
+                Control(console_ids::kVersionLabel, Label, "", 69, 24, 84, 8, 0, "Numer wersji"),
                 Control(kNoControlId, Label, "Opracowanie: zespół konsoli TELIKON", 7, 41, 232, 8,
                         kAlignCenter),
                 Control(kNoControlId, Label, "https://telikon.example.org", 72, 54, 135, 10),

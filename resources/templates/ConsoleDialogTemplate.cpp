@@ -1,3 +1,4 @@
+#include "ConsoleIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
 
@@ -6,13 +7,14 @@ namespace telikon {
 namespace {
 
 using templates::Control;
+using namespace console_ids;
 
 using namespace style;
 using enum ControlKind;
 
 constexpr std::uint32_t kButton = kTabStop;
 constexpr std::uint32_t kHiddenEdit = kHidden | kBorder | kAutoHScroll | kTabStop;
-constexpr std::uint32_t kLogPane =
+constexpr std::uint32_t kLogPaneStyle =
     kMultiLine | kReadOnly | kBorder | kVScroll | kAutoVScroll | kAutoHScroll;
 
 }  // namespace
@@ -27,33 +29,35 @@ const DialogTemplate& ConsoleDialogTemplate() {
         .menuId = 130,
         .controls =
             {
-                Control(1026, PushButton, "Ustawienia ogólne", 17, 22, 73, 14, kButton),
-                Control(1028, PushButton, "Linie wejsciowe", 17, 44, 73, 14, kButton),
-                Control(1029, PushButton, "Teksty SMS", 17, 66, 73, 14, kButton),
-                Control(1027, PushButton, "Raporty i sterowanie", 18, 89, 73, 14, kButton),
-                Control(1030, PushButton, "Odczytaj z dysku", 120, 18, 73, 14, kButton),
-                Control(1031, PushButton, "Zapisz na dysk", 120, 38, 73, 14, kButton),
-                Control(1032, PushButton, "Wersja modułu", 120, 58, 73, 14, kButton),
-                Control(1033, PushButton, "Odczytaj z modułu", 120, 78, 73, 14, kButton),
-                Control(1034, PushButton, "Wyślij do modułu", 120, 98, 73, 14, kButton),
-                Control(1035, PushButton, "Koniec pracy", 120, 118, 73, 14, kButton),
+                Control(kGeneralSettingsButton, PushButton, "Ustawienia ogólne", 17, 22, 73, 14,
+                        kButton),
+                Control(kInputLinesButton, PushButton, "Linie wejsciowe", 17, 44, 73, 14, kButton),
+                Control(kSmsTextsButton, PushButton, "Teksty SMS", 17, 66, 73, 14, kButton),
+                Control(kReportsButton, PushButton, "Raporty i sterowanie", 18, 89, 73, 14,
+                        kButton),
+                Control(kOpenButton, PushButton, "Odczytaj z dysku", 120, 18, 73, 14, kButton),
+                Control(kSaveButton, PushButton, "Zapisz na dysk", 120, 38, 73, 14, kButton),
+                Control(kVersionButton, PushButton, "Wersja modułu", 120, 58, 73, 14, kButton),
+                Control(kReadButton, PushButton, "Odczytaj z modułu", 120, 78, 73, 14, kButton),
+                Control(kSendButton, PushButton, "Wyślij do modułu", 120, 98, 73, 14, kButton),
+                Control(kExitButton, PushButton, "Koniec pracy", 120, 118, 73, 14, kButton),
                 Control(kIdOk, DefaultPushButton, "OK", 213, 108, 25, 9, kHidden | kTabStop),
                 Control(kIdCancel, PushButton, "Cancel", 219, 129, 27, 7, kHidden | kTabStop),
-                Control(1014, Edit, "", 213, 115, 19, 13, kHiddenEdit, "Pole ukryte 1"),
-                Control(1015, Edit, "", 239, 118, 24, 12, kHiddenEdit, "Pole ukryte 2"),
-                Control(1019, Edit, "", 7, 140, 275, 78, kLogPane, "Dziennik konsoli"),
+                Control(kHiddenEdit1, Edit, "", 213, 115, 19, 13, kHiddenEdit, "Pole ukryte 1"),
+                Control(kHiddenEdit2, Edit, "", 239, 118, 24, 12, kHiddenEdit, "Pole ukryte 2"),
+                Control(kLogPane, Edit, "", 7, 140, 275, 78, kLogPaneStyle, "Dziennik konsoli"),
                 Control(kNoControlId, GroupBox, "Ustawienia modułu", 7, 7, 94, 131),
                 Control(kNoControlId, GroupBox, "Operacje", 112, 7, 94, 131),
-                Control(1036, RadioButton, "COM1", 219, 18, 36, 10, kGroup | kTabStop),
-                Control(1039, RadioButton, "COM2", 219, 27, 36, 10, kTabStop),
-                Control(1040, RadioButton, "COM3", 219, 36, 36, 10, kTabStop),
-                Control(1041, RadioButton, "COM4", 219, 45, 36, 10, kTabStop),
+                Control(kPortRadios[0], RadioButton, "COM1", 219, 18, 36, 10, kGroup | kTabStop),
+                Control(kPortRadios[1], RadioButton, "COM2", 219, 27, 36, 10, kTabStop),
+                Control(kPortRadios[2], RadioButton, "COM3", 219, 36, 36, 10, kTabStop),
+                Control(kPortRadios[3], RadioButton, "COM4", 219, 45, 36, 10, kTabStop),
                 Control(kNoControlId, GroupBox, "Port komunikacji", 211, 7, 64, 94),
-                Control(1042, RadioButton, "COM5", 219, 54, 36, 10, kTabStop),
-                Control(1043, RadioButton, "COM6", 219, 63, 36, 10, kTabStop),
-                Control(1044, RadioButton, "COM7", 219, 72, 36, 10, kTabStop),
-                Control(1045, RadioButton, "COM8", 219, 81, 36, 10, kTabStop),
-                Control(1046, RadioButton, "COM9", 219, 90, 36, 10, kTabStop),
+                Control(kPortRadios[4], RadioButton, "COM5", 219, 54, 36, 10, kTabStop),
+                Control(kPortRadios[5], RadioButton, "COM6", 219, 63, 36, 10, kTabStop),
+                Control(kPortRadios[6], RadioButton, "COM7", 219, 72, 36, 10, kTabStop),
+                Control(kPortRadios[7], RadioButton, "COM8", 219, 81, 36, 10, kTabStop),
+                Control(kPortRadios[8], RadioButton, "COM9", 219, 90, 36, 10, kTabStop),
             },
     };
     return kTemplate;
@@ -61,30 +65,32 @@ const DialogTemplate& ConsoleDialogTemplate() {
 
 // The window menu of the main console window.
 const MenuTemplate& ConsoleMenuTemplate() {
+    using namespace console_ids;
     static const MenuTemplate kMenu{
         .id = 130,
         .popups =
             {
                 {"&Plik",
-                 {{32771, "Otwórz konfigurację z dysku"},
-                  {32772, "Zapisz konfigurację na dysk"},
-                  {32773, "Koniec pracy"}}},
+                 {{kOpenCommand, "Otwórz konfigurację z dysku"},
+                  {kSaveCommand, "Zapisz konfigurację na dysk"},
+                  {kExitCommand, "Koniec pracy"}}},
                 {"&Edycja",
-                 {{32774, "Odczytaj konfigurację z modułu"},
-                  {32775, "Wyślij konfigurację do modułu"}}},
+                 {{kReadCommand, "Odczytaj konfigurację z modułu"},
+                  {kSendCommand, "Wyślij konfigurację do modułu"}}},
                 {"&Konfiguracja modułu",
-                 {{32782, "Ustawienia ogólne"},
-                  {32783, "Ustawienia linii"},
-                  {32784, "Teksty SMS"},
-                  {32785, "Raporty i sterowanie"}}},
+                 {{kGeneralSettingsCommand, "Ustawienia ogólne"},
+                  {kInputLinesCommand, "Ustawienia linii"},
+                  {kSmsTextsCommand, "Teksty SMS"},
+                  {kReportsCommand, "Raporty i sterowanie"}}},
                 {"Port &COM",
-                 {{32776, "COM &1"},
-                  {32777, "COM &2"},
-                  {32778, "COM &3"},
-                  {32779, "COM &4"},
-                  {32794, "COM &5"},
-                  {32795, "COM &6"}}},
-                {"&Informacje", {{32780, "Wersja modułu"}, {16, "O programie"}}},
+                 {{kPortCommands[0], "COM &1"},
+                  {kPortCommands[1], "COM &2"},
+                  {kPortCommands[2], "COM &3"},
+                  {kPortCommands[3], "COM &4"},
+                  {kPortCommands[4], "COM &5"},
+                  {kPortCommands[5], "COM &6"}}},
+                {"&Informacje",
+                 {{kVersionCommand, "Wersja modułu"}, {kAboutCommand, "O programie"}}},
             },
     };
     return kMenu;

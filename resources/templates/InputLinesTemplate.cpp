@@ -1,4 +1,5 @@
 #include <string>
+#include "EditorIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
 
@@ -12,7 +13,7 @@ using templates::Text;
 using namespace style;
 using enum ControlKind;
 
-constexpr int kColumns = 5;
+using input_lines_id::kColumns;
 const char* const kColumnNames[kColumns] = {"numer 1", "numer 2", "numer 3", "WL", "WYL"};
 
 std::string LineName(int line) {
@@ -21,7 +22,7 @@ std::string LineName(int line) {
 
 // The check box of one line (1..10) and column (number 1, 2, 3, WL, WYL).
 ControlTemplate Box(int line, int column, int x, int y, std::uint32_t extraStyle = 0) {
-    return Control(1022 + kColumns * (line - 1) + column, CheckBox, "", x, y, 10, 8,
+    return Control(input_lines_id::Box(line, column), CheckBox, "", x, y, 10, 8,
                    kTabStop | extraStyle, LineName(line) + ", " + kColumnNames[column]);
 }
 

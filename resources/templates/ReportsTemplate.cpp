@@ -1,4 +1,5 @@
 #include <string>
+#include "EditorIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
 
@@ -7,6 +8,7 @@ namespace telikon {
 namespace {
 
 using templates::Control;
+using namespace reports_id;
 using templates::Text;
 
 using namespace style;
@@ -26,22 +28,22 @@ ControlTemplate Box(int id, int row, int column) {
 
 std::vector<ControlTemplate> Controls() {
     std::vector<ControlTemplate> controls{
-        Box(1022, 0, 0),
-        Box(1023, 0, 1),
-        Box(1024, 0, 2),
-        Box(1025, 1, 0),
-        Box(1026, 1, 1),
-        Box(1027, 1, 2),
-        Box(1031, 1, 3),
-        Box(1028, 2, 0),
-        Box(1029, 2, 1),
-        Box(1030, 2, 2),
-        Box(1032, 2, 3),
+        Box(kReportPhone1, 0, 0),
+        Box(kReportPhone2, 0, 1),
+        Box(kReportPhone3, 0, 2),
+        Box(kClipPhone1, 1, 0),
+        Box(kClipPhone2, 1, 1),
+        Box(kClipPhone3, 1, 2),
+        Box(kClipAnyNumber, 1, 3),
+        Box(kControlPhone1, 2, 0),
+        Box(kControlPhone2, 2, 1),
+        Box(kControlPhone3, 2, 2),
+        Box(kControlAnyNumber, 2, 3),
         Control(kIdOk, DefaultPushButton, "OK", 26, 124, 50, 14, kTabStop),
         Control(kIdCancel, PushButton, "Anuluj", 95, 124, 50, 14, kTabStop),
         // Its text stands to the left of its box.
-        Control(1038, CheckBox, "Ignoruj stan wejść\nprzy starcie programu", 7, 96, 80, 22,
-                kTabStop | kLeftText),
+        Control(kIgnoreInputsAtStart, CheckBox, "Ignoruj stan wejść\nprzy starcie programu", 7, 96,
+                80, 22, kTabStop | kLeftText),
         Text("Raport \nwysyłany na numery telefonów", 7, 7, 58, 24),
         Text("Odbieranie CLIP\ni raport na żądanie\ndla telefonów", 6, 36, 62, 27),
         Text("Sterowanie SMS\nz numerów telefonów", 7, 67, 57, 27),

@@ -1,3 +1,4 @@
+#include "EditorIds.h"
 #include "Templates.h"
 
 namespace telikon {
@@ -13,7 +14,7 @@ const DialogTemplate& SmsCodesTemplate() {
         .controls =
             {
                 {kIdOk, ControlKind::DefaultPushButton, "OK", 67, 182, 50, 14, kTabStop, ""},
-                {1021, ControlKind::Edit, "", 7, 7, 171, 172,
+                {sms_codes_id::kList, ControlKind::Edit, "", 7, 7, 171, 172,
                  kMultiLine | kReadOnly | kBorder | kVScroll | kAutoVScroll | kTabStop,
                  "Kody zmiennych w tekstach SMS"},
             },

@@ -1,3 +1,4 @@
+#include "EditorIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
 
@@ -6,6 +7,7 @@ namespace telikon {
 namespace {
 
 using templates::Control;
+using namespace sms_id;
 using templates::Text;
 
 using namespace style;
@@ -25,20 +27,20 @@ const DialogTemplate& SmsTextsTemplate() {
         .height = 146,
         .controls =
             {
-                Control(1015, Edit, "", 69, 15, 160, 13, kEdit, "L1 - WŁĄCZENIE"),
-                Control(1014, Edit, "", 69, 33, 160, 13, kEdit, "L1 - wyłączenie"),
-                Control(1017, Edit, "", 69, 51, 160, 13, kEdit, "L2 - WŁĄCZENIE"),
-                Control(1016, Edit, "", 69, 69, 160, 13, kEdit, "L2 - wyłączenie"),
-                Control(1018, Edit, "", 69, 87, 160, 13, kEdit, "RAPORT"),
+                Control(kL1On, Edit, "", 69, 15, 160, 13, kEdit, "L1 - WŁĄCZENIE"),
+                Control(kL1Off, Edit, "", 69, 33, 160, 13, kEdit, "L1 - wyłączenie"),
+                Control(kL2On, Edit, "", 69, 51, 160, 13, kEdit, "L2 - WŁĄCZENIE"),
+                Control(kL2Off, Edit, "", 69, 69, 160, 13, kEdit, "L2 - wyłączenie"),
+                Control(kReport, Edit, "", 69, 87, 160, 13, kEdit, "RAPORT"),
                 Control(kIdOk, DefaultPushButton, "OK", 45, 121, 50, 14, kTabStop),
                 Control(kIdCancel, PushButton, "Anuluj", 143, 121, 50, 14, kTabStop),
-                Control(1019, Edit, "", 7, 104, 24, 12, kEdit | kHidden),
-                Control(1021, Edit, "", 33, 104, 24, 12, kEdit | kHidden),
-                Control(1022, Edit, "", 59, 104, 24, 12, kEdit | kHidden),
-                Control(1023, Edit, "", 85, 105, 24, 12, kEdit | kHidden),
-                Control(1024, Edit, "", 111, 105, 24, 12, kEdit | kHidden),
-                Control(1025, Edit, "", 137, 105, 24, 12, kEdit | kHidden),
-                Control(1020, PushButton, "Spis kodów", 163, 101, 50, 14,
+                Control(kHiddenLine6, Edit, "", 7, 104, 24, 12, kEdit | kHidden),
+                Control(kHiddenLine7, Edit, "", 33, 104, 24, 12, kEdit | kHidden),
+                Control(kHiddenLine8, Edit, "", 59, 104, 24, 12, kEdit | kHidden),
+                Control(kHiddenLine9, Edit, "", 85, 105, 24, 12, kEdit | kHidden),
+                Control(kHiddenLine10, Edit, "", 111, 105, 24, 12, kEdit | kHidden),
+                Control(kHiddenReport, Edit, "", 137, 105, 24, 12, kEdit | kHidden),
+                Control(kCodesList, PushButton, "Spis kodów", 163, 101, 50, 14,
                         kTabStop | kHidden | kDisabled),
                 Text("L1 - WŁĄCZENIE", 7, 17, 58, 8),
                 Text("L1 - wyłączenie", 7, 35, 51, 8),

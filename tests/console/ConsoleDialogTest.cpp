@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QAction>
+#include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -197,12 +199,12 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(CheckedRadio(*dialog), 1);
         QCOMPARE(CheckedPortItems(*dialog), QStringList{"COM &1"});
 
-        ui::FindMenuAction(dialog.get(), 32778)->trigger();
+        ui::FindMenuAction(dialog.get(), ids::kPortCommands[2])->trigger();
         QCOMPARE(dialog->SelectedPort(), 3);
         QCOMPARE(CheckedRadio(*dialog), 3);
         QCOMPARE(CheckedPortItems(*dialog), QStringList{"COM &3"});
 
-        ui::Control<QRadioButton>(dialog.get(), 1039)->click();
+        ui::Control<QRadioButton>(dialog.get(), ids::kPortRadios[1])->click();
         QCOMPARE(dialog->SelectedPort(), 2);
         QCOMPARE(CheckedRadio(*dialog), 2);
         QCOMPARE(CheckedPortItems(*dialog), QStringList{"COM &2"});
@@ -241,11 +243,99 @@ class ConsoleDialogTest : public QObject {
         QFile::remove(PathOf("eeprom.bin"));
     }
 
+    // A screen reader meets the port buttons as one group of radio buttons, and its action on
+    // one chooses that port exactly as a click does: the log line, the menu check and the port
+    // the next operation opens.
+    void portButtonsAreRadioButtonsWhoseActionSelectsThePort() {
+        auto dialog = MakeDialog();
+        std::vector<std::string> openedPorts;
+        ModuleOperationSet operations = ScriptedOperations();
+        operations.version = [&openedPorts](const PortName& port, OperationEvents&) {
+            openedPorts.push_back(port.label);
+            return OperationResult{};
+        };
+        dialog->SetModuleOperations(operations);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+        const auto radio = [&](int port) {
+            return ui::Control<QRadioButton>(dialog.get(),
+                                             ids::kPortRadios[static_cast<std::size_t>(port - 1)]);
+        };
+        const auto accessible = [&](int port) {
+            return QAccessible::queryAccessibleInterface(radio(port));
+        };
+        QButtonGroup* group = radio(1)->group();
+        QVERIFY(group != nullptr);
+        QVERIFY(group->exclusive());
+        for (int port = 1; port <= 9; ++port) {
+            QCOMPARE(radio(port)->group(), group);
+            QAccessibleInterface* button = accessible(port);
+            QCOMPARE(button->role(), QAccessible::RadioButton);
+            QCOMPARE(button->text(QAccessible::Name), QStringLiteral("COM%1").arg(port));
+            QVERIFY(button->state().checkable);
+            QCOMPARE(bool(button->state().checked), port == 1);
+        }
+
+        const struct {
+            int port;
+            QString action;
+        } choices[] = {
+            {5, QAccessibleActionInterface::toggleAction()},
+            {2, QAccessibleActionInterface::pressAction()},
+            {2, QAccessibleActionInterface::toggleAction()},  // the chosen one, as a click on it
+        };
+        for (const auto& choice : choices) {
+            RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+            QAccessibleActionInterface* actions = accessible(choice.port)->actionInterface();
+            QVERIFY(actions != nullptr);
+            QVERIFY(actions->actionNames().contains(choice.action));
+            actions->doAction(choice.action);
+
+            const std::string line = "Wybrano port COM" + std::to_string(choice.port) + "\r\n";
+            QCOMPARE(dialog->Log().LogString(), line);
+            QCOMPARE(PaneWidgetText(*dialog), line);
+            QCOMPARE(dialog->SelectedPort(), choice.port);
+            QCOMPARE(CheckedRadio(*dialog), choice.port);
+            QVERIFY(accessible(choice.port)->state().checked);
+            QCOMPARE(CheckedPortItems(*dialog),
+                     QStringList{QStringLiteral("COM &%1").arg(choice.port)});
+            RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+            QCOMPARE(openedPorts.back(), "COM" + std::to_string(choice.port));
+        }
+    }
+
+    // The arrow keys move the choice through the group as in any radio group, and choose as a
+    // click does.
+    void arrowKeysMoveThePortChoiceThroughTheGroup() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QWidget* first = ui::FindControl(dialog.get(), ids::kPortRadios[0]);
+        first->setFocus();
+        const struct {
+            Qt::Key key;
+            int port;
+        } steps[] = {{Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}, {Qt::Key_Up, 1}};
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QCOMPARE(QApplication::focusWidget(),
+                     ui::FindControl(dialog.get(),
+                                     ids::kPortRadios[static_cast<std::size_t>(step.port - 1)]));
+            QCOMPARE(dialog->SelectedPort(), step.port);
+            QCOMPARE(CheckedRadio(*dialog), step.port);
+            QCOMPARE(CheckedPortItems(*dialog),
+                     QStringList{QStringLiteral("COM &%1").arg(step.port)});
+            QCOMPARE(dialog->Log().LogString(),
+                     "Wybrano port COM" + std::to_string(step.port) + "\r\n");
+        }
+    }
+
     void portSelectionLeavesOnlyItsLineAfterAModuleOperation() {
         auto dialog = MakeDialog();
         RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
         QCOMPARE(PaneWidgetText(*dialog), kReadLines);
-        ui::FindMenuAction(dialog.get(), 32779)->trigger();
+        ui::FindMenuAction(dialog.get(), ids::kPortCommands[3])->trigger();
         QCOMPARE(PaneWidgetText(*dialog), std::string("Wybrano port COM4\r\n"));
         QCOMPARE(dialog->Log().LogString(), std::string("Wybrano port COM4\r\n"));
     }
@@ -254,7 +344,7 @@ class ConsoleDialogTest : public QObject {
         WriteValidFile(PathOf("open.tkn"));
         FileDialogAnswerer files;
         auto dialog = MakeDialog();
-        ui::FindMenuAction(dialog.get(), 32777)->trigger();
+        ui::FindMenuAction(dialog.get(), ids::kPortCommands[1])->trigger();
 
         files.answer = PathOf("open.tkn");
         ui::Control<QPushButton>(dialog.get(), ids::kOpenButton)->click();
@@ -465,8 +555,14 @@ class ConsoleDialogTest : public QObject {
             order << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(order, QStringList({"1026", "1028", "1029", "1027", "1030", "1031", "1032", "1033",
-                                     "1034", "1035", "1036", "1026"}));
+        QStringList expected;
+        for (int id : {ids::kGeneralSettingsButton, ids::kInputLinesButton, ids::kSmsTextsButton,
+                       ids::kReportsButton, ids::kOpenButton, ids::kSaveButton, ids::kVersionButton,
+                       ids::kReadButton, ids::kSendButton, ids::kExitButton, ids::kPortRadios[0],
+                       ids::kGeneralSettingsButton}) {
+            expected << ui::ControlObjectName(id);
+        }
+        QCOMPARE(order, expected);
     }
 
     void escapeNeverClosesAndEnterOnARadioButtonEnds() {
@@ -485,7 +581,7 @@ class ConsoleDialogTest : public QObject {
         QCOMPARE(files.asked.size(), 1);
         QVERIFY(dialog->isVisible());
 
-        auto* radio = ui::FindControl(dialog.get(), 1041);
+        auto* radio = ui::FindControl(dialog.get(), ids::kPortRadios[3]);
         radio->setFocus();
         QTest::keyClick(radio, Qt::Key_Return);
         QVERIFY(!dialog->isVisible());
@@ -512,14 +608,18 @@ class ConsoleDialogTest : public QObject {
     void aboutBoxShowsVersionEveryTime() {
         auto dialog = MakeDialog();
         for (int round = 0; round < 2; ++round) {
-            QString title, version;
+            QString title, version, spoken;
             CloseNextModal([&](QDialog* about) {
                 title = about->windowTitle();
-                version = ui::Control<QLabel>(about, ids::kVersionLabel)->text();
+                auto* label = ui::Control<QLabel>(about, ids::kVersionLabel);
+                version = label->text();
+                // A screen reader hears what the label is and the version it shows.
+                spoken = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
             });
             ui::FindMenuAction(dialog.get(), ids::kAboutCommand)->trigger();
             QCOMPARE(title, QStringLiteral("O programie"));
             QCOMPARE(version, QStringLiteral("2.0"));
+            QCOMPARE(spoken, QStringLiteral("Numer wersji: 2.0"));
         }
     }
 
@@ -589,7 +689,7 @@ class ConsoleDialogTest : public QObject {
 
         QVERIFY(dialog->IsBusy());
         QVERIFY(!ui::FindControl(dialog.get(), ids::kExitButton)->isEnabled());
-        QVERIFY(!ui::FindControl(dialog.get(), 1039)->isEnabled());
+        QVERIFY(!ui::FindControl(dialog.get(), ids::kPortRadios[1])->isEnabled());
         QVERIFY(!dialog->findChild<QMenuBar*>()->isEnabled());
         dialog->close();
         QTest::keyClick(ui::FindControl(dialog.get(), ids::kLogPane), Qt::Key_Return);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
+#include <stdexcept>
 
 #include "DialogBuilder.h"
 #include "TestRegistry.h"
@@ -111,6 +113,34 @@ class DialogBuilderTest : public QObject {
         a2->click();
         QVERIFY(!a1->isChecked());
         QVERIFY(b1->isChecked());
+    }
+
+    // A window takes its controls once, when it is built: a wrong id or kind fails there and
+    // names the window and the control.
+    void requiredControlsFailAtOnceForAWrongIdOrKind() {
+        QDialog dialog;
+        ui::BuildDialog(SampleTemplate(), &dialog);
+        QCOMPARE(ui::RequireControl<QLineEdit>(&dialog, 1001),
+                 ui::Control<QLineEdit>(&dialog, 1001));
+        const struct {
+            std::function<void()> lookup;
+            QString message;
+        } cases[] = {
+            {[&] { ui::RequireControl<QLineEdit>(&dialog, 1099); },
+             "\"Próba\": no QLineEdit with id 1099"},
+            {[&] { ui::RequireControl<QCheckBox>(&dialog, 1001); },
+             "\"Próba\": control 1001 is a QLineEdit, not a QCheckBox"},
+            {[&] { ui::RequireMenuAction(&dialog, 32771); }, "\"Próba\": no QAction with id 32771"},
+        };
+        for (const auto& c : cases) {
+            QString message;
+            try {
+                c.lookup();
+            } catch (const std::logic_error& error) {
+                message = QString::fromUtf8(error.what());
+            }
+            QCOMPARE(message, c.message);
+        }
     }
 
     void tabOrderFollowsTheTemplateAndSkipsWhatCannotTakeTheFocus() {

@@ -13,16 +13,21 @@
 #include <functional>
 #include <memory>
 
-#include "CGeneralSettingsDialog.h"
-#include "CInputLinesDialog.h"
-#include "CReportsDialog.h"
+#include <QAccessible>
+
+#include "CEditorDialog.h"
 #include "CSmsCodesDialog.h"
-#include "CSmsTextsDialog.h"
+#include "EditorAdditions.h"
 #include "Editors.h"
+#include "GeneralSettingsForm.h"
 #include "ImageLayout.h"
 #include "ImageTestUtil.h"
+#include "InputLinesForm.h"
 #include "MessageBox.h"
 #include "PhoneNumber.h"
+#include "ReportsForm.h"
+#include "SmsTextsForm.h"
+#include "Templates.h"
 
 using namespace telikon;
 
@@ -48,16 +53,29 @@ void Retype(QWidget* dialog, int id, const QString& text) {
     edit->insert(text);  // as typed, including letters a key click cannot carry
 }
 
-// Opens a dialog the way the editors are opened, as a shown window, and waits until it has focus.
-template <typename Dialog, typename... Args>
-std::unique_ptr<Dialog> Open(Args&&... args) {
-    auto dialog = std::make_unique<Dialog>(std::forward<Args>(args)..., nullptr);
+void ShowActive(QWidget* dialog) {
     dialog->show();
     dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog.get())) {
+    if (!QTest::qWaitForWindowActive(dialog)) {
         qWarning("dialog did not become active");
     }
+}
+
+// Opens an editor the way the console does, as a shown window, and waits until it has focus.
+std::unique_ptr<CEditorDialog> Open(EditorKind kind, ConfigImage& image) {
+    auto dialog = MakeEditor(kind, image, nullptr);
+    ShowActive(dialog.get());
     return dialog;
+}
+
+// The message of the exception `make` throws, or nothing.
+std::optional<QString> ThrownMessage(const std::function<void()>& make) {
+    try {
+        make();
+    } catch (const std::logic_error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
 }
 
 template <typename Form>
@@ -91,7 +109,7 @@ class EditorDialogsTest : public QObject {
         EncodePhoneNumber("+48601234567", image.data() + field::kPhone1);
         image[field::kT1Low] = 0xF6;  // -10
         image[field::kFunctionsB] = mask::kCarriedThrough | mask::kOutputRetention;
-        auto dialog = Open<CGeneralSettingsDialog>(image);
+        auto dialog = Open(EditorKind::GeneralSettings, image);
         QCOMPARE(EditOf(dialog.get(), general_id::kPhone1)->text(), QString("+48601234567"));
         QCOMPARE(EditOf(dialog.get(), general_id::kT1Low)->text(), QString("-10"));
         QVERIFY(BoxOf(dialog.get(), general_id::kOutputRetention)->isChecked());
@@ -108,7 +126,7 @@ class EditorDialogsTest : public QObject {
         QCOMPARE(image[field::kGsmNetwork], std::uint8_t(26));
         QCOMPARE(image[field::kFunctionsB], mask::kCarriedThrough);
 
-        auto reopened = Open<CGeneralSettingsDialog>(image);
+        auto reopened = Open(EditorKind::GeneralSettings, image);
         QCOMPARE(EditOf(reopened.get(), general_id::kPin)->text(), QString("1234"));
         QCOMPARE(EditOf(reopened.get(), general_id::kGsmNetwork)->text(), QString("26"));
         QVERIFY(!BoxOf(reopened.get(), general_id::kOutputRetention)->isChecked());
@@ -117,7 +135,7 @@ class EditorDialogsTest : public QObject {
     void failedCheckKeepsTheDialogOpenWithTheFieldSelected() {
         ConfigImage image = test::NoisyImage();
         const ConfigImage before = image;
-        auto dialog = Open<CGeneralSettingsDialog>(image);
+        auto dialog = Open(EditorKind::GeneralSettings, image);
         Retype(dialog.get(), general_id::kPhone1, "601234567");
         Retype(dialog.get(), general_id::kSmsLimit, "dużo");
         Click(dialog.get(), kIdOk);
@@ -141,14 +159,14 @@ class EditorDialogsTest : public QObject {
     void cancelAndEscapeStoreNothing() {
         ConfigImage image = test::NoisyImage();
         const ConfigImage before = image;
-        auto dialog = Open<CGeneralSettingsDialog>(image);
+        auto dialog = Open(EditorKind::GeneralSettings, image);
         Retype(dialog.get(), general_id::kSmsc, "+48111");
         Retype(dialog.get(), general_id::kReportPeriod, "60");
         Click(dialog.get(), kIdCancel);
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(image, before);
 
-        auto again = Open<CReportsDialog>(image);
+        auto again = Open(EditorKind::Reports, image);
         QTest::mouseClick(BoxOf(again.get(), reports_id::kReportPhone2), Qt::LeftButton);
         QTest::keyClick(again.get(), Qt::Key_Escape);
         QVERIFY(!again->isVisible());
@@ -158,7 +176,7 @@ class EditorDialogsTest : public QObject {
     void editsRefuseLongerTextButShowALongerStoredNumberWhole() {
         ConfigImage image{};
         EncodePhoneNumber("1234567890123456", image.data() + field::kPhone3);
-        auto dialog = Open<CGeneralSettingsDialog>(image);
+        auto dialog = Open(EditorKind::GeneralSettings, image);
         QLineEdit* phone3 = EditOf(dialog.get(), general_id::kPhone3);
         QCOMPARE(phone3->text(), QString("1234567890123456"));
         Click(dialog.get(), kIdOk);
@@ -180,7 +198,7 @@ class EditorDialogsTest : public QObject {
 
     void operatorButtonsChangeOnlyTheSmscNumber() {
         ConfigImage image{};
-        auto dialog = Open<CGeneralSettingsDialog>(image);
+        auto dialog = Open(EditorKind::GeneralSettings, image);
         Retype(dialog.get(), general_id::kPhone1, "600100200");
         Retype(dialog.get(), general_id::kSmsLimit, "12abc");
         const struct {
@@ -203,13 +221,15 @@ class EditorDialogsTest : public QObject {
     void inputLinesWorkFromTheKeyboardAndCarryHiddenLines() {
         ConfigImage image{};
         image[field::InputLineOffset(5)] = 0x37;
-        auto dialog = Open<CInputLinesDialog>(image);
-        QCheckBox* first = BoxOf(dialog.get(), 1025);
+        auto dialog = Open(EditorKind::InputLines, image);
+        using input_lines_id::Box;
+        QCheckBox* first = BoxOf(dialog.get(), Box(1, 3));
         QCOMPARE(QApplication::focusWidget(), first);
         QCOMPARE(first->accessibleName(), QString("Linia L1, WL"));
         // Tab order: L1 WL, L1 WYL, L1 number 1, L2 WL, L2 WYL, L2 numbers 1..3, OK, Anuluj,
         // L1 numbers 2 and 3.
-        const int order[] = {1025, 1026, 1022, 1030, 1031, 1027, 1028, 1029, 1, 2, 1023, 1024};
+        const int order[] = {Box(1, 3), Box(1, 4), Box(1, 0), Box(2, 3), Box(2, 4), Box(2, 0),
+                             Box(2, 1), Box(2, 2), kIdOk,     kIdCancel, Box(1, 1), Box(1, 2)};
         for (int id : order) {
             QCOMPARE(QApplication::focusWidget(), ui::FindControl(dialog.get(), id));
             if (id != kIdOk && id != kIdCancel) {
@@ -227,7 +247,7 @@ class EditorDialogsTest : public QObject {
     void reportsTickBitsAndPutTheStartBoxTextLeft() {
         ConfigImage image{};
         image[field::kClipFlags] = 0xFF;
-        auto dialog = Open<CReportsDialog>(image);
+        auto dialog = Open(EditorKind::Reports, image);
         QCheckBox* ignore = BoxOf(dialog.get(), reports_id::kIgnoreInputsAtStart);
         QVERIFY(ignore->isChecked());
         QCOMPARE(ignore->layoutDirection(), Qt::RightToLeft);
@@ -243,9 +263,8 @@ class EditorDialogsTest : public QObject {
         ConfigImage image = test::NoisyImage();
         image[field::kSmsL1Off] = 0;
         const ConfigImage before = image;
-        auto dialog = Open<CSmsTextsDialog>(image);
-        QLabel* length =
-            dialog->findChild<QLabel*>(CSmsTextsDialog::LengthLabelName(sms_id::kL1Off));
+        auto dialog = Open(EditorKind::SmsTexts, image);
+        QLabel* length = dialog->findChild<QLabel*>(SmsLengthLabelName(sms_id::kL1Off));
         QVERIFY(length != nullptr);
         QCOMPARE(length->text(), QString("0/40"));
 
@@ -264,7 +283,7 @@ class EditorDialogsTest : public QObject {
         Click(dialog.get(), kIdCancel);
         QCOMPARE(image, before);
 
-        auto second = Open<CSmsTextsDialog>(image);
+        auto second = Open(EditorKind::SmsTexts, image);
         Retype(second.get(), sms_id::kReport, "Łódź $17");
         Click(second.get(), kIdOk);
         QCOMPARE(messages_.last(), QString("Tekst \"RAPORT\": po znaku $ muszą stać trzy cyfry."));
@@ -272,20 +291,73 @@ class EditorDialogsTest : public QObject {
         Click(second.get(), kIdOk);
         QCOMPARE(second->result(), int(QDialog::Accepted));
 
-        auto reopened = Open<CSmsTextsDialog>(image);
+        auto reopened = Open(EditorKind::SmsTexts, image);
         QCOMPARE(EditOf(reopened.get(), sms_id::kReport)->text(), QString("Lodz $174"));
         QVERIFY(ui::FindControl(reopened.get(), sms_id::kCodesList)->isHidden());
     }
 
+    // A screen reader hears the counter's value and that the text is too long, not only its
+    // fixed name.
+    void smsLengthCountersNameTheirValueForScreenReaders() {
+        ConfigImage image{};
+        auto dialog = Open(EditorKind::SmsTexts, image);
+        auto* length = dialog->findChild<QLabel*>(SmsLengthLabelName(sms_id::kL1Off));
+        QVERIFY(length != nullptr);
+        QAccessibleInterface* counter = QAccessible::queryAccessibleInterface(length);
+        QVERIFY(counter != nullptr);
+        QCOMPARE(counter->text(QAccessible::Name), QString("L1 - wyłączenie, długość: 0/40"));
+
+        const struct {
+            QString text;
+            QString shown;
+            QString name;
+            QString description;
+        } steps[] = {
+            {QString(41, 'x'), "41/40", "L1 - wyłączenie, długość: 41/40, za długi", "za długi"},
+            {QString(40, 'x'), "40/40", "L1 - wyłączenie, długość: 40/40", ""},
+        };
+        for (const auto& step : steps) {
+            Retype(dialog.get(), sms_id::kL1Off, step.text);
+            QCOMPARE(length->text(), step.shown);
+            QCOMPARE(counter->text(QAccessible::Name), step.name);
+            QCOMPARE(counter->text(QAccessible::Description), step.description);
+        }
+    }
+
+    // A template that lacks a control the form binds, or has it as another kind, fails when the
+    // editor is built, naming the control.
+    void aMissingBoundControlFailsAtConstruction() {
+        ConfigImage image{};
+        const struct {
+            const DialogTemplate& (*dialogTemplate)();
+            std::unique_ptr<EditorForm> (*form)();
+            const char* message;
+        } cases[] = {
+            {SmsTextsTemplate, MakeEditorForm<GeneralSettingsForm>, "no QLineEdit with id 1000"},
+            {ReportsTemplate, MakeEditorForm<InputLinesForm>, "no QCheckBox with id 1033"},
+            {GeneralSettingsTemplate, MakeEditorForm<ReportsForm>,
+             "control 1025 is a QPushButton, not a QCheckBox"},
+        };
+        for (const auto& c : cases) {
+            const std::optional<QString> message = ThrownMessage(
+                [&] { CEditorDialog dialog(c.dialogTemplate(), c.form(), image, nullptr); });
+            QVERIFY(message.has_value());
+            QVERIFY2(message->contains(c.message), qPrintable(*message));
+        }
+    }
+
     void codesListShowsTheLinesReadOnly() {
-        auto dialog = Open<CSmsCodesDialog>();
-        auto* list = ui::Control<QPlainTextEdit>(dialog.get(), 1021);
+        auto dialog = std::make_unique<CSmsCodesDialog>(nullptr);
+        ShowActive(dialog.get());
+        auto* list = ui::Control<QPlainTextEdit>(dialog.get(), sms_codes_id::kList);
         QVERIFY(list->isReadOnly());
         const QStringList lines = list->toPlainText().split('\n');
-        QCOMPARE(lines.size(), 13);  // twelve lines and the empty one after the last break
-        QCOMPARE(lines.first(), QString("Kody zmiennych w tekstach SMS:"));
-        QCOMPARE(lines[11], QString("$184 - licznik wysłanych wiadomosci SMS "));
-        QCOMPARE(lines.last(), QString());
+        QStringList expected;
+        for (std::string_view line : kSmsCodesListLines) {
+            expected << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        }
+        expected << QString();  // after the last break
+        QCOMPARE(lines, expected);
         QCOMPARE(dialog->windowTitle(), QString("Dialog"));
 
         // Reached from the keyboard, the text can be selected for copying but not changed.

@@ -98,26 +98,71 @@ TEST(EditorTemplates, BindEveryMemberOfTheirForms) {
 }
 
 TEST(EditorTemplates, KeyboardOrderOfTheVisibleControls) {
-    EXPECT_EQ(VisibleTabOrder(GeneralSettingsTemplate()),
-              (std::vector<int>{1000, 1007, 1005, 1008, 1025, 1002, 1003, 1001, 1021,
-                                1009, 1012, 1006, 1011, 1010, 1013, 1014, 1022, 1026,
-                                1028, 1024, 1,    2,    1029, 1031, 1032, 1034, 1037}));
-    EXPECT_EQ(VisibleTabOrder(InputLinesTemplate()),
-              (std::vector<int>{1025, 1026, 1022, 1030, 1031, 1027, 1028, 1029, 1, 2, 1023, 1024}));
-    EXPECT_EQ(VisibleTabOrder(SmsTextsTemplate()),
-              (std::vector<int>{1015, 1014, 1017, 1016, 1018, 1, 2}));
-    EXPECT_EQ(VisibleTabOrder(ReportsTemplate()),
-              (std::vector<int>{1022, 1023, 1024, 1025, 1026, 1027, 1031, 1028, 1029, 1030, 1032, 1,
-                                2, 1038}));
-    EXPECT_EQ(VisibleTabOrder(SmsCodesTemplate()), (std::vector<int>{1, 1021}));
+    {
+        using namespace general_id;
+        EXPECT_EQ(VisibleTabOrder(GeneralSettingsTemplate()),
+                  (std::vector<int>{kSmsc,
+                                    kTMobile,
+                                    kOrange,
+                                    kPlus,
+                                    kPlay,
+                                    kPhone1,
+                                    kPhone2,
+                                    kPhone3,
+                                    kPin,
+                                    kPeriodicReportActive,
+                                    kReportPeriod,
+                                    kSmsLimitActive,
+                                    kSmsLimit,
+                                    kThermostatT1Active,
+                                    kT1Low,
+                                    kT1High,
+                                    kThermostatT2Active,
+                                    kT2Low,
+                                    kT2High,
+                                    kOutputRetention,
+                                    kIdOk,
+                                    kIdCancel,
+                                    kP1BlockedByL1,
+                                    kP1PulseAfterClip,
+                                    kReportT1Crossings,
+                                    kReportT2Crossings,
+                                    kGsmNetwork}));
+    }
+    {
+        using input_lines_id::Box;
+        EXPECT_EQ(
+            VisibleTabOrder(InputLinesTemplate()),
+            (std::vector<int>{Box(1, 3), Box(1, 4), Box(1, 0), Box(2, 3), Box(2, 4), Box(2, 0),
+                              Box(2, 1), Box(2, 2), kIdOk, kIdCancel, Box(1, 1), Box(1, 2)}));
+    }
+    {
+        using namespace sms_id;
+        EXPECT_EQ(VisibleTabOrder(SmsTextsTemplate()),
+                  (std::vector<int>{kL1On, kL1Off, kL2On, kL2Off, kReport, kIdOk, kIdCancel}));
+    }
+    {
+        using namespace reports_id;
+        EXPECT_EQ(VisibleTabOrder(ReportsTemplate()),
+                  (std::vector<int>{kReportPhone1, kReportPhone2, kReportPhone3, kClipPhone1,
+                                    kClipPhone2, kClipPhone3, kClipAnyNumber, kControlPhone1,
+                                    kControlPhone2, kControlPhone3, kControlAnyNumber, kIdOk,
+                                    kIdCancel, kIgnoreInputsAtStart}));
+    }
+    EXPECT_EQ(VisibleTabOrder(SmsCodesTemplate()), (std::vector<int>{kIdOk, sms_codes_id::kList}));
 }
 
 TEST(EditorTemplates, ControlsThatCarryBitsOrHaveNoFunctionStayHidden) {
-    EXPECT_TRUE(Find(GeneralSettingsTemplate(), 1030)->style & style::kHidden);
-    for (int id = 1032; id <= 1071; ++id) {
-        EXPECT_TRUE(Find(InputLinesTemplate(), id)->style & style::kHidden) << id;
+    EXPECT_TRUE(Find(GeneralSettingsTemplate(), general_id::kCarriedThrough)->style &
+                style::kHidden);
+    for (int line = 3; line <= input_lines_id::kLines; ++line) {
+        for (int column = 0; column < input_lines_id::kColumns; ++column) {
+            const int id = input_lines_id::Box(line, column);
+            EXPECT_TRUE(Find(InputLinesTemplate(), id)->style & style::kHidden) << id;
+        }
     }
-    for (int id : {1019, 1021, 1022, 1023, 1024, 1025}) {
+    for (int id : {sms_id::kHiddenLine6, sms_id::kHiddenLine7, sms_id::kHiddenLine8,
+                   sms_id::kHiddenLine9, sms_id::kHiddenLine10, sms_id::kHiddenReport}) {
         EXPECT_TRUE(Find(SmsTextsTemplate(), id)->style & style::kHidden) << id;
     }
     const ControlTemplate* codes = Find(SmsTextsTemplate(), sms_id::kCodesList);

@@ -11,10 +11,13 @@
 #include <functional>
 
 #include "CConsoleDialog.h"
+#include "ConsoleIds.h"
 #include "DialogBuilder.h"
+#include "EditorIds.h"
 #include "ImageLayout.h"
 
 using namespace telikon;
+namespace ids = console_ids;
 
 namespace {
 
@@ -51,10 +54,11 @@ class EditorsFromConsoleTest : public QObject {
             int button;
             int command;
             const char* caption;
-        } editors[] = {{1026, 32782, "Ustawienia ogólne"},
-                       {1028, 32783, "Linie  meldunkowe"},
-                       {1029, 32784, "Teksty wiadomości SMS"},
-                       {1027, 32785, "Ustawienia raportów i sterowania"}};
+        } editors[] = {
+            {ids::kGeneralSettingsButton, ids::kGeneralSettingsCommand, "Ustawienia ogólne"},
+            {ids::kInputLinesButton, ids::kInputLinesCommand, "Linie  meldunkowe"},
+            {ids::kSmsTextsButton, ids::kSmsTextsCommand, "Teksty wiadomości SMS"},
+            {ids::kReportsButton, ids::kReportsCommand, "Ustawienia raportów i sterowania"}};
         for (const auto& e : editors) {
             auto* button = ui::Control<QPushButton>(&main, e.button);
             QVERIFY(button != nullptr);
@@ -69,27 +73,29 @@ class EditorsFromConsoleTest : public QObject {
     void whatAnEditorStoresIsShownAtTheNextOpening() {
         CConsoleDialog main(QDir::temp().filePath("telikon-no-such-file.tkn").toStdString());
         main.show();
-        auto* button = ui::Control<QPushButton>(&main, 1027);
+        auto* button = ui::Control<QPushButton>(&main, ids::kReportsButton);
         WithNextEditor([&] { QTest::mouseClick(button, Qt::LeftButton); },
                        [](QWidget* editor) {
-                           QTest::mouseClick(ui::Control<QCheckBox>(editor, 1031), Qt::LeftButton);
+                           QTest::mouseClick(
+                               ui::Control<QCheckBox>(editor, reports_id::kClipAnyNumber),
+                               Qt::LeftButton);
                            PressOk(editor);
                        });
         QCOMPARE(main.Image()[field::kClipFlags], mask::kAnyNumber);
 
         bool ticked = false;
-        WithNextEditor([&] { QTest::mouseClick(button, Qt::LeftButton); },
-                       [&](QWidget* editor) {
-                           ticked = ui::Control<QCheckBox>(editor, 1031)->isChecked();
-                           QTest::mouseClick(ui::Control<QPushButton>(editor, kIdCancel),
-                                             Qt::LeftButton);
-                       });
+        WithNextEditor(
+            [&] { QTest::mouseClick(button, Qt::LeftButton); },
+            [&](QWidget* editor) {
+                ticked = ui::Control<QCheckBox>(editor, reports_id::kClipAnyNumber)->isChecked();
+                QTest::mouseClick(ui::Control<QPushButton>(editor, kIdCancel), Qt::LeftButton);
+            });
         QVERIFY(ticked);
 
-        auto* general = ui::Control<QPushButton>(&main, 1026);
+        auto* general = ui::Control<QPushButton>(&main, ids::kGeneralSettingsButton);
         WithNextEditor([&] { QTest::mouseClick(general, Qt::LeftButton); },
                        [](QWidget* editor) {
-                           auto* period = ui::Control<QLineEdit>(editor, 1012);
+                           auto* period = ui::Control<QLineEdit>(editor, general_id::kReportPeriod);
                            period->selectAll();
                            period->insert("300");
                            PressOk(editor);

@@ -62,7 +62,7 @@ TEST(InputLinesForm, HiddenLinesCarryTheirBitsWhileTheVisibleRowsChange) {
         EditAndConfirm<InputLinesForm>(image, [](ControlValues& v) {
             for (int line : {1, 2}) {
                 for (int column = 0; column < InputLinesForm::kColumns; ++column) {
-                    v.checks[InputLinesForm::ControlId(line, column)] = true;
+                    v.checks[input_lines_id::Box(line, column)] = true;
                 }
             }
         });
@@ -79,7 +79,7 @@ TEST(InputLinesForm, EachBoxOwnsOneBitOfItsLine) {
     for (int line = 1; line <= 10; ++line) {
         for (int column = 0; column < InputLinesForm::kColumns; ++column) {
             ConfigImage image{};
-            const int id = InputLinesForm::ControlId(line, column);
+            const int id = input_lines_id::Box(line, column);
             EditAndConfirm<InputLinesForm>(image, [&](ControlValues& v) { v.checks[id] = true; });
             EXPECT_EQ(ChangedOffsets(ConfigImage{}, image),
                       std::set<std::size_t>{field::InputLineOffset(line)});

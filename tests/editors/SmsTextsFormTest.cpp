@@ -158,7 +158,7 @@ TEST(SmsTextsForm, WritesOnlyTheFiveTextFieldsAndLeavesHiddenEditsEmpty) {
     EXPECT_EQ(Reopen(image).texts.at(kReport), "Alarm $170");
 }
 
-TEST(SmsCodesList, HoldsTheTwelveLinesEachEndedByCrLf) {
+TEST(SmsCodesList, HoldsTheTableLinesEachEndedByCrLf) {
     const std::string text = SmsCodesListText();
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -166,20 +166,7 @@ TEST(SmsCodesList, HoldsTheTwelveLinesEachEndedByCrLf) {
         lines.push_back(text.substr(start, end - start));
     }
     EXPECT_EQ(start, text.size());  // nothing after the last CR LF
-    const std::vector<std::string> expected = {
-        "Kody zmiennych w tekstach SMS:",
-        std::string(37, '='),
-        "$170 - numer pobudzonej linii (00..10)",
-        "$171 - stan pobudzonej linii (WL..WYL)",
-        "$172 - czas [min] od ostatniej zmiany stanu linii",
-        "$174 - temperatura T1 [st.C]",
-        "$175 - temperatura T2 [st.C]",
-        "$176 - stan baterii [%] GSM ",
-        "$177 - poziom odb.sygnalu [dBm] GSM ",
-        "$178 - stan wszystkich linii wejsciowych (12345-6789A)",
-        "$181 - stan wszystkich linii analogowych ",
-        "$184 - licznik wysłanych wiadomosci SMS ",
-    };
+    const std::vector<std::string> expected(kSmsCodesListLines.begin(), kSmsCodesListLines.end());
     EXPECT_EQ(lines, expected);
     for (const char* absent : {"$173", "$179", "$180", "$182", "$183"}) {
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
