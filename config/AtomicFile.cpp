@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FileDescriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,36 +32,10 @@ constexpr std::string_view kTemporaryEnd = ".tmp";
 // save that died, and nobody else will remove it.
 constexpr std::time_t kStaleAfterSeconds = 24 * 60 * 60;
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
-
 WriteStatus FailureFromErrno(const std::string& what, int error) {
     const bool denied = error == EACCES || error == EPERM || error == EROFS;
     return {denied ? WriteError::AccessDenied : WriteError::Failed, what + ": " + ErrnoText(error)};
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Closes now and reports the error of close(), which may be the first sign of a lost write.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;

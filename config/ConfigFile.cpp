@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "Checksum.h"
+#include "FileDescriptor.h"
 #include "FileKey.h"
 #include "ImageLayout.h"
 
@@ -21,27 +22,6 @@ namespace {
 
 constexpr std::size_t kMaxArgumentCharacters = 1023;
 constexpr std::uint8_t kMissingFileByte = 0xFF;
-
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Reads up to `buffer.size()` bytes; returns how many, or -1 with errno set.
 ssize_t ReadFully(int fd, std::span<std::uint8_t> buffer) {

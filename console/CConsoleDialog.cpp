@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,12 +18,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#ifdef Q_OS_WIN
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 #include "AppIcon.h"
 #include "CAboutDialog.h"
 #include "ConfigFile.h"
@@ -32,8 +25,8 @@
 #include "DialogBuilder.h"
 #include "FileDialogs.h"
 #include "MessageBox.h"
-#include "ModuleOperationRunner.h"
 #include "ModuleOperations.h"
+#include "PaneText.h"
 #include "PortName.h"
 #include "Templates.h"
 
@@ -46,34 +39,10 @@ namespace {
 // With this anywhere in its arguments the console also dumps a complete read to eeprom.bin.
 constexpr std::string_view kEepromOption = "/eeprom";
 
-// The pane shows lines ended by "\n"; the log keeps the "\r\n" the commands wrote.
-QString ToDisplay(std::string_view text) {
-    QString display = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return display;
-}
-
-std::string ToUtf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-// The path handed to the file routines. On Windows the chosen path is put in capitals, as the
-// console always did there; a case-sensitive file system would take that for another file.
-std::filesystem::path FileSystemPath(const QString& chosenPath) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(chosenPath.toUpper().toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(chosenPath).toStdString());
-#endif
-}
-
 }  // namespace
 
 CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
-    : QDialog(parent),
-      argumentText_(std::move(argumentText)),
-      operations_(SerialModuleOperations()),
-      runner_(new ModuleOperationRunner(this)) {
+    : QDialog(parent), argumentText_(std::move(argumentText)) {
     const DialogTemplate& dialogTemplate = ConsoleDialogTemplate();
     setWindowTitle(QString::fromStdString(dialogTemplate.caption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -106,6 +75,8 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     progressBar_->setAccessibleName(QStringLiteral("Postęp operacji"));
     progressBar_->setGeometry(units.ToPixels(211, 118, 71, 14));
     progressBar_->setVisible(false);
+    operations_ = new OperationController(this, client_, menuBar_, progressBar_);
+    ConnectOperations();
 
     for (QAction* item : portItems_)
         item->setCheckable(true);
@@ -117,34 +88,31 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     StartupLoad();
     Show();
     ui::RequireControl<QPushButton>(this, ids::kGeneralSettingsButton)->setFocus();
+}
 
-    connect(runner_, &ModuleOperationRunner::logStarted, this, [this](LogStart how) {
+CConsoleDialog::~CConsoleDialog() {
+    // Ends a running operation before the controls it reports to go away.
+    delete operations_;
+}
+
+bool CConsoleDialog::IsBusy() const {
+    return operations_->IsBusy();
+}
+
+void CConsoleDialog::ConnectOperations() {
+    connect(operations_, &OperationController::logStarted, this, [this](LogStart how) {
         log_.StartOperationLog(how);
         RefreshPane();
         if (how == LogStart::Cleared)
             ShowPortRadio();
     });
-    connect(runner_, &ModuleOperationRunner::logText, this, [this](const QString& text) {
+    connect(operations_, &OperationController::logText, this, [this](const QString& text) {
         log_.AppendToPane(ToUtf8(text));
         RefreshPane();
     });
-    connect(runner_, &ModuleOperationRunner::progress, this, [this](int done, int total) {
-        progressBar_->setRange(0, std::max(total, 1));
-        progressBar_->setValue(std::min(done, total));
-    });
-    connect(
-        runner_, &ModuleOperationRunner::alertRequested, this,
-        [this](const QString& text) { ui::ShowMessageBox(this, text); }, Qt::DirectConnection);
-    connect(runner_, &ModuleOperationRunner::finished, this, &CConsoleDialog::OnOperationFinished);
-}
-
-CConsoleDialog::~CConsoleDialog() {
-    // Ends a running operation before the window it reports to goes away.
-    delete runner_;
-}
-
-bool CConsoleDialog::IsBusy() const {
-    return runner_->IsRunning();
+    connect(operations_, &OperationController::imageTakenOver, this,
+            [this](const ConfigImage& image) { image_ = image; });
+    connect(operations_, &OperationController::finished, this, &CConsoleDialog::operationFinished);
 }
 
 void CConsoleDialog::ConnectControls() {
@@ -189,51 +157,6 @@ void CConsoleDialog::ConnectControls() {
         const int n = static_cast<int>(i) + 1;
         connect(portItems_[i], &QAction::triggered, this, [this, n] { SelectPort(n); });
     }
-}
-
-void CConsoleDialog::StartupLoad() {
-    const std::string name = StartupFileName(argumentText_);
-    // The line is logged for every file that could be opened, a rejected one too: the start-up
-    // load reports which file it looked at, and a rejected file leaves the all-zero
-    // configuration the program starts with.
-    if (ReadConfigFile(std::filesystem::path(name), image_).code() != ReadResult::NotOpened) {
-        log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
-    }
-}
-
-void CConsoleDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!systemMenuExtended_) {
-        systemMenuExtended_ = true;
-        AddAboutItemToSystemMenu();
-    }
-}
-
-// Where the platform gives the program a system menu (Windows), the about box is also reached
-// from there; elsewhere the "O programie" menu item is the only way.
-void CConsoleDialog::AddAboutItemToSystemMenu() {
-#ifdef Q_OS_WIN
-    const std::string_view text = StringResource(kIdsAboutBox);
-    HMENU systemMenu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-    if (systemMenu == nullptr || text.empty())
-        return;
-    const std::wstring item =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
-    ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(systemMenu, MF_STRING, ids::kAboutCommand, item.c_str());
-#endif
-}
-
-bool CConsoleDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-#ifdef Q_OS_WIN
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == ids::kAboutCommand) {
-        ShowAbout();
-        *result = 0;
-        return true;
-    }
-#endif
-    return QDialog::nativeEvent(eventType, message, result);
 }
 
 void CConsoleDialog::Capture() {
@@ -285,42 +208,6 @@ void CConsoleDialog::RefreshPane() {
                                    // show
 }
 
-void CConsoleDialog::OpenFile() {
-    if (IsBusy())
-        return;
-    Capture();
-    if (const std::optional<QString> path = ui::AskConfigFileName(this, ui::FileDialogKind::Open)) {
-        const QString fileName = QFileInfo(*path).fileName();
-        switch (ReadConfigFile(FileSystemPath(*path), image_).code()) {
-            case ReadResult::Accepted:
-                log_.SetLogString("Otwarto konfigurację z pliku: " + ToUtf8(fileName) + "\r\n");
-                break;
-            case ReadResult::Rejected:
-                // The image in memory is kept; only the box tells of the damaged file.
-                ui::ShowMessageBox(this, QStringLiteral("Niewłaściwy format pliku !"));
-                break;
-            case ReadResult::NotOpened:
-                break;
-        }
-    }
-    Show();
-}
-
-void CConsoleDialog::SaveFile() {
-    if (IsBusy())
-        return;
-    const std::optional<QString> path = ui::AskConfigFileName(this, ui::FileDialogKind::Save);
-    if (!path)
-        return;
-    const QString fileName = QFileInfo(*path).fileName();
-    if (!WriteConfigFile(FileSystemPath(*path), image_).ok()) {
-        ui::ShowMessageBox(this, QStringLiteral("Nie można zapisać pliku !"));
-        return;
-    }
-    log_.AppendToLogString("Zapisano konfigurację do pliku: " + ToUtf8(fileName) + "\r\n");
-    Show();
-}
-
 void CConsoleDialog::Exit() {
     if (IsBusy())
         return;
@@ -329,15 +216,15 @@ void CConsoleDialog::Exit() {
 }
 
 void CConsoleDialog::ReadFromModule() {
-    StartOperation(Operation::Read);
+    StartOperation(ModuleOperation::Read);
 }
 
 void CConsoleDialog::SendToModule() {
-    StartOperation(Operation::Send);
+    StartOperation(ModuleOperation::Send);
 }
 
 void CConsoleDialog::QueryVersion() {
-    StartOperation(Operation::Version);
+    StartOperation(ModuleOperation::Version);
 }
 
 void CConsoleDialog::OpenEditor(EditorKind kind) {
@@ -367,78 +254,9 @@ void CConsoleDialog::ShowAbout() {
     about.exec();
 }
 
-void CConsoleDialog::StartOperation(Operation operation) {
-    if (IsBusy())
-        return;
-    const PortName port = PortForNumber(selectedPort_);
-    // The worker works on a copy; the window takes it over when the operation has ended.
-    auto image = std::make_shared<ConfigImage>(image_);
-    ModuleOperationRunner::Job job;
-    switch (operation) {
-        case Operation::Read:
-            job = [read = operations_.read, image, port,
-                   dump = argumentText_.find(kEepromOption) !=
-                          std::string::npos](OperationEvents& events) {
-                const ModuleRead result = read(*image, port, events);
-                if (!result.result.ok())
-                    return;
-                *image = result.image;
-                if (dump)
-                    (void)WriteEepromDump(*image, events);  // a failure is in the log
-            };
-            break;
-        case Operation::Send:
-            job = [send = operations_.send, image, port](OperationEvents& events) {
-                send(*image, port, events);
-            };
-            break;
-        case Operation::Version:
-            job = [version = operations_.version, port](OperationEvents& events) {
-                version(port, events);
-            };
-            break;
-    }
-    operationImage_ = image;
-    operationChangesImage_ = operation != Operation::Version;
-    SetBusy(true);
-    runner_->Start(std::move(job));
-}
-
-void CConsoleDialog::OnOperationFinished() {
-    if (operationChangesImage_ && operationImage_)
-        image_ = *operationImage_;
-    operationImage_.reset();
-    SetBusy(false);
-    emit operationFinished();
-}
-
-void CConsoleDialog::SetBusy(bool busy) {
-    if (busy)
-        focusBeforeOperation_ = focusWidget();
-    // Buttons and radio buttons wait; the pane stays readable and scrollable.
-    if (busy) {
-        lockedButtons_.clear();
-        for (QAbstractButton* button : client_->findChildren<QAbstractButton*>()) {
-            if (!button->isEnabled())
-                continue;
-            button->setEnabled(false);
-            lockedButtons_.push_back(button);
-        }
-    } else {
-        for (QAbstractButton* button : lockedButtons_)
-            button->setEnabled(true);
-        lockedButtons_.clear();
-    }
-    menuBar_->setEnabled(!busy);
-    progressBar_->setRange(0, 0);  // busy until the first report
-    progressBar_->setVisible(busy);
-    if (busy) {
-        setCursor(Qt::BusyCursor);
-    } else {
-        unsetCursor();
-        if (focusBeforeOperation_)
-            focusBeforeOperation_->setFocus();
-    }
+void CConsoleDialog::StartOperation(ModuleOperation operation) {
+    operations_->Start(operation, image_, PortForNumber(selectedPort_),
+                       argumentText_.find(kEepromOption) != std::string::npos);
 }
 
 void CConsoleDialog::keyPressEvent(QKeyEvent* event) {

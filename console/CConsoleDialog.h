@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <string>
@@ -12,6 +11,7 @@
 #include "ConsoleLogModel.h"
 #include "Editors.h"
 #include "ModuleOperationSet.h"
+#include "OperationController.h"
 
 class QAbstractButton;
 class QAction;
@@ -23,11 +23,11 @@ class QRadioButton;
 
 namespace telikon {
 
-class ModuleOperationRunner;
-
 // The main console window: the buttons and menu of every command, the port selection and the
 // console log. It owns the configuration image that the editors, the file commands and the
-// module operations work on.
+// module operations work on. Built and kept here: the controls, the data exchange, the port
+// choice and the keys; the file commands are in CConsoleDialogFiles.cpp, the module operations
+// run under an OperationController.
 class CConsoleDialog : public QDialog {
     Q_OBJECT
 
@@ -44,7 +44,9 @@ class CConsoleDialog : public QDialog {
     bool IsBusy() const;
 
     // Replaces the module operations (the serial ones by default).
-    void SetModuleOperations(ModuleOperationSet operations) { operations_ = std::move(operations); }
+    void SetModuleOperations(ModuleOperationSet operations) {
+        operations_->SetOperations(std::move(operations));
+    }
 
     // The commands, as the buttons and menu items start them.
     void OpenFile();
@@ -66,17 +68,11 @@ class CConsoleDialog : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    // Windows: the about item of the system menu.
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    enum class Operation { Read, Send, Version };
-
-    void BuildMenu(QMenuBar* menuBar);
     void ConnectControls();
+    void ConnectOperations();
     void StartupLoad();
-    void AddAboutItemToSystemMenu();
 
     // Data exchange between the bound values and the controls.
     void Capture();
@@ -85,9 +81,7 @@ class CConsoleDialog : public QDialog {
     void ShowPortRadio();
     void RefreshPane();
 
-    void StartOperation(Operation operation);
-    void OnOperationFinished();
-    void SetBusy(bool busy);
+    void StartOperation(ModuleOperation operation);
 
     std::string argumentText_;
     ConfigImage image_{};
@@ -96,12 +90,7 @@ class CConsoleDialog : public QDialog {
     QString hiddenText1_;
     QString hiddenText2_;
     ConsoleLogModel log_;
-    bool systemMenuExtended_ = false;
-
-    ModuleOperationSet operations_;
-    ModuleOperationRunner* runner_ = nullptr;
-    std::shared_ptr<ConfigImage> operationImage_;
-    bool operationChangesImage_ = false;
+    OperationController* operations_ = nullptr;
 
     // The controls, taken from the template once when the window is built.
     std::array<QRadioButton*, console_ids::kPortRadios.size()> portRadios_{};
@@ -112,8 +101,6 @@ class CConsoleDialog : public QDialog {
     QProgressBar* progressBar_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QWidget* client_ = nullptr;
-    QPointer<QWidget> focusBeforeOperation_;
-    std::vector<QAbstractButton*> lockedButtons_;  // disabled while an operation runs
 };
 
 }  // namespace telikon
