@@ -10,7 +10,7 @@ PortName PortForNumber(int number) {
     if (const char* device = std::getenv(variable.c_str()); device != nullptr && *device != '\0') {
         return {label, device};
     }
-    return {label, "/dev/ttyS" + std::to_string(number - 1)};
+    return {label, DefaultPortDevice(number)};
 }
 
 PortName PortForDevice(const std::string& path) {

@@ -15,6 +15,10 @@ struct PortName {
 // else /dev/ttyS<n-1>. The label is "COM<n>".
 PortName PortForNumber(int number);
 
+// The device of port n when nothing else names one: /dev/ttyS<n-1> on POSIX. One definition per
+// operating system.
+std::string DefaultPortDevice(int number);
+
 // A device path given by the user; the label is the path itself.
 PortName PortForDevice(const std::string& path);
 
