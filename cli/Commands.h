@@ -4,8 +4,12 @@
 // register itself; a command's callback writes its result and sets the process's exit status
 // through the CommandContext it was registered with.
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
+
+#include "PortName.h"
 
 namespace CLI {
 class App;
@@ -30,5 +34,10 @@ struct CommandContext {
 void AddFileCommands(CLI::App& app, CommandContext& context);
 // version, read, send
 void AddModuleCommands(CLI::App& app, CommandContext& context);
+// station, journal
+void AddStationCommands(CLI::App& app, CommandContext& context);
+
+// "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path.
+std::optional<PortName> ResolvePort(const std::string& text);
 
 }  // namespace telikon::cli

@@ -18,9 +18,7 @@
 #include "TerminalEvents.h"
 
 namespace telikon::cli {
-namespace {
 
-// "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path.
 std::optional<PortName> ResolvePort(const std::string& text) {
     if (text.size() == 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
         std::toupper(static_cast<unsigned char>(text[1])) == 'O' &&
@@ -33,6 +31,8 @@ std::optional<PortName> ResolvePort(const std::string& text) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // The events of a module operation on the tool's streams; a bar only on a real terminal.
 TerminalEvents EventsFor(CommandContext& context) {

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     CommandContext context{std::cout, std::cerr};
     AddFileCommands(app, context);
     AddModuleCommands(app, context);
+    AddStationCommands(app, context);
 
     // A mistyped command would otherwise be reported as a missing one.
     if (argc > 1 && argv[1][0] != '-') {

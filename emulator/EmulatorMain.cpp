@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -59,8 +60,10 @@ bool InstallSignalHandlers(std::string& error) {
 
 class EmulatorProgram {
   public:
-    EmulatorProgram(const EmulatorOptions& options, ModuleEmulator& module, LineEndpoint& line)
-        : options_(options), module_(module), line_(line) {}
+    // `freshModule` makes the module an operator puts on the bench (--swap-modules).
+    EmulatorProgram(const EmulatorOptions& options, ModuleEmulator& module, LineEndpoint& line,
+                    std::function<ModuleEmulator()> freshModule)
+        : options_(options), module_(module), line_(line), freshModule_(std::move(freshModule)) {}
 
     // Serves the line until quit, a signal or a hang-up. False when the line failed.
     bool Run() {
@@ -70,6 +73,7 @@ class EmulatorProgram {
             if (!SendDueReplies()) {
                 return false;
             }
+            SwapModules();
             ReleaseLeftoverExclusiveMode(line_);
             pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {line_.fd, POLLIN, 0}, {-1, POLLIN, 0}};
             if (blockedOnWrite_) {
@@ -128,6 +132,9 @@ class EmulatorProgram {
         std::uint8_t buffer[512];
         while (true) {
             const ssize_t n = ::read(line_.fd, buffer, sizeof buffer);
+            if (n > 0 && unplugged_) {
+                continue;  // nobody on the bench: the bytes go nowhere
+            }
             if (n > 0) {
                 EmulatorOutput out;
                 module_.Receive({buffer, static_cast<std::size_t>(n)}, MonotonicUs(), out);
@@ -182,7 +189,43 @@ class EmulatorProgram {
     // Idle, the loop still wakes now and then to free the port from a killed console.
     static constexpr int kIdleWakeMs = 500;
 
+    // The operator's hands: takes a module off once it has been restarted and read back, and
+    // puts a fresh one on after a while.
+    void SwapModules() {
+        if (options_.swapFolder.empty()) {
+            return;
+        }
+        if (unplugged_) {
+            if (MonotonicUs() >= plugBackAtUs_) {
+                module_ = freshModule_();
+                unplugged_ = false;
+                Report("a fresh module is on the bench");
+            }
+            return;
+        }
+        // Its last reply goes out first.
+        if (module_.ReadBackAfterRestart() && pending_.empty()) {
+            const std::string path =
+                options_.swapFolder + "/module-" + std::to_string(++swapped_) + ".bin";
+            if (const std::string failure = WriteDump(path); !failure.empty()) {
+                Report(failure);
+            }
+            unplugged_ = true;
+            plugBackAtUs_ = MonotonicUs() + kAwayUs;
+            Report("module taken off, memory in " + path);
+        }
+    }
+
+    static constexpr std::int64_t kAwayUs = 1'500'000;
+
     int PollTimeoutMs() const {
+        if (unplugged_) {
+            const std::int64_t waitUs = plugBackAtUs_ - MonotonicUs();
+            return waitUs <= 0 ? 0 : static_cast<int>((waitUs + 999) / 1000);
+        }
+        if (module_.ReadBackAfterRestart() && !options_.swapFolder.empty() && pending_.empty()) {
+            return 0;
+        }
         if (pending_.empty() || blockedOnWrite_) {
             return kIdleWakeMs;
         }
@@ -245,6 +288,10 @@ class EmulatorProgram {
     std::deque<Reply> pending_;
     std::size_t sentOfFront_ = 0;
     bool blockedOnWrite_ = false;
+    std::function<ModuleEmulator()> freshModule_;
+    bool unplugged_ = false;
+    std::int64_t plugBackAtUs_ = 0;
+    int swapped_ = 0;
 };
 
 int Main(int argc, char** argv) {
@@ -286,7 +333,9 @@ int Main(int argc, char** argv) {
     std::fflush(stdout);
 
     ModuleEmulator module(memory, options->versionText, options->faults, options->lineRate);
-    EmulatorProgram program(*options, module, line);
+    EmulatorProgram program(*options, module, line, [&] {
+        return ModuleEmulator(memory, options->versionText, options->faults, options->lineRate);
+    });
     if (!options->quiet) {
         std::string faults;
         for (const auto& fault : options->faults) {

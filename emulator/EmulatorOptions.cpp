@@ -27,6 +27,10 @@ const char* const kEmulatorUsage =
     "  --dump-on-exit PATH  on exit, write the 1024-byte memory to PATH\n"
     "  --line-rate          send replies at 1200 baud, one byte every 8.33 ms, as a real module\n"
     "                       does (default: at once)\n"
+    "  --swap-modules DIR   a bench where an operator swaps modules: once a module has been\n"
+    "                       restarted and read back (block 3), it is taken off (its memory\n"
+    "                       written to DIR/module-N.bin, N from 1), the line stays silent for\n"
+    "                       1.5 s, and a fresh module with the starting memory answers\n"
     "  --quiet              do not report each frame on standard error\n"
     "  --help               show this text\n"
     "\n"
@@ -97,6 +101,7 @@ std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::strin
                                   : name == "--version-text" ? &options.versionText
                                   : name == "--trace"        ? &options.tracePath
                                   : name == "--dump-on-exit" ? &options.dumpPath
+                                  : name == "--swap-modules" ? &options.swapFolder
                                                              : nullptr;
             if (target == nullptr) {
                 error = "unknown argument '" + std::string(args[i]) + "'";

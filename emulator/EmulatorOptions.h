@@ -15,9 +15,10 @@ struct EmulatorOptions {
     std::string imageFile;   // raw 1024-byte memory to start from
     std::string versionText = "1.00";
     std::vector<Fault> faults;
-    std::string tracePath;  // written on exit when set
-    std::string dumpPath;   // written on exit when set
-    bool lineRate = false;  // replies at 1200 baud instead of at once
+    std::string tracePath;   // written on exit when set
+    std::string dumpPath;    // written on exit when set
+    std::string swapFolder;  // set: play a bench of modules, each dumped here when taken off
+    bool lineRate = false;   // replies at 1200 baud instead of at once
     bool quiet = false;
     bool help = false;
 };

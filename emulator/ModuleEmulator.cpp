@@ -1,5 +1,7 @@
 #include "ModuleEmulator.h"
 
+#include "ImageLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -164,6 +166,9 @@ void ModuleEmulator::FinishRead(std::int64_t timeUs, EmulatorOutput& out) {
     }
     out.events.push_back(event);
     AddReply(std::move(reply), timeUs, out);
+    if (counters_.restarts > 0 && address == kReadRanges.back().offset) {
+        readBackAfterRestart_ = true;
+    }
 }
 
 void ModuleEmulator::FinishWrite(std::int64_t timeUs, EmulatorOutput& out) {

@@ -71,6 +71,9 @@ class ModuleEmulator {
     const std::vector<TraceEntry>& Trace() const { return trace_; }
     const EmulatorCounters& Counters() const { return counters_; }
     bool HungUp() const { return hungUp_; }
+    // The module has been restarted and then read back to its last block, as a station does
+    // before the operator takes it off.
+    bool ReadBackAfterRestart() const { return readBackAfterRestart_; }
 
     // The 8-bit complement that brings the sum of `data` and itself to 0 modulo 256.
     static std::uint8_t CheckByte(std::span<const std::uint8_t> data);
@@ -103,6 +106,7 @@ class ModuleEmulator {
     std::int64_t lastByteUs_ = 0;
     std::uint64_t received_ = 0;
     bool hungUp_ = false;
+    bool readBackAfterRestart_ = false;
 };
 
 }  // namespace telikon::emulator

@@ -1,0 +1,263 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "Clock.h"
+#include "Commands.h"
+#include "ConfigFile.h"
+#include "station/Journal.h"
+#include "station/Station.h"
+#include "station/StationDisplay.h"
+#include "station/UnitsTable.h"
+
+namespace telikon::cli {
+
+namespace {
+
+using station::Attempt;
+using station::Journal;
+using station::JournalStatus;
+
+// Ctrl-C presses while a station runs; the handler only counts.
+std::atomic<int> stationInterrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void CountInterrupt(int) {
+    stationInterrupts.fetch_add(1);
+}
+
+// Counts Ctrl-C instead of ending the process, for as long as it lives.
+class InterruptCounter {
+  public:
+    InterruptCounter() {
+        stationInterrupts = 0;
+        struct sigaction action {};
+        action.sa_handler = CountInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptCounter() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptCounter(const InterruptCounter&) = delete;
+    InterruptCounter& operator=(const InterruptCounter&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+};
+
+// A units table is read whole; one larger than this is not a table of modules.
+constexpr std::uintmax_t kMaxTableBytes = 16 * 1024 * 1024;
+
+bool ReadTableText(const std::string& path, std::string& text, CommandContext& context) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::is_regular_file(status)) {
+        context.Fail(kExitBadInput, path + ": " +
+                                        (std::filesystem::exists(status) ? "is not a regular file"
+                                                                         : "no such file"));
+        return false;
+    }
+    if (std::filesystem::file_size(path, error) > kMaxTableBytes) {
+        context.Fail(kExitBadInput, path + ": too large for a units table");
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file) {
+        context.Fail(kExitBadInput, path + ": cannot read");
+        return false;
+    }
+    text = bytes.str();
+    return true;
+}
+
+struct StationOptions {
+    std::string templateFile;
+    std::string unitsFile;
+    std::string journalFile;
+    std::vector<std::string> ports;
+};
+
+void RunStationCommand(const StationOptions& options, CommandContext& context) {
+    ConfigImage templateImage{};
+    if (const ReadStatus read = ReadConfigFile(options.templateFile, templateImage); !read.ok()) {
+        context.Fail(kExitBadInput, options.templateFile + ": " + read.reason());
+        return;
+    }
+    std::string text;
+    if (!ReadTableText(options.unitsFile, text, context)) {
+        return;
+    }
+    station::UnitsTable table = station::ReadUnitsTable(text, templateImage);
+    if (!table.problems.empty()) {
+        // Every problem at once, so the table is mended in one go.
+        for (const station::TableProblem& problem : table.problems) {
+            context.err << options.unitsFile << ':' << problem.line << ": "
+                        << (problem.column.empty() ? "" : problem.column + ": ") << problem.reason
+                        << '\n';
+        }
+        context.exitCode = kExitBadInput;
+        return;
+    }
+    std::vector<PortName> ports;
+    std::set<std::string> devices;
+    for (const std::string& text : options.ports) {
+        const auto port = ResolvePort(text);
+        if (!port) {
+            context.Fail(kExitBadInput,
+                         "'" + text + "' is not a port: give COM1 to COM9 or a device path");
+            return;
+        }
+        if (!devices.insert(port->device).second) {
+            context.Fail(kExitBadInput, "'" + text + "' names a port given before");
+            return;
+        }
+        ports.push_back(*port);
+    }
+
+    std::unique_ptr<Journal> journal;
+    if (const JournalStatus opened = Journal::OpenForStation(options.journalFile, journal);
+        !opened.ok()) {
+        context.Fail(kExitFailed, options.journalFile + ": " + opened.reason());
+        return;
+    }
+
+    std::vector<std::string> labels;
+    for (const PortName& port : ports) {
+        labels.push_back(port.label);
+    }
+    const bool terminal = &context.out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+    auto display = station::MakeStationDisplay(context.out, terminal, labels);
+
+    InterruptCounter interrupts;
+    station::StationSetup setup;
+    setup.templateImage = templateImage;
+    setup.units = std::move(table.rows);
+    setup.ports = ports;
+    setup.journal = journal.get();
+    setup.display = display.get();
+    setup.clock = &SystemClock();
+    setup.interrupts = &stationInterrupts;
+    const station::StationSummary summary = station::RunStation(setup);
+
+    if (!summary.journalError.empty()) {
+        context.Fail(kExitFailed, options.journalFile + ": " + summary.journalError);
+        return;
+    }
+    if (summary.counts.programmed != summary.counts.total) {
+        context.exitCode = kExitFailed;
+    }
+}
+
+std::string CsvField(const std::string& value) {
+    std::string quoted = "\"";
+    for (const char c : value) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+void PrintJournal(const std::string& path, const std::string& format, CommandContext& context) {
+    std::unique_ptr<Journal> journal;
+    if (const JournalStatus opened = Journal::OpenForReading(path, journal); !opened.ok()) {
+        context.Fail(kExitBadInput, path + ": " + opened.reason());
+        return;
+    }
+    std::vector<Attempt> attempts;
+    if (const JournalStatus read = journal->ReadAll(attempts); !read.ok()) {
+        context.Fail(kExitBadInput, path + ": " + read.reason());
+        return;
+    }
+    const auto fields = [](const Attempt& a) {
+        return std::vector<std::pair<const char*, const std::string*>>{
+            {"unit", &a.unit},
+            {"port", &a.port},
+            {"device", &a.device},
+            {"by_id", &a.byId},
+            {"adapter_serial", &a.adapterSerial},
+            {"version", &a.version},
+            {"checksum", &a.checksum},
+            {"started_at", &a.startedAt},
+            {"finished_at", &a.finishedAt},
+            {"outcome", &a.outcome},
+            {"message", &a.message}};
+    };
+    if (format == "json") {
+        nlohmann::json all = nlohmann::json::array();
+        for (const Attempt& attempt : attempts) {
+            nlohmann::json row;
+            for (const auto& [key, value] : fields(attempt)) {
+                const bool optional =
+                    std::string_view(key) == "by_id" || std::string_view(key) == "adapter_serial";
+                row[key] =
+                    optional && value->empty() ? nlohmann::json(nullptr) : nlohmann::json(*value);
+            }
+            all.push_back(row);
+        }
+        context.out << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    } else if (format == "csv") {
+        std::string header;
+        for (const auto& [key, value] : fields(Attempt{})) {
+            header += (header.empty() ? "" : ",") + std::string(key);
+        }
+        context.out << header << '\n';
+        for (const Attempt& attempt : attempts) {
+            std::string line;
+            for (const auto& [key, value] : fields(attempt)) {
+                line += (line.empty() ? "" : ",") + CsvField(*value);
+            }
+            context.out << line << '\n';
+        }
+    } else {
+        for (const Attempt& a : attempts) {
+            context.out << a.finishedAt << "  " << a.unit << "  " << a.port << "  " << a.outcome
+                        << (a.message.empty() ? "" : "  " + a.message) << '\n';
+        }
+    }
+    context.out << std::flush;
+    if (!context.out) {
+        context.exitCode = kExitFailed;
+    }
+}
+
+}  // namespace
+
+void AddStationCommands(CLI::App& app, CommandContext& context) {
+    auto* station = app.add_subcommand(
+        "station", "Program a batch of modules from a template and a table, on several ports");
+    auto options = std::make_shared<StationOptions>();
+    station->add_option("--template", options->templateFile, "The .tkn file every unit starts from")
+        ->required();
+    station
+        ->add_option("--units", options->unitsFile,
+                     "CSV table: a column 'unit' and the fields each unit sets")
+        ->required();
+    station->add_option("--journal", options->journalFile, "SQLite file of every attempt")
+        ->required();
+    station
+        ->add_option("-p,--port", options->ports, "A port to program on (give it again for more)")
+        ->required();
+    station->callback([&context, options] { RunStationCommand(*options, context); });
+
+    auto* journal = app.add_subcommand("journal", "Print every attempt a station recorded");
+    auto path = std::make_shared<std::string>();
+    auto csv = std::make_shared<bool>(false);
+    auto json = std::make_shared<bool>(false);
+    journal->add_option("journal", *path, "The station's SQLite journal")->required();
+    auto* csvFlag = journal->add_flag("--csv", *csv, "As a CSV table");
+    journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
+    journal->callback([&context, path, csv, json] {
+        PrintJournal(*path, *csv ? "csv" : (*json ? "json" : "text"), context);
+    });
+}
+
+}  // namespace telikon::cli

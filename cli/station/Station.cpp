@@ -1,0 +1,293 @@
+#include "Station.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "Checksum.h"
+#include "Cp1250.h"
+#include "ImageLayout.h"
+#include "ModuleOperations.h"
+#include "SerialLink.h"
+
+namespace telikon::station {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kProbePause{300};
+constexpr milliseconds kReopenPause{1000};
+constexpr milliseconds kNoUnitPause{500};
+// A module counts as taken off after this many probes in a row go unanswered: one lost reply
+// must not start the next unit on a module still in place.
+constexpr int kMissesForRemoval = 2;
+
+// A port that the second Ctrl-C cuts off: every write fails and every read returns at once, so
+// an operation under way ends within a moment.
+class InterruptiblePort final : public SerialPort {
+  public:
+    InterruptiblePort(std::unique_ptr<SerialPort> inner, const std::atomic<int>* interrupts)
+        : inner_(std::move(inner)), interrupts_(interrupts) {}
+
+    PortOpenError Open(const std::string& device) override { return inner_->Open(device); }
+    bool ReadSettings() override { return inner_->ReadSettings(); }
+    bool WriteLineSettings(const LineSettings& settings) override {
+        return inner_->WriteLineSettings(settings);
+    }
+    bool SetModemLines(bool dtr, bool rts) override { return inner_->SetModemLines(dtr, rts); }
+    bool WriteByte(std::uint8_t value, milliseconds limit) override {
+        return !Cut() && inner_->WriteByte(value, limit);
+    }
+    std::size_t Read(std::uint8_t* buffer, std::size_t count, milliseconds timeout) override {
+        return Cut() ? 0 : inner_->Read(buffer, count, timeout);
+    }
+    void Close() override { inner_->Close(); }
+
+  private:
+    bool Cut() const { return interrupts_ != nullptr && interrupts_->load() >= 2; }
+
+    std::unique_ptr<SerialPort> inner_;
+    const std::atomic<int>* interrupts_;
+};
+
+// The events of one operation as the station shows them: the block being written, and the
+// first alert as the reason of a failure. Nobody is there to dismiss an alert: it only counts.
+class UnitEvents final : public OperationEvents {
+  public:
+    UnitEvents(StationDisplay& display, std::size_t port, std::string unit)
+        : display_(display), port_(port), unit_(std::move(unit)) {}
+
+    void LogStarted(LogStart) override {}
+    void LogText(std::string_view text) override {
+        constexpr std::string_view kWriting = "Zapis bloku ";
+        if (text.starts_with(kWriting) && text.size() > kWriting.size()) {
+            display_.PortState(port_,
+                               unit_ + ": block " + std::string(text.substr(kWriting.size(), 1)));
+        }
+    }
+    void Alert(std::string_view text) override {
+        if (firstAlert_.empty()) {
+            firstAlert_ = text;
+        }
+    }
+    const std::string& FirstAlert() const { return firstAlert_; }
+
+  private:
+    StationDisplay& display_;
+    std::size_t port_;
+    std::string unit_;
+    std::string firstAlert_;
+};
+
+// Alerts of the probes (a settings failure, "Write error") are of no use to the operator.
+class SilentEvents final : public OperationEvents {
+  public:
+    void LogStarted(LogStart) override {}
+    void LogText(std::string_view) override {}
+    void Alert(std::string_view) override {}
+};
+
+class PortLoop {
+  public:
+    PortLoop(const StationSetup& setup, UnitQueue& queue, std::size_t index,
+             StationSummary& summary, std::mutex& summaryMutex)
+        : setup_(setup),
+          queue_(queue),
+          index_(index),
+          port_(setup.ports[index]),
+          link_(
+              [&setup] {
+                  return std::make_unique<InterruptiblePort>(
+                      setup.portFactory ? setup.portFactory() : MakeSystemSerialPort(),
+                      setup.interrupts);
+              },
+              *setup.clock),
+          summary_(summary),
+          summaryMutex_(summaryMutex) {}
+
+    void Run() {
+        while (!Ending()) {
+            Show("waiting for a module");
+            if (!WaitForModule(/*present=*/true)) {
+                break;
+            }
+            const UnitRow* unit = queue_.Take();
+            // Every unit left may be on another port now; one may still come back failed.
+            while (unit == nullptr && !Ending()) {
+                Show("module ready, no unit waiting");
+                link_.Pause(kNoUnitPause);
+                unit = queue_.Take();
+            }
+            if (unit == nullptr) {
+                break;
+            }
+            Program(*unit);
+            setup_.display->Tally(queue_.Tally());
+            if (!WaitForModule(/*present=*/false)) {
+                break;
+            }
+        }
+        link_.Close();
+        Show(Interrupts() >= 1 ? "stopped" : "finished");
+    }
+
+  private:
+    int Interrupts() const { return setup_.interrupts != nullptr ? setup_.interrupts->load() : 0; }
+    bool Ending() const { return Interrupts() >= 1 || queue_.AllDone(); }
+    void Show(const std::string& state) { setup_.display->PortState(index_, state); }
+
+    // Probes until a module answers (`present`) or has stopped answering; false when the
+    // station ends meanwhile.
+    bool WaitForModule(bool present) {
+        int misses = 0;
+        while (!Ending()) {
+            if (!link_.IsOpen()) {
+                if (const OpenStatus opened = link_.Open(port_, silent_); !opened.ok()) {
+                    std::string reason = opened.reason();
+                    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+                        reason.pop_back();
+                    }
+                    Show("cannot open the port: " + reason);
+                    link_.Pause(kReopenPause);
+                    continue;
+                }
+            }
+            VersionReply reply{};
+            link_.RequestVersion(reply);
+            const bool answered = !link_.IsPending() && SerialLink::IsModuleReply(reply);
+            misses = answered ? 0 : misses + 1;
+            if (present ? answered : misses >= kMissesForRemoval) {
+                if (present) {
+                    link_.Close();  // the operations open the port themselves
+                }
+                return true;
+            }
+            link_.Pause(kProbePause);
+        }
+        return false;
+    }
+
+    void Program(const UnitRow& row) {
+        Attempt attempt;
+        attempt.unit = row.unit;
+        attempt.port = port_.label;
+        attempt.device = port_.device;
+        if (setup_.describe) {
+            if (const auto description = setup_.describe(port_.device)) {
+                attempt.byId = description->byId.value_or("");
+                attempt.adapterSerial = description->serial.value_or("");
+            }
+        }
+        ConfigImage image = ImageForUnit(setup_.templateImage, row);
+        attempt.checksum = SentChecksum(image);
+        attempt.startedAt = UtcNow();
+        Show(row.unit + ": connecting");
+
+        UnitEvents events(*setup_.display, index_, row.unit);
+        const OperationResult sent = SendConfiguration(link_, image, port_, events);
+        attempt.version = Cp1250ToUtf8(sent.moduleReply);
+        if (sent.ok()) {
+            Show(row.unit + ": verifying");
+            Verify(image, events, attempt);
+        } else {
+            attempt.outcome = OperationFailureName(sent.failure);
+            attempt.message = events.FirstAlert().empty() ? sent.message : events.FirstAlert();
+        }
+        if (Interrupts() >= 2 && attempt.outcome != "programmed") {
+            attempt.outcome = "interrupted";
+            attempt.message = "stopped by the operator";
+        }
+        attempt.finishedAt = UtcNow();
+
+        if (const JournalStatus recorded = setup_.journal->Record(attempt); !recorded.ok()) {
+            std::lock_guard lock(summaryMutex_);
+            summary_.journalError = recorded.reason();
+        }
+        if (attempt.outcome == "programmed") {
+            queue_.Programmed(row);
+            Show(row.unit + ": done");
+        } else if (attempt.outcome == "interrupted") {
+            queue_.Interrupted(row);
+            Show(row.unit + ": interrupted");
+        } else {
+            queue_.Failed(row);
+            Show(row.unit + ": failed: " + attempt.message);
+        }
+    }
+
+    // Reads the module back after its restart: every byte the send wrote and the read covers
+    // must be what was sent.
+    void Verify(const ConfigImage& sent, OperationEvents& events, Attempt& attempt) {
+        const ModuleRead read = ReadConfiguration(link_, ConfigImage{}, port_, events);
+        if (!read.result.ok()) {
+            attempt.outcome = OperationFailureName(read.result.failure);
+            attempt.message = "read-back after the restart: " + read.result.message;
+            return;
+        }
+        for (const ByteRange& written : kWriteRanges) {
+            for (const ByteRange& covered : kReadRanges) {
+                const std::size_t from = std::max(written.offset, covered.offset);
+                const std::size_t to = std::min(written.end(), covered.end());
+                for (std::size_t i = from; i < to; ++i) {
+                    if (read.image[i] != sent[i]) {
+                        attempt.outcome = "read-back-differs";
+                        char text[96];
+                        std::snprintf(text, sizeof text,
+                                      "after the restart byte %zu reads %02X, %02X was sent", i,
+                                      read.image[i], sent[i]);
+                        attempt.message = text;
+                        return;
+                    }
+                }
+            }
+        }
+        attempt.outcome = "programmed";
+    }
+
+    const StationSetup& setup_;
+    UnitQueue& queue_;
+    std::size_t index_;
+    PortName port_;
+    SerialLink link_;
+    SilentEvents silent_;
+    StationSummary& summary_;
+    std::mutex& summaryMutex_;
+};
+
+}  // namespace
+
+std::string SentChecksum(ConfigImage image) {
+    std::fill_n(image.begin() + field::kModuleSideBytes.offset, field::kModuleSideBytes.length, 0);
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(ComputeImageChecksum(image)));
+    return text;
+}
+
+StationSummary RunStation(const StationSetup& setup) {
+    std::set<std::string> programmed;
+    StationSummary summary;
+    if (const JournalStatus read = setup.journal->ProgrammedUnits(programmed); !read.ok()) {
+        summary.journalError = read.reason();
+        return summary;
+    }
+    UnitQueue queue(setup.units, programmed, setup.maxFailures);
+    setup.display->Tally(queue.Tally());
+    std::mutex summaryMutex;
+    {
+        std::vector<std::unique_ptr<PortLoop>> loops;
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < setup.ports.size(); ++i) {
+            loops.push_back(std::make_unique<PortLoop>(setup, queue, i, summary, summaryMutex));
+        }
+        for (auto& loop : loops) {
+            threads.emplace_back([&loop] { loop->Run(); });
+        }
+    }  // the threads join here
+    summary.counts = queue.Tally();
+    summary.interrupted = setup.interrupts != nullptr && setup.interrupts->load() >= 1;
+    setup.display->Tally(summary.counts);
+    return summary;
+}
+
+}  // namespace telikon::station

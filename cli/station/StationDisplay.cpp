@@ -1,0 +1,90 @@
+#include "StationDisplay.h"
+
+#include <mutex>
+
+namespace telikon::station {
+
+namespace {
+
+std::string TallyText(const UnitQueue::Counts& c) {
+    return "programmed " + std::to_string(c.programmed) + " of " + std::to_string(c.total) +
+           ", failed " + std::to_string(c.failed) + ", under way " + std::to_string(c.underWay);
+}
+
+class PlainDisplay final : public StationDisplay {
+  public:
+    PlainDisplay(std::ostream& out, std::vector<std::string> labels)
+        : out_(out), labels_(std::move(labels)), states_(labels_.size()) {}
+
+    void PortState(std::size_t port, const std::string& state) override {
+        std::lock_guard lock(mutex_);
+        if (states_[port] == state) {
+            return;
+        }
+        states_[port] = state;
+        out_ << labels_[port] << ": " << state << '\n' << std::flush;
+    }
+    void Tally(const UnitQueue::Counts& counts) override {
+        std::lock_guard lock(mutex_);
+        const std::string text = TallyText(counts);
+        if (text != tally_) {
+            tally_ = text;
+            out_ << text << '\n' << std::flush;
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::ostream& out_;
+    std::vector<std::string> labels_;
+    std::vector<std::string> states_;
+    std::string tally_;
+};
+
+class TerminalDisplay final : public StationDisplay {
+  public:
+    TerminalDisplay(std::ostream& out, std::vector<std::string> labels)
+        : out_(out), labels_(std::move(labels)), states_(labels_.size()) {}
+
+    void PortState(std::size_t port, const std::string& state) override {
+        std::lock_guard lock(mutex_);
+        states_[port] = state;
+        Draw();
+    }
+    void Tally(const UnitQueue::Counts& counts) override {
+        std::lock_guard lock(mutex_);
+        tally_ = TallyText(counts);
+        Draw();
+    }
+
+  private:
+    void Draw() {
+        if (drawn_) {
+            out_ << "\033[" << labels_.size() + 1 << 'F';  // back to the first port's line
+        }
+        for (std::size_t i = 0; i < labels_.size(); ++i) {
+            out_ << "\033[2K" << labels_[i] << ": " << states_[i] << '\n';
+        }
+        out_ << "\033[2K" << tally_ << '\n' << std::flush;
+        drawn_ = true;
+    }
+
+    std::mutex mutex_;
+    std::ostream& out_;
+    std::vector<std::string> labels_;
+    std::vector<std::string> states_;
+    std::string tally_;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<StationDisplay> MakeStationDisplay(std::ostream& out, bool terminal,
+                                                   std::vector<std::string> portLabels) {
+    if (terminal) {
+        return std::make_unique<TerminalDisplay>(out, std::move(portLabels));
+    }
+    return std::make_unique<PlainDisplay>(out, std::move(portLabels));
+}
+
+}  // namespace telikon::station

@@ -1,0 +1,160 @@
+#include "UnitsTable.h"
+
+#include <csv.h>
+
+#include <set>
+
+#include "UnitFields.h"
+
+namespace telikon::station {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUnitColumn = "unit";
+
+struct RawRow {
+    int line = 0;
+    std::vector<std::string> cells;
+};
+
+// Collects libcsv's callbacks into rows, each with the line it started on.
+struct Collector {
+    std::vector<RawRow> rows;
+    std::vector<std::string> cells;
+    int line = 1;          // the physical line being fed
+    int rowStartLine = 1;  // where the row being built began
+
+    static void Field(void* data, std::size_t length, void* self) {
+        auto* c = static_cast<Collector*>(self);
+        if (c->cells.empty()) {
+            c->rowStartLine = c->line;
+        }
+        c->cells.emplace_back(static_cast<const char*>(data), length);
+    }
+    static void RowEnd(int, void* self) {
+        auto* c = static_cast<Collector*>(self);
+        c->rows.push_back({c->cells.empty() ? c->line : c->rowStartLine, std::move(c->cells)});
+        c->cells.clear();
+    }
+};
+
+// The header decides: a spreadsheet set to Polish writes ';'.
+unsigned char SeparatorOf(std::string_view text) {
+    const std::string_view header = text.substr(0, text.find('\n'));
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    bool quoted = false;
+    for (const char c : header) {
+        quoted = c == '"' ? !quoted : quoted;
+        commas += !quoted && c == ',';
+        semicolons += !quoted && c == ';';
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+}  // namespace
+
+UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
+    UnitsTable table;
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    csv_parser parser{};
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        table.problems.push_back({0, "", "cannot start the CSV reader"});
+        return table;
+    }
+    csv_set_delim(&parser, SeparatorOf(text));
+    Collector collector;
+    // Fed a line at a time, so that each row knows the line it started on.
+    bool parsed = true;
+    for (std::size_t start = 0; start < text.size() && parsed;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string_view line = text.substr(start, end - start);
+        parsed = csv_parse(&parser, line.data(), line.size(), Collector::Field, Collector::RowEnd,
+                           &collector) == line.size();
+        ++collector.line;
+        start = end;
+    }
+    parsed = parsed && csv_fini(&parser, Collector::Field, Collector::RowEnd, &collector) == 0;
+    if (!parsed) {
+        table.problems.push_back(
+            {collector.line - 1, "",
+             std::string("not a valid CSV table: ") + csv_strerror(csv_error(&parser))});
+    }
+    csv_free(&parser);
+    if (!parsed) {
+        return table;
+    }
+    if (collector.rows.empty()) {
+        table.problems.push_back({1, "", "the table is empty: a header row is needed"});
+        return table;
+    }
+
+    const RawRow& header = collector.rows.front();
+    int unitIndex = -1;
+    std::set<std::string> seenColumns;
+    for (std::size_t i = 0; i < header.cells.size(); ++i) {
+        const std::string& column = header.cells[i];
+        if (column == kUnitColumn) {
+            unitIndex = static_cast<int>(i);
+        } else if (!IsUnitField(column)) {
+            table.problems.push_back({header.line, column, "unknown column"});
+        }
+        if (!seenColumns.insert(column).second) {
+            table.problems.push_back({header.line, column, "the column is named twice"});
+        }
+    }
+    if (unitIndex < 0) {
+        table.problems.push_back({header.line, std::string(kUnitColumn), "the column is missing"});
+        return table;
+    }
+
+    std::set<std::string> units;
+    for (std::size_t r = 1; r < collector.rows.size(); ++r) {
+        const RawRow& raw = collector.rows[r];
+        if (raw.cells.size() != header.cells.size()) {
+            table.problems.push_back({raw.line, "",
+                                      "has " + std::to_string(raw.cells.size()) +
+                                          " cells, the header " +
+                                          std::to_string(header.cells.size())});
+            continue;
+        }
+        UnitRow row;
+        row.line = raw.line;
+        row.unit = raw.cells[static_cast<std::size_t>(unitIndex)];
+        if (row.unit.empty()) {
+            table.problems.push_back({raw.line, std::string(kUnitColumn), "empty"});
+        } else if (!units.insert(row.unit).second) {
+            table.problems.push_back({raw.line, std::string(kUnitColumn),
+                                      "'" + row.unit + "' is named on an earlier line"});
+        }
+        ConfigImage scratch = base;
+        for (std::size_t i = 0; i < header.cells.size(); ++i) {
+            const std::string& column = header.cells[i];
+            if (static_cast<int>(i) == unitIndex || !IsUnitField(column)) {
+                continue;
+            }
+            if (auto reason = ApplyUnitField(scratch, column, raw.cells[i])) {
+                table.problems.push_back({raw.line, column, *reason});
+            }
+            row.fields.emplace_back(column, raw.cells[i]);
+        }
+        table.rows.push_back(std::move(row));
+    }
+    if (table.rows.empty() && table.problems.empty()) {
+        table.problems.push_back({header.line, "", "no units below the header"});
+    }
+    return table;
+}
+
+ConfigImage ImageForUnit(const ConfigImage& base, const UnitRow& row) {
+    ConfigImage image = base;
+    for (const auto& [column, value] : row.fields) {
+        (void)ApplyUnitField(image, column, value);  // checked when the table was read
+    }
+    return image;
+}
+
+}  // namespace telikon::station
