@@ -1,0 +1,214 @@
+// telikon station against several emulators, each on its own pseudo-terminal and playing a bench
+// where the operator swaps modules once they are programmed and read back.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConfigFile.h"
+#include "EmulatorProcess.h"
+#include "ImageLayout.h"
+#include "TempDir.h"
+#include "ToolRun.h"
+
+namespace telikon::emulator {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::RunTool;
+using test::TempDir;
+using test::ToolRun;
+
+// Four units that differ in every field the table sets.
+constexpr const char* kUnits =
+    "unit;phone1;pin;sms_report;t1_low\n"
+    "A-01;+48600100201;1001;Raport A-01;-5\n"
+    "A-02;600100202;1002;Raport A-02;-6\n"
+    "A-03;600100203;1003;Żółta łódź A-03;-7\n"
+    "A-04;600100204;1004;Raport A-04 $170;-8\n";
+
+class Station : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        templateImage_ = ConfigImage{};
+        for (std::size_t i = 0; i < templateImage_.size(); ++i) {
+            templateImage_[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        }
+        ASSERT_TRUE(WriteConfigFile(dir_ / "site.tkn", templateImage_).ok());
+        test::WriteBytes(dir_ / "units.csv", {kUnits, kUnits + std::strlen(kUnits)});
+    }
+
+    // An emulator whose taken-off modules are dumped to bench-<n>/.
+    std::string AddBench(std::vector<std::string> args = {}) {
+        const fs::path folder = dir_ / ("bench-" + std::to_string(benches_.size() + 1));
+        fs::create_directory(folder);
+        args.insert(args.end(), {"--quiet", "--swap-modules", folder.string()});
+        auto emulator = std::make_unique<EmulatorProcess>();
+        std::string error;
+        EXPECT_TRUE(emulator->Start(TELIKON_EMULATOR_PROGRAM, args, error)) << error;
+        const std::string port = emulator->PortPath();
+        benches_.push_back(std::move(emulator));
+        return port;
+    }
+
+    std::vector<std::string> StationArgs(const std::vector<std::string>& ports) const {
+        std::vector<std::string> args{"station",   "--template", "site.tkn",      "--units",
+                                      "units.csv", "--journal",  "journal.sqlite"};
+        for (const std::string& port : ports) {
+            args.insert(args.end(), {"--port", port});
+        }
+        return args;
+    }
+
+    ToolRun RunStation(const std::vector<std::string>& ports) {
+        return RunTool(TELIKON_EXECUTABLE, dir_, StationArgs(ports), "timeout 150");
+    }
+
+    // Every attempt recorded so far; none while the station has not yet made its journal.
+    nlohmann::json Journal() {
+        const ToolRun run =
+            RunTool(TELIKON_EXECUTABLE, dir_, {"journal", "--json", "journal.sqlite"});
+        if (run.code != 0) {
+            return nlohmann::json::array();
+        }
+        return nlohmann::json::parse(run.out, nullptr, false);
+    }
+
+    std::map<std::string, int> Outcomes(const nlohmann::json& journal, const std::string& outcome) {
+        std::map<std::string, int> units;
+        for (const auto& attempt : journal) {
+            if (attempt["outcome"] == outcome) {
+                ++units[attempt["unit"].get<std::string>()];
+            }
+        }
+        return units;
+    }
+
+    TempDir dir_;
+    ConfigImage templateImage_{};
+    std::vector<std::unique_ptr<EmulatorProcess>> benches_;
+};
+
+TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
+    const std::string p1 = AddBench();
+    const std::string p2 = AddBench();
+    // Block 2 never verifies on this bench: its unit fails there and goes to another port.
+    const std::string p3 = AddBench({"--fault", "ignore-write:130"});
+
+    ToolRun run = RunStation({p1, p2, p3});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("programmed 4 of 4, failed 0"), std::string::npos) << run.out;
+
+    const nlohmann::json journal = Journal();
+    const std::map<std::string, int> once{{"A-01", 1}, {"A-02", 1}, {"A-03", 1}, {"A-04", 1}};
+    EXPECT_EQ(Outcomes(journal, "programmed"), once);
+    int failures = 0;
+    for (const auto& attempt : journal) {
+        EXPECT_EQ(attempt["checksum"].get<std::string>().size(), 4u);
+        EXPECT_TRUE(attempt["finished_at"].get<std::string>().ends_with("Z"));
+        if (attempt["outcome"] == "programmed") {
+            EXPECT_NE(attempt["port"], p3);
+            EXPECT_EQ(attempt["version"], "TELIKv1.00");
+        } else {
+            ++failures;
+            EXPECT_EQ(attempt["port"], p3);
+            EXPECT_EQ(attempt["outcome"], "verification");
+            EXPECT_EQ(attempt["message"], "Błąd weryfikacji 2");
+        }
+    }
+    EXPECT_EQ(failures, 1);
+
+    // Every module taken off the good benches holds the template with its unit's fields.
+    int modules = 0;
+    for (const char* bench : {"bench-1", "bench-2"}) {
+        for (const auto& entry : fs::directory_iterator(dir_ / bench)) {
+            ++modules;
+            const std::vector<std::uint8_t> memory = ReadBytes(entry.path());
+            ASSERT_EQ(memory.size(), 1024u);
+            const std::string pin(memory.begin() + 6, memory.begin() + 10);
+            const std::string unit = "A-0" + pin.substr(3);
+            SCOPED_TRACE(unit);
+            // The text and its end; the bytes after it keep the template's values.
+            const std::string report = unit == "A-03"   ? "Zolta lodz A-03"
+                                       : unit == "A-04" ? "Raport A-04 \xAA"
+                                                        : "Raport " + unit;
+            EXPECT_EQ(std::string(memory.begin() + field::kSmsReport,
+                                  memory.begin() + field::kSmsReport + report.size() + 1),
+                      report + '\0');
+            EXPECT_EQ(static_cast<std::int8_t>(memory[field::kT1Low]), -4 - (pin[3] - '0'));
+            for (std::size_t i = 3; i < 512; ++i) {
+                const bool unitField = (i >= field::kPhone1 && i < field::kPhone1 + 10) ||
+                                       (i >= 6 && i < 10) || i == field::kT1Low ||
+                                       (i >= field::kSmsReport && i < field::kSmsReport + 40);
+                const bool sent = i < 249 || i >= 480;
+                if (!unitField && sent) {
+                    ASSERT_EQ(memory[i], i == 4 || i == 5 ? 0 : templateImage_[i]) << i;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(modules, 4);
+
+    // Again with the same journal: nothing left to do, no port touched.
+    run = RunStation({p1, p2});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Journal().size(), journal.size());
+}
+
+TEST_F(Station, AKilledStationLeavesAJournalThatResumes) {
+    const std::string port = AddBench();
+    const std::vector<std::string> args = StationArgs({port});
+    const pid_t station = fork();
+    ASSERT_GE(station, 0);
+    if (station == 0) {
+        ::chdir(dir_.path().c_str());
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        std::vector<char*> argv{const_cast<char*>(TELIKON_EXECUTABLE)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(TELIKON_EXECUTABLE, argv.data());
+        ::_exit(127);
+    }
+    // Wait for the first unit, then try a second station on the same journal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Outcomes(Journal(), "programmed").empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(Outcomes(Journal(), "programmed").size(), 1u);
+    const ToolRun second = RunStation({AddBench()});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find("another station is using this journal now"), std::string::npos)
+        << second.err;
+
+    ::kill(station, SIGKILL);
+    int status = 0;
+    ::waitpid(station, &status, 0);
+
+    const ToolRun resumed = RunStation({port});
+    EXPECT_EQ(resumed.code, 0) << resumed.out << resumed.err;
+    const std::map<std::string, int> once{{"A-01", 1}, {"A-02", 1}, {"A-03", 1}, {"A-04", 1}};
+    EXPECT_EQ(Outcomes(Journal(), "programmed"), once);
+}
+
+}  // namespace
+}  // namespace telikon::emulator
