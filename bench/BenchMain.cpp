@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
+#include "station/Journal.h"
+#include "station/Station.h"
+#include "station/UnitsTable.h"
 
 namespace telikon::bench {
 namespace {
@@ -208,6 +214,79 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
     return overPercent <= 1.0 && cpuPercent < 2.0 && spacingOk;
 }
 
+// Discards what the station would show an operator.
+class NoDisplay final : public station::StationDisplay {
+  public:
+    void PortState(std::size_t, const std::string&) override {}
+    void Tally(const station::UnitQueue::Counts&) override {}
+};
+
+// Eight units on eight benches at once: each a send and its read-back, side by side, so the
+// whole should take hardly longer than one unit alone.
+bool MeasureStation(const std::string& emulatorProgram) {
+    constexpr int kBenches = 8;
+    char folderPattern[] = "/tmp/telikon-bench-station-XXXXXX";
+    if (::mkdtemp(folderPattern) == nullptr) {
+        std::fprintf(stderr, "telikon-bench: cannot make a folder for the station\n");
+        return false;
+    }
+    const std::filesystem::path folder = folderPattern;
+    std::vector<std::unique_ptr<emulator::EmulatorProcess>> benches;
+    std::vector<PortName> ports;
+    std::string table = "unit,phone1,pin\n";
+    for (int i = 0; i < kBenches; ++i) {
+        const auto dumps = folder / ("bench-" + std::to_string(i));
+        std::filesystem::create_directory(dumps);
+        auto bench = std::make_unique<emulator::EmulatorProcess>();
+        std::string error;
+        if (!bench->Start(emulatorProgram, {"--quiet", "--swap-modules", dumps.string()}, error)) {
+            std::fprintf(stderr, "telikon-bench: %s\n", error.c_str());
+            return false;
+        }
+        ports.push_back(PortForDevice(bench->PortPath()));
+        benches.push_back(std::move(bench));
+        table += "U-" + std::to_string(i) + ",60010020" + std::to_string(i) + "," +
+                 std::to_string(1000 + i) + "\n";
+    }
+    std::unique_ptr<station::Journal> journal;
+    if (const auto opened = station::Journal::OpenForStation(folder / "journal.sqlite", journal);
+        !opened.ok()) {
+        std::fprintf(stderr, "telikon-bench: %s\n", opened.reason().c_str());
+        return false;
+    }
+    NoDisplay display;
+    station::StationSetup setup;
+    setup.units = station::ReadUnitsTable(table, setup.templateImage).rows;
+    setup.ports = ports;
+    setup.journal = journal.get();
+    setup.display = &display;
+    setup.clock = &SystemClock();
+
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const station::StationSummary summary = station::RunStation(setup);
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore)
+            .count();
+    const double cpuMs = (CpuSeconds() - cpuBefore) * 1000;
+    journal.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    const double oneUnitMs = SendMinimumMs() + ReadMinimumMs();
+    const double overPercent = (wallMs / oneUnitMs - 1) * 100;
+    const double cpuPercent = cpuMs / wallMs * 100;
+    const bool all = summary.counts.programmed == static_cast<std::size_t>(kBenches);
+    std::printf("station (%d units on %d benches at once)\n", kBenches, kBenches);
+    std::printf("  programmed     %zu of %d  %s\n", summary.counts.programmed, kBenches,
+                all ? "ok" : "MISSING");
+    std::printf("  wall time      %9.1f ms   one unit's minimum %9.1f ms   over it %+6.2f %%  %s\n",
+                wallMs, oneUnitMs, overPercent, overPercent <= 5.0 ? "ok (<= 5 %)" : "OVER 5 %");
+    std::printf("  CPU time       %9.1f ms   %.3f %% of wall time  %s\n", cpuMs, cpuPercent,
+                cpuPercent < 2.0 ? "ok (< 2 %)" : "OVER 2 %");
+    return all && overPercent <= 5.0 && cpuPercent < 2.0;
+}
+
 int Main(int argc, char** argv) {
     std::string emulatorProgram = TELIKON_EMULATOR_PROGRAM;
     if (argc == 3 && std::string(argv[1]) == "--emulator") {
@@ -230,6 +309,7 @@ int Main(int argc, char** argv) {
                       return ReadConfiguration(link, image, port, events).result.ok();
                   }) &&
           met;
+    met = MeasureStation(emulatorProgram) && met;
     std::printf("%s\n", met ? "all targets met" : "some targets missed");
     return met ? 0 : 1;
 }

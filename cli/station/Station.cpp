@@ -116,7 +116,7 @@ class PortLoop {
             // Every unit left may be on another port now; one may still come back failed.
             while (unit == nullptr && !Ending()) {
                 Show("module ready, no unit waiting");
-                link_.Pause(kNoUnitPause);
+                queue_.WaitForChange(kNoUnitPause);
                 unit = queue_.Take();
             }
             if (unit == nullptr) {
@@ -163,7 +163,7 @@ class PortLoop {
                 }
                 return true;
             }
-            link_.Pause(kProbePause);
+            queue_.WaitForChange(kProbePause);
         }
         return false;
     }

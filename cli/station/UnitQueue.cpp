@@ -29,6 +29,7 @@ void UnitQueue::Programmed(const UnitRow&) {
     std::lock_guard lock(mutex_);
     --underWay_;
     ++programmed_;
+    changed_.notify_all();
 }
 
 void UnitQueue::Failed(const UnitRow& row) {
@@ -39,17 +40,24 @@ void UnitQueue::Failed(const UnitRow& row) {
     } else {
         waiting_.push_back(&row);
     }
+    changed_.notify_all();
 }
 
 void UnitQueue::Interrupted(const UnitRow& row) {
     std::lock_guard lock(mutex_);
     --underWay_;
     waiting_.push_back(&row);
+    changed_.notify_all();
 }
 
 bool UnitQueue::AllDone() const {
     std::lock_guard lock(mutex_);
     return waiting_.empty() && underWay_ == 0;
+}
+
+void UnitQueue::WaitForChange(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit);
 }
 
 UnitQueue::Counts UnitQueue::Tally() const {

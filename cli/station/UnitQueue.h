@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -27,6 +29,9 @@ class UnitQueue {
 
     // Nothing waits and nothing is under way: every unit is programmed or has failed for good.
     bool AllDone() const;
+    // Waits until a unit is taken or ends, or `limit` has passed: a port that waits for its
+    // module wakes at once when the station's work is done.
+    void WaitForChange(std::chrono::milliseconds limit) const;
 
     struct Counts {
         std::size_t programmed = 0;  // in this run and before it
@@ -39,6 +44,7 @@ class UnitQueue {
 
   private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     std::vector<const UnitRow*> waiting_;
     std::size_t underWay_ = 0;
     std::size_t programmed_ = 0;
