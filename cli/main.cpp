@@ -2,10 +2,12 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "Terminal.h"
 
 using namespace telikon::cli;
 
 int main(int argc, char** argv) {
+    PrepareConsole();
     CLI::App app{"Prepares, inspects and transfers the configuration of TELIKON GSM modules.",
                  "telikon"};
     app.require_subcommand(1);
