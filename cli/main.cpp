@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Prepares, inspects and transfers the configuration of TELIKON GSM modules.",
                  "telikon"};
     app.require_subcommand(1);
+    // CLI11 on Windows would take "/path/file.tkn" for an option "/path": one grammar everywhere.
+    app.allow_windows_style_options(false);
     CommandContext context{std::cout, std::cerr};
     AddFileCommands(app, context);
     AddModuleCommands(app, context);

@@ -411,9 +411,12 @@ TEST_F(EndToEnd, ReadSavesUnderAPolishNameAndShowsIt) {
     EXPECT_EQ(ReadConfigFile(dir_ / name, image).code(), ReadResult::Accepted);
     EXPECT_EQ(image[3], memory[3]);
 
-    run = Telikon(dir_, {"show", name});
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("Plik: " + name + "\n", 0), 0u) << run.out;
+    // By its whole path too, which on Windows CLI11 would take for an option "/tmp/...".
+    for (const std::string& given : {name, (dir_ / name).string()}) {
+        run = Telikon(dir_, {"show", given});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Plik: " + given + "\n", 0), 0u) << run.out;
+    }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
         names.push_back(entry.path().filename().string());
