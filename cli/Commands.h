@@ -34,10 +34,11 @@ struct CommandContext {
 void AddFileCommands(CLI::App& app, CommandContext& context);
 // version, read, send
 void AddModuleCommands(CLI::App& app, CommandContext& context);
-// station, journal
+// station, journal (not in the Windows tool yet)
 void AddStationCommands(CLI::App& app, CommandContext& context);
 
-// "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path.
+// "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path
+// ("\\.\COM12" on Windows, where the numbered ones end at 9 too).
 std::optional<PortName> ResolvePort(const std::string& text);
 
 }  // namespace telikon::cli

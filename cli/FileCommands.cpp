@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "ConfigReport.h"
+#include "Utf8Path.h"
 
 namespace telikon::cli {
 
@@ -24,7 +25,7 @@ namespace {
 
 // Reads a configuration file for a command; on failure reports it and returns false.
 bool Load(const std::string& file, ConfigImage& image, CommandContext& context) {
-    const ReadStatus read = ReadConfigFile(file, image);
+    const ReadStatus read = ReadConfigFile(PathFromUtf8(file), image);
     switch (read.code()) {
         case ReadResult::Accepted:
             return true;
@@ -46,7 +47,7 @@ void AddNew(CLI::App& app, CommandContext& context) {
     command->add_flag("-f,--force", *force, "Replace the file if it exists");
     command->callback([&context, file, force] {
         std::error_code error;
-        const auto status = std::filesystem::status(*file, error);
+        const auto status = std::filesystem::status(PathFromUtf8(*file), error);
         if (std::filesystem::is_directory(status)) {
             context.Fail(kExitBadInput, *file + ": is a directory");
             return;
@@ -56,7 +57,7 @@ void AddNew(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        const WriteStatus saved = WriteConfigFile(*file, image);
+        const WriteStatus saved = WriteConfigFile(PathFromUtf8(*file), image);
         if (!saved.ok()) {
             context.Fail(kExitFailed, *file + ": cannot save: " + saved.reason());
         }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
@@ -15,7 +13,9 @@
 #include "ModuleOperations.h"
 #include "PortName.h"
 #include "SerialLink.h"
+#include "Terminal.h"
 #include "TerminalEvents.h"
+#include "Utf8Path.h"
 
 namespace telikon::cli {
 
@@ -26,7 +26,7 @@ std::optional<PortName> ResolvePort(const std::string& text) {
         text[3] <= '9') {
         return PortForNumber(text[3] - '0');
     }
-    if (text.find('/') != std::string::npos) {
+    if (text.find_first_of("/\\") != std::string::npos) {
         return PortForDevice(text);
     }
     return std::nullopt;
@@ -36,8 +36,8 @@ namespace {
 
 // The events of a module operation on the tool's streams; a bar only on a real terminal.
 TerminalEvents EventsFor(CommandContext& context) {
-    const bool outIsTerminal = &context.out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
-    const bool showBar = &context.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    const bool outIsTerminal = &context.out == &std::cout && IsTerminal(StandardStream::Output);
+    const bool showBar = &context.err == &std::cerr && IsTerminal(StandardStream::Error);
     return TerminalEvents(context.out, context.err, outIsTerminal, showBar);
 }
 
@@ -48,8 +48,8 @@ struct PortOption {
 void AddPortOption(CLI::App& command, const std::shared_ptr<PortOption>& port) {
     command
         .add_option("-p,--port", port->text,
-                    "COM1 to COM9 (the device in TELIKON_COM<n>, else /dev/ttyS<n-1>) or a "
-                    "device path")
+                    "COM1 to COM9 (the device in TELIKON_COM<n>, else the system's own: " +
+                        DefaultPortDevice(1) + " for COM1) or a device path")
         ->required();
 }
 
@@ -97,7 +97,7 @@ void AddRead(CLI::App& app, CommandContext& context) {
             return;
         }
         // Refuse a file that cannot be saved before spending seconds on the line.
-        const std::filesystem::path path(*output);
+        const std::filesystem::path path = PathFromUtf8(*output);
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             context.Fail(kExitBadInput, *output + ": is a directory");
@@ -106,7 +106,7 @@ void AddRead(CLI::App& app, CommandContext& context) {
         const auto folder = path.has_parent_path() ? path.parent_path() : ".";
         if (!std::filesystem::is_directory(folder, error)) {
             context.Fail(kExitBadInput,
-                         *output + ": the folder " + folder.string() + " does not exist");
+                         *output + ": the folder " + Utf8FromPath(folder) + " does not exist");
             return;
         }
 
@@ -147,7 +147,7 @@ void AddSend(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        const ReadStatus loaded = ReadConfigFile(*file, image);
+        const ReadStatus loaded = ReadConfigFile(PathFromUtf8(*file), image);
         switch (loaded.code()) {
             case ReadResult::Accepted:
                 break;

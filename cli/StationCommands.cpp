@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include "Clock.h"
 #include "Commands.h"
 #include "ConfigFile.h"
+#include "Terminal.h"
 #include "station/Journal.h"
 #include "station/Station.h"
 #include "station/StationDisplay.h"
@@ -135,7 +135,7 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     for (const PortName& port : ports) {
         labels.push_back(port.label);
     }
-    const bool terminal = &context.out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+    const bool terminal = &context.out == &std::cout && IsTerminal(StandardStream::Output);
     auto display = station::MakeStationDisplay(context.out, terminal, labels);
 
     InterruptCounter interrupts;

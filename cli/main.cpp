@@ -2,13 +2,17 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "Terminal.h"
 
 using namespace telikon::cli;
 
 int main(int argc, char** argv) {
+    PrepareConsole();
     CLI::App app{"Prepares, inspects and transfers the configuration of TELIKON GSM modules.",
                  "telikon"};
     app.require_subcommand(1);
+    // CLI11 on Windows would take "/path/file.tkn" for an option "/path": one grammar everywhere.
+    app.allow_windows_style_options(false);
     CommandContext context{std::cout, std::cerr};
     AddFileCommands(app, context);
     AddModuleCommands(app, context);

@@ -135,6 +135,11 @@ std::unique_ptr<SerialPort> MakeSystemSerialPort() {
     return std::make_unique<PosixSerialPort>();
 }
 
+std::string PermissionDeniedReason(const std::string& device) {
+    return "Brak uprawnień do urządzenia " + device +
+           ". Dodaj użytkownika do grupy dialout i zaloguj się ponownie.\r\n";
+}
+
 PosixSerialPort::~PosixSerialPort() {
     Close();
 }

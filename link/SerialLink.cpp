@@ -49,8 +49,7 @@ std::string DescribeOpenError(PortOpenError error, const std::string& device) {
         case PortOpenError::NoSuchDevice:
             return "Urządzenie " + device + " nie istnieje.\r\n";
         case PortOpenError::PermissionDenied:
-            return "Brak uprawnień do urządzenia " + device +
-                   ". Dodaj użytkownika do grupy dialout i zaloguj się ponownie.\r\n";
+            return PermissionDeniedReason(device);
         case PortOpenError::Busy:
             return "Port " + device + " jest zajęty przez inny program.\r\n";
         case PortOpenError::NotASerialPort:

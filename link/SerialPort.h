@@ -71,7 +71,11 @@ class SerialPort {
 // fakes and each operating system its own implementation.
 using SerialPortFactory = std::function<std::unique_ptr<SerialPort>()>;
 
-// The operating system's serial ports (termios on POSIX).
+// The operating system's serial ports (termios on POSIX, the communications API on Windows).
 std::unique_ptr<SerialPort> MakeSystemSerialPort();
+
+// The line (ending in "\r\n") that tells the user in plain Polish why the system refused
+// `device` to them and what to do about it: the remedy differs from one system to the next.
+std::string PermissionDeniedReason(const std::string& device);
 
 }  // namespace telikon

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project builds, tests and runs with.
+# Installs the Debian 12 packages the project builds, tests and runs with; with --windows also
+# the MinGW-w64 cross compiler and Wine, for the Windows build and its tests.
 # Installs only what is missing; runs apt-get as root, or through sudo otherwise.
 set -euo pipefail
 
@@ -12,6 +13,9 @@ packages=(
     fonts-dejavu-core
     libsqlite3-dev libcsv-dev sqlite3
 )
+if [ "${1:-}" = "--windows" ]; then
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

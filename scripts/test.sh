@@ -26,3 +26,6 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DTELIKON_FUZZ=ON -DTELIKON_BUILD_GUI=OFF -DTELIKON_BUILD_TESTS=OFF
 cmake --build build/fuzz -j "$jobs"
 ctest --test-dir build/fuzz --output-on-failure
+
+echo "== Windows (MinGW-w64 build under Wine)"
+scripts/test-windows.sh

@@ -1,16 +1,21 @@
 // The telikon tool against the emulator program over a real pseudo-terminal. Each test has its
 // own emulator, pseudo-terminal and folder, so they run in parallel.
+//
+// With TELIKON_WINDOWS_TOOL set (to a program that runs telikon.exe under Wine, as
+// scripts/wine-telikon.sh does) the same cases drive the Windows build instead.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,10 +36,41 @@ using test::TempDir;
 using test::TextOf;
 using test::ToolRun;
 
+// The Windows build under Wine, when one is given.
+const char* WindowsTool() {
+    const char* tool = std::getenv("TELIKON_WINDOWS_TOOL");
+    return tool != nullptr && *tool != '\0' ? tool : nullptr;
+}
+
+// Windows ends its text lines with CR LF; the lines are what must agree.
+std::string Lines(std::string text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lines += text[i];
+        }
+    }
+    return lines;
+}
+
 // Runs the tool in `dir`, stdout and stderr captured apart.
 ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& environment = "") {
+    if (const char* windows = WindowsTool()) {
+        ToolRun run = RunTool(windows, dir, args, environment);
+        run.out = Lines(run.out);
+        run.err = Lines(run.err);
+        return run;
+    }
     return RunTool(TELIKON_EXECUTABLE, dir, args, environment);
+}
+
+// CPU time (user and system) of the finished child processes so far, in seconds.
+double ChildCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -141,6 +177,10 @@ TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
 }
 
 TEST_F(EndToEnd, ProgressBarOnATerminalLeavesTheLogIntact) {
+    if (WindowsTool() != nullptr) {
+        GTEST_SKIP() << "Wine gives a Windows program a pipe, not a console, for a terminal: "
+                        "the bar is never drawn there";
+    }
     if (std::system("command -v script >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no script(1) to give the tool a terminal";
     }
@@ -262,14 +302,29 @@ TEST_F(EndToEnd, HangUpInTheMiddleOfASendFailsWithOneWriteError) {
     ConfigImage image = Distinct();
     ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
 
+    const double cpuBefore = ChildCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
     const ToolRun run = Telikon(dir_, {"send", "--port", port_, "c.tkn"});
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = ChildCpuSeconds() - cpuBefore;
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(Count(run.err, "Write error\n"), 1) << run.err;
     EXPECT_EQ(Count(run.err, "Błąd weryfikacji 1\n"), 1) << run.err;
     EXPECT_EQ(emulator_.WaitForExit(std::chrono::seconds(5)), 0);
+    // A dead line ends the send at once: no read waits out its time-out on it (the tries left
+    // would take about a minute) and none returns at once in a loop (CPU as long as the wall).
+    // Both bounds are several times what the tool needs, even under Wine on a loaded machine.
+    EXPECT_LT(wall.count(), 30.0);
+    EXPECT_LT(cpu, 6.0) << "wall " << wall.count() << " s";
+    RecordProperty("wall_ms", static_cast<int>(wall.count() * 1000));
+    RecordProperty("cpu_ms", static_cast<int>(cpu * 1000));
 }
 
 TEST_F(EndToEnd, BusyPortIsRefusedWithTheReason) {
+    if (WindowsTool() != nullptr) {
+        GTEST_SKIP() << "Wine opens a Unix device without looking at another program's lock or "
+                        "exclusive mode, so a port held from Linux is not busy to it";
+    }
     StartEmulator({});
     const int holder = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -340,6 +395,34 @@ TEST_F(EndToEnd, BadInputIsRefusedBeforeThePortIsTouched) {
         EXPECT_EQ(Count(run.err, "\n"), 1) << args.back() << ": " << run.err;
     }
     EXPECT_TRUE(Trace().empty()) << "nothing reached the module";
+}
+
+// The name goes from the command line to the file system and back to the output unchanged:
+// on Windows it passes through the code page and UTF-16.
+TEST_F(EndToEnd, ReadSavesUnderAPolishNameAndShowsIt) {
+    const ConfigImage memory = Distinct();
+    ASSERT_TRUE(WriteFileAtomically(dir_ / "module.bin", memory).ok());
+    StartEmulator({"--image", (dir_ / "module.bin").string()});
+    const std::string name = "zażółć gęślą.tkn";
+    ToolRun run = Telikon(dir_, {"read", "--port", port_, "-o", name});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / name));
+    ConfigImage image{};
+    EXPECT_EQ(ReadConfigFile(dir_ / name, image).code(), ReadResult::Accepted);
+    EXPECT_EQ(image[3], memory[3]);
+
+    // By its whole path too, which on Windows CLI11 would take for an option "/tmp/...".
+    for (const std::string& given : {name, (dir_ / name).string()}) {
+        run = Telikon(dir_, {"show", given});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Plik: " + given + "\n", 0), 0u) << run.out;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"module.bin", name}));
 }
 
 TEST_F(EndToEnd, AbsentPortFailsCleanly) {

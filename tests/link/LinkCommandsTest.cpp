@@ -232,9 +232,16 @@ TEST_F(ConnectTest, FailedOpenLogsTheReasonAndShowsTheFailure) {
     };
     const std::vector<Case> cases{
         {PortOpenError::NoSuchDevice, "Urządzenie /dev/fake3 nie istnieje.\r\n"},
+    // The remedy is the system's: a group on POSIX, another program on Windows.
+#ifdef _WIN32
+        {PortOpenError::PermissionDenied,
+         "Brak dostępu do urządzenia /dev/fake3. Zamknij inne programy, które mogą używać tego "
+         "portu, i spróbuj ponownie.\r\n"},
+#else
         {PortOpenError::PermissionDenied,
          "Brak uprawnień do urządzenia /dev/fake3. Dodaj użytkownika do grupy dialout i zaloguj "
          "się ponownie.\r\n"},
+#endif
         {PortOpenError::Busy, "Port /dev/fake3 jest zajęty przez inny program.\r\n"},
         {PortOpenError::NotASerialPort, "Urządzenie /dev/fake3 nie jest portem szeregowym.\r\n"},
         {PortOpenError::Other, "Nie można otworzyć urządzenia /dev/fake3.\r\n"},

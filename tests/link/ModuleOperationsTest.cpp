@@ -407,7 +407,12 @@ TEST_F(EepromDumpTest, DumpThatCannotBeWrittenIsLoggedAndTouchesNoOtherFile) {
 TEST_F(EepromDumpTest, DumpNeverWritesThroughAPlantedLink) {
     test::TempDir elsewhere;
     test::WriteBytes(elsewhere / "victim", {1, 2, 3});
-    fs::create_symlink(elsewhere / "victim", folder / "eeprom.bin.tmp");
+    std::error_code error;
+    fs::create_symlink(elsewhere / "victim", folder / "eeprom.bin.tmp", error);
+    if (error) {
+        // MinGW's library makes no links; the Windows writer's own test plants one itself.
+        GTEST_SKIP() << "no symbolic link could be made here: " << error.message();
+    }
     ASSERT_TRUE(Read(/*dump=*/true));
     EXPECT_EQ(test::ReadBytes(elsewhere / "victim"), (Bytes{1, 2, 3}));
     EXPECT_EQ(test::ReadBytes(folder / "eeprom.bin"), Slice(image, 0, 512));

@@ -183,16 +183,31 @@ TEST(SteadyClock, SleepsUntilTheDeadlineAndNoLonger) {
     EXPECT_LT(clock.NowUs() - woke, 5'000'000);
 }
 
+// An empty value means unset: Windows cannot hold an empty variable.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value);
+#else
+    ::setenv(name, value, 1);
+#endif
+}
+
 TEST(PortNames, NumberNamesTheDeviceFromTheEnvironmentOrTheFirstSerialPorts) {
-    ::unsetenv("TELIKON_COM1");
-    ::setenv("TELIKON_COM9", "/dev/ttyUSB0", 1);
-    EXPECT_EQ(PortForNumber(1).device, "/dev/ttyS0");
+#ifdef _WIN32
+    const std::string first = "\\\\.\\COM1";
+    const std::string ninth = "\\\\.\\COM9";
+#else
+    const std::string first = "/dev/ttyS0";
+    const std::string ninth = "/dev/ttyS8";
+#endif
+    SetVariable("TELIKON_COM1", "");
+    SetVariable("TELIKON_COM9", "/dev/ttyUSB0");
+    EXPECT_EQ(PortForNumber(1).device, first);
     EXPECT_EQ(PortForNumber(1).label, "COM1");
     EXPECT_EQ(PortForNumber(9).device, "/dev/ttyUSB0");
     EXPECT_EQ(PortForNumber(9).label, "COM9");
-    ::setenv("TELIKON_COM9", "", 1);
-    EXPECT_EQ(PortForNumber(9).device, "/dev/ttyS8");
-    ::unsetenv("TELIKON_COM9");
+    SetVariable("TELIKON_COM9", "");
+    EXPECT_EQ(PortForNumber(9).device, ninth);
 
     const PortName path = PortForDevice("/dev/pts/7");
     EXPECT_EQ(path.label, "/dev/pts/7");

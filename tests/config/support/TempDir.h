@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,12 +13,22 @@ namespace telikon::test {
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
   public:
+    // A random name, created exclusively: create_directory is false for a name that exists, so
+    // two tests never share a folder. Portable, unlike mkdtemp.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telikon-test-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "telikon-test-%012llx",
+                          static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+            if (std::filesystem::create_directory(base / name)) {
+                path_ = base / name;
+                return;
+            }
         }
-        path_ = pattern;
+        throw std::runtime_error("cannot create a temporary folder");
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Windows stage of scripts/test.sh: cross-builds the core, the tests and telikon.exe with
+# MinGW-w64, runs the config and link tests under Wine, then the tool's end-to-end tests against
+# telikon.exe under Wine with the Linux emulator on a pseudo-terminal, and prints what a paced
+# send costs in CPU. Needs a Linux build with the tests (for the emulator and the end-to-end
+# test program): build/test, which scripts/test.sh makes first, or TELIKON_LINUX_BUILD.
+#
+# Every Wine step has a time limit: a Wine that waits for something never says so.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+linux=${TELIKON_LINUX_BUILD:-build/test}
+started=$SECONDS
+
+scripts/install-deps.sh --windows
+
+echo "== Windows: GoogleTest for MinGW-w64"
+gtest=build/win-gtest
+if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_INSTALL_PREFIX="$root/$gtest/install" -DBUILD_GMOCK=OFF >/dev/null
+    cmake --build "$gtest/build" -j "$(nproc)"
+    cmake --install "$gtest/build" >/dev/null
+fi
+
+echo "== Windows: cross build"
+cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest"
+cmake --build build/win -j "$(nproc)"
+
+# A prefix of our own, headless, without the .NET and browser engines Wine would offer to fetch.
+export WINEPREFIX=$root/build/win/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+stop_wine() { timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+# Started apart with every stream on /dev/null: the services Wine starts would otherwise hold
+# ctest's output pipe open and keep it waiting long after the tests ended.
+# (It refuses to start when one already serves this prefix, which is as good.)
+timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
+timeout 180 wineboot --init </dev/null >/dev/null 2>&1
+# The first start of a program in a new prefix is slow; the tests should not pay for it.
+timeout 120 scripts/wine-telikon.sh --help </dev/null >/dev/null 2>&1 || true
+
+echo "== Windows: config and link tests under Wine"
+timeout 900 ctest --test-dir build/win --output-on-failure -j "$(nproc)" --timeout 120
+
+echo "== Windows: telikon.exe against the emulator under Wine"
+# Under Wine the first connection of a test that starts together with others is sometimes
+# refused by a slow start; a second run decides.
+TELIKON_WINDOWS_TOOL=$root/scripts/wine-telikon.sh timeout 1200 \
+    ctest --test-dir "$linux" -L end-to-end --output-on-failure -j "$(nproc)" \
+    --repeat until-pass:2
+
+echo "== Windows: CPU time of a paced send under Wine"
+work=$(mktemp -d)
+emulator_pid=
+finish() {
+    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2>/dev/null && wait "$emulator_pid" 2>/dev/null
+    rm -rf "$work"
+    stop_wine
+}
+trap finish EXIT
+"$linux/emulator/telikon-emulator" --quiet </dev/null >"$work/emulator.out" 2>&1 &
+emulator_pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(head -n 1 "$work/emulator.out" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+"$linux/cli/telikon" new "$work/c.tkn" >/dev/null
+TIMEFORMAT='%R %U %S'
+times=$( { time scripts/wine-telikon.sh send --port "$port" "$work/c.tkn" >/dev/null 2>&1; } 2>&1)
+read -r wall user kernel <<<"$times"
+awk -v wall="$wall" -v user="$user" -v kernel="$kernel" 'BEGIN {
+    cpu = user + kernel
+    printf "paced send under Wine: wall %.2f s, CPU %.2f s (%.1f %% of the wall time)\n",
+        wall, cpu, 100 * cpu / wall
+}'
+
+echo "== Windows stage: $((SECONDS - started)) s"
