@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -44,6 +45,9 @@ constexpr const char* kUnits =
 class Station : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const char* tool = std::getenv("TELIKON_WINDOWS_TOOL"); tool != nullptr && *tool) {
+            GTEST_SKIP() << "the station is in the Linux tool only";
+        }
         templateImage_ = ConfigImage{};
         for (std::size_t i = 0; i < templateImage_.size(); ++i) {
             templateImage_[i] = static_cast<std::uint8_t>(i * 7 + 3);
