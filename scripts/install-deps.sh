@@ -10,6 +10,7 @@ packages=(
     nlohmann-json3-dev libcli11-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     fonts-dejavu-core
+    libudev-dev umockdev libumockdev-dev
 )
 
 missing=()

@@ -1,0 +1,183 @@
+// Discovery and a module answering through a USB adapter, in a umockdev test bed (run through
+// umockdev-wrapper).
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "AdapterTestbed.h"
+#include "ModuleEmulator.h"
+#include "ModuleOperations.h"
+#include "PortDiscovery.h"
+#include "PortName.h"
+#include "RecordingEvents.h"
+#include "SerialLink.h"
+
+namespace telikon {
+namespace {
+
+using test::AdapterTestbed;
+using test::kFtdiById;
+using test::kProlificById;
+
+const PortDescription kFtdi{
+    .device = "/dev/ttyUSB0",
+    .byId = kFtdiById,
+    .driver = "ftdi_sio",
+    .vid = "0403",
+    .pid = "6001",
+    .manufacturer = "FTDI",
+    .product = "FT232R USB UART",
+    .serial = "A10K1234",
+    .accessible = true,
+};
+const PortDescription kProlific{
+    .device = "/dev/ttyUSB1",
+    .byId = kProlificById,
+    .driver = "pl2303",
+    .vid = "067b",  // the device says 067B
+    .pid = "2303",
+    .manufacturer = "Prolific Technology Inc.",
+    .product = "USB-Serial Controller",
+    .serial = std::nullopt,
+    .accessible = true,
+};
+const PortDescription kBuiltIn{
+    .device = "/dev/ttyS0",
+    .byId = std::nullopt,
+    .driver = "serial",
+    .vid = std::nullopt,
+    .pid = std::nullopt,
+    .manufacturer = std::nullopt,
+    .product = std::nullopt,
+    .serial = std::nullopt,
+    .accessible = true,
+};
+
+void ExpectSame(const PortDescription& actual, const PortDescription& expected) {
+    SCOPED_TRACE(expected.device);
+    EXPECT_EQ(actual.device, expected.device);
+    EXPECT_EQ(actual.byId, expected.byId);
+    EXPECT_EQ(actual.driver, expected.driver);
+    EXPECT_EQ(actual.vid, expected.vid);
+    EXPECT_EQ(actual.pid, expected.pid);
+    EXPECT_EQ(actual.manufacturer, expected.manufacturer);
+    EXPECT_EQ(actual.product, expected.product);
+    EXPECT_EQ(actual.serial, expected.serial);
+    // The test bed's nodes belong to whoever runs the test, with mode 0600.
+    EXPECT_EQ(actual.accessible, expected.accessible);
+}
+
+class PortDiscoveryTest : public ::testing::Test {
+  protected:
+    AdapterTestbed bed;
+};
+
+TEST_F(PortDiscoveryTest, ListsRealPortsWithTheirDetailsAndLeavesOutTheRest) {
+    bed.AddProlific();
+    const std::vector<PortDescription> ports = MakeSystemPortDiscovery()->ListPorts();
+    // Not ttyS1 (no UART behind it), not tty1 (a virtual console).
+    ASSERT_EQ(ports.size(), 3u);
+    ExpectSame(ports[0], kBuiltIn);
+    ExpectSame(ports[1], kFtdi);
+    ExpectSame(ports[2], kProlific);
+    EXPECT_EQ(DescribeAdapter(ports[1]), "FTDI FT232R USB UART (A10K1234)");
+    EXPECT_EQ(DescribeAdapter(ports[2]), "Prolific Technology Inc. USB-Serial Controller");
+    EXPECT_EQ(DescribeAdapter(ports[0]), "serial");
+}
+
+TEST_F(PortDiscoveryTest, DescribesAPortByItsNodeOrItsStableLinkOnly) {
+    for (const char* name : {"/dev/ttyUSB0", kFtdiById}) {
+        const auto port = DescribePort(name);
+        ASSERT_TRUE(port) << name;
+        ExpectSame(*port, kFtdi);
+    }
+    for (const char* name : {"/dev/ttyS1", "/dev/tty1", "/dev/null", "/dev/ttyUSB7", ""}) {
+        EXPECT_FALSE(DescribePort(name)) << name;
+    }
+}
+
+TEST_F(PortDiscoveryTest, MonitorReportsAnAdapterComingAndGoing) {
+    const auto monitor = MakeSystemPortMonitor();
+    ASSERT_TRUE(monitor);
+    const auto readable = [&monitor] {
+        pollfd watched{monitor->Handle(), POLLIN, 0};
+        return ::poll(&watched, 1, 2000) == 1;
+    };
+    const std::string prolific = bed.AddProlific();
+    bed.Announce(prolific);
+    ASSERT_TRUE(readable());
+    EXPECT_TRUE(monitor->TakeChanges());
+    EXPECT_FALSE(monitor->TakeChanges());  // nothing left: the call never waits
+
+    bed.Unplug(prolific, kProlificById);
+    ASSERT_TRUE(readable());
+    EXPECT_TRUE(monitor->TakeChanges());
+    EXPECT_EQ(MakeSystemPortDiscovery()->ListPorts().size(), 2u);
+}
+
+// The module emulator plays a module on the far end of the adapter's pseudo-terminal.
+class FarEndModule {
+  public:
+    explicit FarEndModule(int fd) : fd_(fd) {
+        termios raw{};
+        tcgetattr(fd_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(fd_, TCSANOW, &raw);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FarEndModule() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    void Serve() {
+        emulator::ModuleEmulator module(ConfigImage{}, "2.07");
+        const auto start = std::chrono::steady_clock::now();
+        const auto now = [start] {
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - start)
+                .count();
+        };
+        while (!stop_) {
+            pollfd watched{fd_, POLLIN, 0};
+            if (::poll(&watched, 1, 20) != 1 || (watched.revents & POLLIN) == 0) {
+                continue;
+            }
+            std::uint8_t bytes[256];
+            const ssize_t got = ::read(fd_, bytes, sizeof bytes);
+            if (got <= 0) {
+                continue;
+            }
+            emulator::EmulatorOutput out;
+            module.Receive(std::span(bytes, static_cast<std::size_t>(got)), now(), out);
+            for (const emulator::Reply& reply : out.replies) {
+                (void)!::write(fd_, reply.bytes.data(), reply.bytes.size());
+            }
+        }
+    }
+
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(PortDiscoveryTest, AModuleAnswersThroughTheAdapter) {
+    const int farEnd = bed.FarEnd("/dev/ttyUSB0");
+    ASSERT_GE(farEnd, 0);
+    FarEndModule module(farEnd);
+    SerialLink link;
+    testing::RecordingEvents events;
+    const OperationResult result = QueryModuleVersion(link, PortForDevice("/dev/ttyUSB0"), events);
+    EXPECT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.moduleReply, "TELIKv2.07");
+}
+
+}  // namespace
+}  // namespace telikon
