@@ -30,5 +30,7 @@ struct CommandContext {
 void AddFileCommands(CLI::App& app, CommandContext& context);
 // version, read, send
 void AddModuleCommands(CLI::App& app, CommandContext& context);
+// ports, ports assign, ports unassign
+void AddPortCommands(CLI::App& app, CommandContext& context);
 
 }  // namespace telikon::cli
