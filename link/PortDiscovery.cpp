@@ -48,9 +48,9 @@ std::optional<PortDescription> DescribePort(const std::string& device) {
 
 std::string DescribeAdapter(const PortDescription& port) {
     std::string text;
-    const auto add = [&text](const std::optional<std::string>& part) {
-        if (part && !part->empty()) {
-            text += (text.empty() ? "" : " ") + *part;
+    const auto add = [&text](const std::optional<std::string>& piece) {
+        if (piece && !piece->empty()) {
+            text += (text.empty() ? "" : " ") + *piece;
         }
     };
     add(port.manufacturer);
