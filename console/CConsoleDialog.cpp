@@ -366,6 +366,14 @@ void CConsoleDialog::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+void CConsoleDialog::changeEvent(QEvent* event) {
+    // Coming back from a terminal where `telikon ports assign` ran: the radios say what the
+    // ports are now. Hot-plug is followed without this.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ShowPortDescriptions();
+    QDialog::changeEvent(event);
+}
+
 void CConsoleDialog::closeEvent(QCloseEvent* event) {
     if (IsBusy()) {
         event->ignore();  // the close box waits for the operation

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -133,6 +134,30 @@ class PortsTestbedTest : public QObject {
         QCOMPARE(Stored().For(3), std::string(test::kFtdiById));
         QCOMPARE(Radio(window, 3)->toolTip(), QStringLiteral("COM3: ") + kFtdiText);
         QCOMPARE(Radio(window, 3)->accessibleDescription(), QStringLiteral("COM3: ") + kFtdiText);
+    }
+
+    // The tool and the window share the assignments: the window shows the tool's change once
+    // the user comes back to it.
+    void toolAssignmentReachesTheWindow() {
+        CConsoleDialog window("");
+        window.show();
+        // The terminal the user switches to.
+        QWidget terminal;
+        terminal.show();
+        QApplication::setActiveWindow(&terminal);
+        QVERIFY(QTest::qWaitForWindowActive(&terminal));
+        QProcess tool;
+        QSignalSpy done(&tool, &QProcess::finished);
+        tool.start(QStringLiteral(TELIKON_EXECUTABLE),
+                   {QStringLiteral("ports"), QStringLiteral("assign"), QStringLiteral("COM3"),
+                    QStringLiteral("/dev/ttyUSB0")});
+        QVERIFY(done.wait(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(Stored().For(3), std::string(test::kFtdiById));
+
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(Radio(window, 3)->toolTip(), QStringLiteral("COM3: ") + kFtdiText);
     }
 
     void cancelStoresNothing() {
