@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 
 #include "CAssignPortsDialog.h"
 #include "ConsoleTestSupport.h"
+#include "FarEndModule.h"
 #include "PortAssignments.h"
 #include "PortWatch.h"
 #include "TestRegistry.h"
@@ -158,6 +160,39 @@ class PortsTestbedTest : public QObject {
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTRY_COMPARE(Radio(window, 3)->toolTip(), QStringLiteral("COM3: ") + kFtdiText);
+    }
+
+    // A send through the adapter when it is pulled out in the middle of block 1 ends as on any
+    // line that hangs up, and the window is usable again, its COM3 saying the device is absent.
+    void adapterPulledOutDuringASend() {
+        PortAssignments assignments;
+        // By its node: the test bed cannot open a node through its by-id link.
+        assignments.For(3) = "/dev/ttyUSB0";
+        QVERIFY(SavePortAssignments(PortAssignmentsPath(), assignments).ok());
+        const int farEnd = bed_->FarEnd("/dev/ttyUSB0");
+        QVERIFY(farEnd >= 0);
+        test::FarEndModule module(farEnd);
+        MessageBoxRecorder boxes;
+        CConsoleDialog window("");
+        window.SelectPort(3);
+        auto* pane = ui::Control<QPlainTextEdit>(&window, ids::kLogPane);
+        bool pulled = false;
+        connect(pane, &QPlainTextEdit::textChanged, this, [&] {
+            if (!pulled && pane->toPlainText().contains(QStringLiteral("Zapis bloku 1"))) {
+                pulled = true;
+                bed_->PullOut(farEnd, bed_->ftdiSysPath(), test::kFtdiById);
+            }
+        });
+        QSignalSpy finished(&window, &CConsoleDialog::operationFinished);
+        window.SendToModule();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(pulled);
+        QCOMPARE(boxes.texts.count(QStringLiteral("Write error")), 1);
+        QCOMPARE(boxes.texts.first(), QStringLiteral("Write error"));
+        QVERIFY(!window.IsBusy());
+        QVERIFY(ui::Control<QPushButton>(&window, ids::kSendButton)->isEnabled());
+        QTRY_COMPARE(Radio(window, 3)->toolTip(),
+                     QStringLiteral("COM3: /dev/ttyUSB0 – urządzenie nieobecne"));
     }
 
     void cancelStoresNothing() {

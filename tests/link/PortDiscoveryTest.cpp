@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "AdapterTestbed.h"
-#include "ModuleEmulator.h"
+#include "FarEndModule.h"
 #include "ModuleOperations.h"
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
@@ -125,57 +122,10 @@ TEST_F(PortDiscoveryTest, MonitorReportsAnAdapterComingAndGoing) {
     EXPECT_EQ(MakeSystemPortDiscovery()->ListPorts().size(), 2u);
 }
 
-// The module emulator plays a module on the far end of the adapter's pseudo-terminal.
-class FarEndModule {
-  public:
-    explicit FarEndModule(int fd) : fd_(fd) {
-        termios raw{};
-        tcgetattr(fd_, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(fd_, TCSANOW, &raw);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~FarEndModule() {
-        stop_ = true;
-        thread_.join();
-    }
-
-  private:
-    void Serve() {
-        emulator::ModuleEmulator module(ConfigImage{}, "2.07");
-        const auto start = std::chrono::steady_clock::now();
-        const auto now = [start] {
-            return std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - start)
-                .count();
-        };
-        while (!stop_) {
-            pollfd watched{fd_, POLLIN, 0};
-            if (::poll(&watched, 1, 20) != 1 || (watched.revents & POLLIN) == 0) {
-                continue;
-            }
-            std::uint8_t bytes[256];
-            const ssize_t got = ::read(fd_, bytes, sizeof bytes);
-            if (got <= 0) {
-                continue;
-            }
-            emulator::EmulatorOutput out;
-            module.Receive(std::span(bytes, static_cast<std::size_t>(got)), now(), out);
-            for (const emulator::Reply& reply : out.replies) {
-                (void)!::write(fd_, reply.bytes.data(), reply.bytes.size());
-            }
-        }
-    }
-
-    int fd_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST_F(PortDiscoveryTest, AModuleAnswersThroughTheAdapter) {
     const int farEnd = bed.FarEnd("/dev/ttyUSB0");
     ASSERT_GE(farEnd, 0);
-    FarEndModule module(farEnd);
+    test::FarEndModule module(farEnd);
     SerialLink link;
     testing::RecordingEvents events;
     const OperationResult result = QueryModuleVersion(link, PortForDevice("/dev/ttyUSB0"), events);

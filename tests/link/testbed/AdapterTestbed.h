@@ -4,6 +4,7 @@
 // adapter on USB, a built-in port with a UART behind it, a built-in port name without one, and a
 // virtual console. Only works in a process started through umockdev-wrapper.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <umockdev.h>
@@ -92,6 +93,15 @@ class AdapterTestbed {
         std::filesystem::remove(root_ + byId);
         umockdev_testbed_uevent(bed_, ttySysPath.c_str(), "remove");
         umockdev_testbed_remove_device(bed_, ttySysPath.c_str());
+    }
+    // Pulls out an adapter whose far end FarEnd() gave: the pseudo-terminal hangs up as a USB
+    // serial port does when its adapter goes, and the device goes. The far end's descriptor
+    // number stays valid (on /dev/null), for umockdev closes it at the end.
+    void PullOut(int farEnd, const std::string& ttySysPath, const std::string& byId) {
+        const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        ::dup2(nothing, farEnd);
+        ::close(nothing);
+        Unplug(ttySysPath, byId);
     }
     void Announce(const std::string& ttySysPath) {
         umockdev_testbed_uevent(bed_, ttySysPath.c_str(), "add");
