@@ -34,6 +34,9 @@ struct CommandContext {
 void AddFileCommands(CLI::App& app, CommandContext& context);
 // version, read, send
 void AddModuleCommands(CLI::App& app, CommandContext& context);
+// ports, ports assign, ports unassign
+void AddPortCommands(CLI::App& app, CommandContext& context);
+
 // station, journal (not in the Windows tool yet)
 void AddStationCommands(CLI::App& app, CommandContext& context);
 

@@ -48,7 +48,8 @@ struct PortOption {
 void AddPortOption(CLI::App& command, const std::shared_ptr<PortOption>& port) {
     command
         .add_option("-p,--port", port->text,
-                    "COM1 to COM9 (the device in TELIKON_COM<n>, else the system's own: " +
+                    "COM1 to COM9 (the device in TELIKON_COM<n>, else the one assigned with "
+                    "telikon ports assign, else the system's own: " +
                         DefaultPortDevice(1) + " for COM1) or a device path")
         ->required();
 }

@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "Commands.h"
 #include "ConfigFile.h"
+#include "PortDiscovery.h"
 #include "Terminal.h"
 #include "station/Journal.h"
 #include "station/Station.h"
@@ -147,6 +148,7 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     setup.display = display.get();
     setup.clock = &SystemClock();
     setup.interrupts = &stationInterrupts;
+    setup.describe = DescribePort;
     const station::StationSummary summary = station::RunStation(setup);
 
     if (!summary.journalError.empty()) {

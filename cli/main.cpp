@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "PortAssignments.h"
 #include "Terminal.h"
 
 using namespace telikon::cli;
@@ -17,6 +18,16 @@ int main(int argc, char** argv) {
     AddFileCommands(app, context);
     AddModuleCommands(app, context);
     AddStationCommands(app, context);
+    AddPortCommands(app, context);
+    // A damaged assignments file is told once, by whichever command meets it first.
+    telikon::SetAssignmentsProblemReceiver([&context](const std::filesystem::path& path,
+                                                      const telikon::AssignmentsStatus& status) {
+        context.err << "telikon: "
+                    << (status.code() == telikon::AssignmentsError::Damaged
+                            ? status.reason()
+                            : path.string() + ": cannot be read (" + status.reason() + "), ignored")
+                    << '\n';
+    });
 
     // A mistyped command would otherwise be reported as a missing one.
     if (argc > 1 && argv[1][0] != '-') {

@@ -20,6 +20,7 @@
 
 #include "AppIcon.h"
 #include "CAboutDialog.h"
+#include "CAssignPortsDialog.h"
 #include "ConfigFile.h"
 #include "ConsoleIds.h"
 #include "DialogBuilder.h"
@@ -28,6 +29,7 @@
 #include "ModuleOperations.h"
 #include "PaneText.h"
 #include "PortName.h"
+#include "PortWatch.h"
 #include "Templates.h"
 
 namespace telikon {
@@ -78,6 +80,16 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     operations_ = new OperationController(this, client_, menuBar_, progressBar_);
     ConnectOperations();
 
+    SetAssignmentsProblemReceiver(
+        [window = QPointer<CConsoleDialog>(this)](const std::filesystem::path& path,
+                                                  const AssignmentsStatus& status) {
+            if (window)
+                window->ReportAssignmentsProblem(path, status);
+        });
+    ports_ = new PortWatch(this);
+    connect(ports_, &PortWatch::portsChanged, this, &CConsoleDialog::ShowPortDescriptions);
+    ShowPortDescriptions();
+
     for (QAction* item : portItems_)
         item->setCheckable(true);
     ConnectControls();
@@ -93,6 +105,7 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
 CConsoleDialog::~CConsoleDialog() {
     // Ends a running operation before the controls it reports to go away.
     delete operations_;
+    SetAssignmentsProblemReceiver(nullptr);
 }
 
 bool CConsoleDialog::IsBusy() const {
@@ -112,7 +125,11 @@ void CConsoleDialog::ConnectOperations() {
     });
     connect(operations_, &OperationController::imageTakenOver, this,
             [this](const ConfigImage& image) { image_ = image; });
-    connect(operations_, &OperationController::finished, this, &CConsoleDialog::operationFinished);
+    connect(operations_, &OperationController::finished, this,
+            [this](const OperationResult& result) {
+                AddAdapterHint(result);
+                emit operationFinished();
+            });
 }
 
 void CConsoleDialog::ConnectControls() {
@@ -147,6 +164,7 @@ void CConsoleDialog::ConnectControls() {
     onClick(ids::kReportsButton, [this] { OpenEditor(EditorKind::Reports); });
     onMenu(ids::kReportsCommand, [this] { OpenEditor(EditorKind::Reports); });
     onMenu(ids::kAboutCommand, [this] { ShowAbout(); });
+    onMenu(ids::kAssignPortsCommand, [this] { AssignPorts(); });
     // A click, an arrow key in the group (which clicks the next button) and a screen reader's
     // action on a radio button (made to click by the builder) all end in one click.
     for (std::size_t i = 0; i < portRadios_.size(); ++i) {
@@ -254,6 +272,73 @@ void CConsoleDialog::ShowAbout() {
     about.exec();
 }
 
+void CConsoleDialog::AssignPorts() {
+    if (IsBusy())
+        return;
+    ports_->Refresh();
+    CAssignPortsDialog dialog(*ports_, CurrentPortAssignments(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::filesystem::path path = PortAssignmentsPath();
+    if (const WriteStatus saved = SavePortAssignments(path, dialog.Chosen()); !saved.ok()) {
+        ui::ShowMessageBox(this, QStringLiteral("Nie można zapisać przypisań portów w pliku %1: %2")
+                                     .arg(QString::fromStdString(path.string()),
+                                          QString::fromStdString(saved.reason())));
+    }
+    ShowPortDescriptions();
+}
+
+void CConsoleDialog::ShowPortDescriptions() {
+    const PortAssignments assignments = CurrentPortAssignments();
+    for (std::size_t i = 0; i < portRadios_.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        const QString text = ports_->PortText(n, PortForNumber(n, assignments));
+        portRadios_[i]->setToolTip(text);
+        portRadios_[i]->setAccessibleDescription(text);
+    }
+}
+
+void CConsoleDialog::AddAdapterHint(const OperationResult& result) {
+    if (result.failure != OperationFailure::PortNotOpened &&
+        result.failure != OperationFailure::NoConnection)
+        return;
+    ports_->Refresh();
+    const PortDescription* selected = ports_->Find(PortForNumber(selectedPort_).device);
+    for (const PortDescription& port : ports_->Ports()) {
+        if (!port.vid || (selected != nullptr && selected->device == port.device))
+            continue;
+        PortDescription unnumbered = port;
+        unnumbered.serial.reset();
+        std::string name = DescribeAdapter(unnumbered);
+        if (port.serial)
+            name += ", " + *port.serial;
+        log_.AppendToPane("Wykryto adapter " + port.device + " (" + name +
+                          "): przypisz go w menu Port COM.\r\n");
+        RefreshPane();
+        return;
+    }
+}
+
+void CConsoleDialog::ReportAssignmentsProblem(const std::filesystem::path& path,
+                                              const AssignmentsStatus& status) {
+    const QString file = QString::fromStdString(path.string());
+    QString text;
+    if (status.code() == AssignmentsError::Damaged) {
+        text = QStringLiteral(
+                   "Plik przypisań portów %1 był uszkodzony i został pominięty; "
+                   "zachowano go jako %1.bad.")
+                   .arg(file);
+    } else if (!unreadableAssignmentsShown_) {
+        unreadableAssignmentsShown_ = true;
+        text = QStringLiteral("Nie można odczytać pliku przypisań portów %1: %2")
+                   .arg(file, QString::fromStdString(status.reason()));
+    } else {
+        return;
+    }
+    // Not in the middle of building the window or starting an operation.
+    QTimer::singleShot(0, this, [this, text] { ui::ShowMessageBox(this, text); });
+}
+
 void CConsoleDialog::StartOperation(ModuleOperation operation) {
     operations_->Start(operation, image_, PortForNumber(selectedPort_),
                        argumentText_.find(kEepromOption) != std::string::npos);
@@ -279,6 +364,14 @@ void CConsoleDialog::keyPressEvent(QKeyEvent* event) {
     if (focus == nullptr || focus == this)
         ShowAlways();  // a key for the window itself
     event->ignore();
+}
+
+void CConsoleDialog::changeEvent(QEvent* event) {
+    // Coming back from a terminal where `telikon ports assign` ran: the radios say what the
+    // ports are now. Hot-plug is followed without this.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ShowPortDescriptions();
+    QDialog::changeEvent(event);
 }
 
 void CConsoleDialog::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Editors.h"
 #include "ModuleOperationSet.h"
 #include "OperationController.h"
+#include "PortAssignments.h"
 
 class QAbstractButton;
 class QAction;
@@ -22,6 +24,8 @@ class QProgressBar;
 class QRadioButton;
 
 namespace telikon {
+
+class PortWatch;
 
 // The main console window: the buttons and menu of every command, the port selection and the
 // console log. It owns the configuration image that the editors, the file commands and the
@@ -60,6 +64,10 @@ class CConsoleDialog : public QDialog {
     // action) and the menu items all come here.
     void SelectPort(int number);  // 1..9
     void ShowAbout();
+    // "Przypisz porty…": chooses the device of each port and stores the choice for good.
+    void AssignPorts();
+
+    PortWatch& Ports() { return *ports_; }
 
   signals:
     // A module operation has ended and its image has been taken over.
@@ -68,6 +76,7 @@ class CConsoleDialog : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void ConnectControls();
@@ -82,6 +91,13 @@ class CConsoleDialog : public QDialog {
     void RefreshPane();
 
     void StartOperation(ModuleOperation operation);
+    // Each port radio's tooltip and accessible description: what the port is now.
+    void ShowPortDescriptions();
+    // After a port that did not open or a module that did not answer: names a USB adapter that
+    // is there but is not the selected port.
+    void AddAdapterHint(const OperationResult& result);
+    void ReportAssignmentsProblem(const std::filesystem::path& path,
+                                  const AssignmentsStatus& status);
 
     std::string argumentText_;
     ConfigImage image_{};
@@ -91,6 +107,8 @@ class CConsoleDialog : public QDialog {
     QString hiddenText2_;
     ConsoleLogModel log_;
     OperationController* operations_ = nullptr;
+    PortWatch* ports_ = nullptr;
+    bool unreadableAssignmentsShown_ = false;
 
     // The controls, taken from the template once when the window is built.
     std::array<QRadioButton*, console_ids::kPortRadios.size()> portRadios_{};

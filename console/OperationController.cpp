@@ -47,11 +47,14 @@ bool OperationController::Start(ModuleOperation operation, const ConfigImage& im
         return false;
     // The worker works on a copy; the window takes it over when the operation has ended.
     auto copy = std::make_shared<ConfigImage>(image);
+    auto outcome = std::make_shared<OperationResult>();
     ModuleOperationRunner::Job job;
     switch (operation) {
         case ModuleOperation::Read:
-            job = [read = operations_.read, copy, port, dumpEeprom](OperationEvents& events) {
+            job = [read = operations_.read, copy, outcome, port,
+                   dumpEeprom](OperationEvents& events) {
                 const ModuleRead result = read(*copy, port, events);
+                *outcome = result.result;
                 if (!result.result.ok())
                     return;
                 *copy = result.image;
@@ -60,17 +63,18 @@ bool OperationController::Start(ModuleOperation operation, const ConfigImage& im
             };
             break;
         case ModuleOperation::Send:
-            job = [send = operations_.send, copy, port](OperationEvents& events) {
-                send(*copy, port, events);
+            job = [send = operations_.send, copy, outcome, port](OperationEvents& events) {
+                *outcome = send(*copy, port, events);
             };
             break;
         case ModuleOperation::Version:
-            job = [version = operations_.version, port](OperationEvents& events) {
-                version(port, events);
+            job = [version = operations_.version, outcome, port](OperationEvents& events) {
+                *outcome = version(port, events);
             };
             break;
     }
     image_ = copy;
+    result_ = outcome;
     changesImage_ = operation != ModuleOperation::Version;
     Lock(true);
     return runner_->Start(std::move(job));
@@ -80,8 +84,10 @@ void OperationController::OnFinished() {
     if (changesImage_ && image_)
         emit imageTakenOver(*image_);
     image_.reset();
+    const OperationResult result = result_ ? *result_ : OperationResult{};
+    result_.reset();
     Lock(false);
-    emit finished();
+    emit finished(result);
 }
 
 void OperationController::Lock(bool locked) {

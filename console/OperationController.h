@@ -9,6 +9,7 @@
 #include "ConfigImage.h"
 #include "ModuleOperationSet.h"
 #include "OperationEvents.h"
+#include "OperationResult.h"
 #include "PortName.h"
 
 class QAbstractButton;
@@ -51,8 +52,8 @@ class OperationController : public QObject {
     void logText(const QString& text);
     // A read or a send has ended: the image as the operation left it (a failed read: unchanged).
     void imageTakenOver(const telikon::ConfigImage& image);
-    // The operation has ended, after everything it reported.
-    void finished();
+    // The operation has ended, after everything it reported, with what it ended with.
+    void finished(const telikon::OperationResult& result);
 
   private:
     void OnFinished();
@@ -65,6 +66,8 @@ class OperationController : public QObject {
     ModuleOperationSet operations_;
     ModuleOperationRunner* runner_;
     std::shared_ptr<ConfigImage> image_;  // the copy the running operation works on
+    // Written by the worker, read here once the runner has finished.
+    std::shared_ptr<OperationResult> result_;
     bool changesImage_ = false;
     QPointer<QWidget> focusBefore_;
     std::vector<QAbstractButton*> lockedButtons_;

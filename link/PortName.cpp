@@ -2,13 +2,35 @@
 
 #include <cstdlib>
 
+#include "PortAssignments.h"
+
 namespace telikon {
+
+namespace {
+
+const char* FromEnvironment(int number) {
+    const std::string variable = "TELIKON_COM" + std::to_string(number);
+    const char* device = std::getenv(variable.c_str());
+    return device != nullptr && *device != '\0' ? device : nullptr;
+}
+
+}  // namespace
 
 PortName PortForNumber(int number) {
     const std::string label = "COM" + std::to_string(number);
-    const std::string variable = "TELIKON_" + label;
-    if (const char* device = std::getenv(variable.c_str()); device != nullptr && *device != '\0') {
+    if (const char* device = FromEnvironment(number)) {
         return {label, device};
+    }
+    return PortForNumber(number, CurrentPortAssignments());
+}
+
+PortName PortForNumber(int number, const PortAssignments& assignments) {
+    const std::string label = "COM" + std::to_string(number);
+    if (const char* device = FromEnvironment(number)) {
+        return {label, device};
+    }
+    if (number >= 1 && number <= kPortNumbers && !assignments.For(number).empty()) {
+        return {label, assignments.For(number)};
     }
     return {label, DefaultPortDevice(number)};
 }

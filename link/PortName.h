@@ -11,9 +11,14 @@ struct PortName {
     std::string device;
 };
 
-// Port n (1..9): the device named by the environment variable TELIKON_COM<n> when it is set,
-// else /dev/ttyS<n-1>. The label is "COM<n>".
+struct PortAssignments;
+
+// Port n (1..9), labelled "COM<n>": the device named by the environment variable TELIKON_COM<n>
+// when it is set (tests and scripts), else the device the user assigned to it, else
+// DefaultPortDevice(n). The first form reads the assignments file at every call, so the tool and
+// the window always agree with what was stored last.
 PortName PortForNumber(int number);
+PortName PortForNumber(int number, const PortAssignments& assignments);
 
 // The device of port n when nothing else names one: /dev/ttyS<n-1> on POSIX. One definition per
 // operating system.

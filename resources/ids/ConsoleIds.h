@@ -38,5 +38,11 @@ inline constexpr int kSmsTextsCommand = 32784;
 inline constexpr int kReportsCommand = 32785;
 // Menu items of ports 1 to 6; ports 7 to 9 have none.
 inline constexpr std::array<int, 6> kPortCommands = {32776, 32777, 32778, 32779, 32794, 32795};
+// Below the port items: the dialog that assigns devices to the ports.
+inline constexpr int kAssignPortsCommand = 32796;
+
+// The port assignment dialog: the device choice of ports 1 to 9, in order.
+inline constexpr std::array<int, 9> kPortChoices = {1100, 1101, 1102, 1103, 1104,
+                                                    1105, 1106, 1107, 1108};
 
 }  // namespace telikon::console_ids

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PortDescription.h"
+
+namespace telikon {
+
+// The serial ports the system knows, described without opening any of them. One implementation
+// per operating system; MakeSystemPortDiscovery picks it.
+class PortDiscovery {
+  public:
+    virtual ~PortDiscovery() = default;
+
+    // Every serial port with something behind it, ordered by device name. Virtual consoles and
+    // built-in port names without hardware are left out.
+    virtual std::vector<PortDescription> ListPorts() = 0;
+
+    // The port that `device` names (a device node or a stable link to one), or nothing when it
+    // is no port of the list.
+    virtual std::optional<PortDescription> Describe(const std::string& device);
+};
+
+// Tells when ports come and go. The window watches Handle() for readability on its event loop
+// and then calls TakeChanges(); nothing here waits or runs a thread.
+class PortMonitor {
+  public:
+    virtual ~PortMonitor() = default;
+
+    // A descriptor that becomes readable when the system reports a change.
+    virtual int Handle() const = 0;
+
+    // Takes the pending reports; true when a serial port came or went among them.
+    virtual bool TakeChanges() = 0;
+};
+
+// The system's discovery: udev on Linux. Another system adds a file of its own that defines
+// these two.
+std::unique_ptr<PortDiscovery> MakeSystemPortDiscovery();
+// Null where the system offers no way to be told (or refused one, as a container may).
+std::unique_ptr<PortMonitor> MakeSystemPortMonitor();
+
+// The system's description of the port `device` names, resolving a /dev/serial/by-id link.
+std::optional<PortDescription> DescribePort(const std::string& device);
+
+// "FTDI FT232R USB UART (A10K1234)": maker, product and serial number as far as known, else the
+// driver's name.
+std::string DescribeAdapter(const PortDescription& port);
+
+}  // namespace telikon
