@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         {"sms-texts.png", [](CConsoleDialog& window) { window.OpenEditor(EditorKind::SmsTexts); }},
         {"reports.png", [](CConsoleDialog& window) { window.OpenEditor(EditorKind::Reports); }},
         {"sms-codes.png", [](CConsoleDialog& window) { RunSmsCodesList(&window); }},
+        {"assign-ports.png", [](CConsoleDialog& window) { window.AssignPorts(); }},
     };
     for (const ModalShot& shot : shots) {
         auto pending = std::make_shared<PendingShot>();
