@@ -6,6 +6,7 @@
 
 #include "Checksum.h"
 #include "PhoneNumber.h"
+#include "Pin.h"
 #include "SmsText.h"
 
 namespace telikon::cli {
@@ -24,19 +25,6 @@ std::string Hex(unsigned value, int digits) {
 std::string Phone(const ConfigImage& image, std::size_t offset) {
     const std::string text = DecodePhoneNumber(&image[offset]);
     return text.empty() ? "(brak)" : text;
-}
-
-// The PIN as the editor shows it: the ASCII digits at the start of the field, at most four.
-std::string Pin(const ConfigImage& image) {
-    std::string pin;
-    for (std::size_t i = 0; i < field::kPin.length; ++i) {
-        const std::uint8_t byte = image[field::kPin.offset + i];
-        if (byte < '0' || byte > '9') {
-            break;
-        }
-        pin.push_back(static_cast<char>(byte));
-    }
-    return pin;
 }
 
 // An SMS text in the display form the editor shows, quoted; control characters, quotes and
@@ -192,7 +180,7 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     items.Add("Numer 1", Phone(image, kPhone1), {kPhone1, kPhoneFieldSize});
     items.Add("Numer 2", Phone(image, kPhone2), {kPhone2, kPhoneFieldSize});
     items.Add("Numer 3", Phone(image, kPhone3), {kPhone3, kPhoneFieldSize});
-    const std::string pin = Pin(image);
+    const std::string pin = DecodePin(image);
     items.Add("Numer PIN", pin.empty() ? "(brak)" : pin, kPin);
     const int network = image[kGsmNetwork];
     items.Add("Nr sieci GSM",
@@ -290,7 +278,7 @@ nlohmann::ordered_json ImageToJson(const ConfigImage& image) {
     using namespace field;
     nlohmann::ordered_json json;
     json["gsm_network"] = image[kGsmNetwork];
-    json["pin"] = Pin(image);
+    json["pin"] = DecodePin(image);
     json["smsc"] = DecodePhoneNumber(&image[kSmsc]);
     json["phone1"] = DecodePhoneNumber(&image[kPhone1]);
     json["phone2"] = DecodePhoneNumber(&image[kPhone2]);

@@ -62,6 +62,7 @@ inline constexpr std::size_t kChecksumLow = 1023;
 // The range of values the settings, as edited, can hold.
 namespace limit {
 
+inline constexpr std::size_t kPhoneTextLength = 14;  // characters a telephone number is typed in
 inline constexpr int kMaxGsmNetwork = 99;  // a stored number above it is shown as 0 (automatic)
 inline constexpr int kThresholdMin = -40;  // degrees Celsius; a stored threshold outside
 inline constexpr int kThresholdMax = 120;  // -40..120 is shown as its default below

@@ -8,13 +8,13 @@
 #include "Cp1250.h"
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
+#include "Pin.h"
 #include "SmsText.h"
 
 namespace telikon::station {
 
 namespace {
 
-constexpr std::size_t kPhoneLength = 14;  // what the editor's field takes
 constexpr std::size_t kSmsBytes = field::kSmsFieldSize;
 
 struct PhoneField {
@@ -101,7 +101,7 @@ std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view c
     }
     if (const PhoneField* phone = Find(kPhones, column)) {
         const std::string bytes = Utf8ToCp1250(value);
-        if (bytes.size() > kPhoneLength || !IsEncodablePhoneNumber(bytes)) {
+        if (bytes.size() > limit::kPhoneTextLength || !IsEncodablePhoneNumber(bytes)) {
             return "not a telephone number (up to 14 characters: digits, a leading + or *)";
         }
         EncodePhoneNumber(bytes, image.data() + phone->offset);
@@ -112,11 +112,7 @@ std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view c
             !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return "a PIN is up to 4 digits";
         }
-        // As the editor stores it: a shorter PIN is ended by a byte 0.
-        std::copy(value.begin(), value.end(), image.begin() + field::kPin.offset);
-        if (value.size() < field::kPin.length) {
-            image[field::kPin.offset + value.size()] = 0;
-        }
+        StorePin(image, value);
         return std::nullopt;
     }
     if (const PhoneField* text = Find(kTexts, column)) {

@@ -6,6 +6,7 @@
 #include "Cp1250.h"
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
+#include "Pin.h"
 
 namespace telikon {
 
@@ -21,18 +22,6 @@ int LoadThreshold(std::uint8_t stored, int fallback) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string LoadPin(const ConfigImage& image) {
-    std::string pin;
-    for (std::size_t k = 0; k < field::kPin.length; ++k) {
-        const char c = static_cast<char>(image[field::kPin.offset + k]);
-        if (!IsDigit(c)) {
-            break;
-        }
-        pin += c;
-    }
-    return pin;
 }
 
 std::uint8_t Bit(bool on, std::uint8_t mask) {
@@ -88,7 +77,7 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     reportT2Crossings = b & mask::kReportT2Crossings;
 
     gsmNetwork = image[field::kGsmNetwork] > limit::kMaxGsmNetwork ? 0 : image[field::kGsmNetwork];
-    pin = LoadPin(image);
+    pin = DecodePin(image);
 }
 
 ControlValues GeneralSettingsForm::Show() const {
@@ -159,13 +148,7 @@ void GeneralSettingsForm::Store(ConfigImage& image) const {
     EncodePhoneNumber(Utf8ToCp1250(phone2), image.data() + field::kPhone2);
     EncodePhoneNumber(Utf8ToCp1250(phone3), image.data() + field::kPhone3);
 
-    // The PIN holds digits only once taken; a shorter one is ended by a byte 0 and the bytes
-    // after that keep their values.
-    const std::size_t pinLength = std::min(pin.size(), field::kPin.length);
-    std::copy_n(pin.begin(), pinLength, image.begin() + field::kPin.offset);
-    if (pinLength < field::kPin.length) {
-        image[field::kPin.offset + pinLength] = 0;
-    }
+    StorePin(image, pin);  // digits only, once taken
 
     image[field::kReportPeriodLow] = static_cast<std::uint8_t>(reportPeriod & 0xFF);
     image[field::kReportPeriodHigh] = static_cast<std::uint8_t>((reportPeriod >> 8) & 0xFF);

@@ -16,8 +16,8 @@ namespace telikon {
 
 class GeneralSettingsForm {
   public:
-    static constexpr std::size_t kPhoneLength = 14;
-    static constexpr std::size_t kPinLength = 4;
+    static constexpr std::size_t kPhoneLength = limit::kPhoneTextLength;
+    static constexpr std::size_t kPinLength = field::kPin.length;
     static constexpr int kThresholdLow = limit::kThresholdMin;
     static constexpr int kThresholdHigh = limit::kThresholdMax;  // the highest value shown again
 
