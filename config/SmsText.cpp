@@ -1,5 +1,6 @@
 #include "SmsText.h"
 
+#include "Cp1250.h"
 #include "ImageLayout.h"
 
 namespace telikon {
@@ -90,6 +91,10 @@ SmsEncodeResult EncodeSmsText(std::string_view text, std::uint8_t* field) {
         field[k] = kEndByte;
     }
     return i < text.size() ? SmsEncodeResult::TooLong : SmsEncodeResult::Stored;
+}
+
+std::string SmsStorableBytes(std::string_view utf8) {
+    return StripPolishDiacritics(Utf8ToCp1250(utf8));
 }
 
 }  // namespace telikon

@@ -31,6 +31,10 @@ enum class SmsEncodeResult {
 // encode into a scratch copy first).
 SmsEncodeResult EncodeSmsText(std::string_view text, std::uint8_t* field);
 
+// The bytes a typed text (UTF-8) is stored from: code page 1250 with the Polish letters made
+// plain, so that "ł" is kept as "l" rather than as the "3" its low seven bits would give.
+std::string SmsStorableBytes(std::string_view utf8);
+
 // How many of the 40 bytes `text` needs once stored (may exceed 40); a code counts as one.
 std::size_t SmsStoredLength(std::string_view text);
 

@@ -116,8 +116,7 @@ std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view c
         return std::nullopt;
     }
     if (const PhoneField* text = Find(kTexts, column)) {
-        // Polish letters go as their plain forms, as the editor stores them.
-        const std::string bytes = StripPolishDiacritics(Utf8ToCp1250(value));
+        const std::string bytes = SmsStorableBytes(value);
         // Encoded on a copy of the field: the bytes after the text keep their values, as in the
         // editor, and a bad text changes nothing.
         std::array<std::uint8_t, kSmsBytes> scratch{};

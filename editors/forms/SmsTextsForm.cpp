@@ -16,16 +16,6 @@ static_assert(SmsTextsForm::kFields[0].offset == field::kSmsL1Off &&
               SmsTextsForm::kFields[4].offset == field::kSmsReport &&
               SmsTextsForm::kMaxStoredBytes == field::kSmsFieldSize);
 
-namespace {
-
-// The bytes a typed text is stored from: code page 1250 with the Polish letters made plain,
-// so that "ł" is kept as "l" rather than as the "3" its low seven bits would give.
-std::string StorableBytes(std::string_view utf8) {
-    return StripPolishDiacritics(Utf8ToCp1250(utf8));
-}
-
-}  // namespace
-
 std::string SmsTextsForm::TooLongMessage(std::string_view name) {
     return "Tekst \"" + std::string(name) + "\" za długi.\nMax. 40 znaków !";
 }
@@ -35,7 +25,7 @@ std::string SmsTextsForm::IncompleteCodeMessage(std::string_view name) {
 }
 
 std::size_t SmsTextsForm::StoredLength(std::string_view text) {
-    return SmsStoredLength(StorableBytes(text));
+    return SmsStoredLength(SmsStorableBytes(text));
 }
 
 std::string& SmsTextsForm::TextOf(int controlId) {
@@ -70,7 +60,7 @@ std::optional<ExchangeFailure> SmsTextsForm::Take(const ControlValues& values) {
     for (const SmsTextField& f : kFields) {
         // A text that overflows is reported as too long even when it also ends in a cut-short
         // code, as the length beside the edit shows.
-        const std::string bytes = StorableBytes(TextOf(f.controlId));
+        const std::string bytes = SmsStorableBytes(TextOf(f.controlId));
         std::array<std::uint8_t, kMaxStoredBytes> scratch{};
         const SmsEncodeResult result = EncodeSmsText(bytes, scratch.data());
         take.Require(
@@ -84,7 +74,7 @@ std::optional<ExchangeFailure> SmsTextsForm::Take(const ControlValues& values) {
 
 void SmsTextsForm::Store(ConfigImage& image) const {
     for (const SmsTextField& f : kFields) {
-        EncodeSmsText(StorableBytes(TextOf(f.controlId)), image.data() + f.offset);
+        EncodeSmsText(SmsStorableBytes(TextOf(f.controlId)), image.data() + f.offset);
     }
 }
 
