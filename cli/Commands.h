@@ -41,7 +41,8 @@ void AddPortCommands(CLI::App& app, CommandContext& context);
 void AddStationCommands(CLI::App& app, CommandContext& context);
 
 // "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path
-// ("\\.\COM12" on Windows, where the numbered ones end at 9 too).
-std::optional<PortName> ResolvePort(const std::string& text);
+// ("\\.\COM12" on Windows, where the numbered ones end at 9 too). Anything else is reported as
+// bad input on `context`.
+std::optional<PortName> ResolvePort(const std::string& text, CommandContext& context);
 
 }  // namespace telikon::cli

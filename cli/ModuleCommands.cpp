@@ -19,7 +19,7 @@
 
 namespace telikon::cli {
 
-std::optional<PortName> ResolvePort(const std::string& text) {
+std::optional<PortName> ResolvePort(const std::string& text, CommandContext& context) {
     if (text.size() == 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
         std::toupper(static_cast<unsigned char>(text[1])) == 'O' &&
         std::toupper(static_cast<unsigned char>(text[2])) == 'M' && text[3] >= '1' &&
@@ -29,6 +29,7 @@ std::optional<PortName> ResolvePort(const std::string& text) {
     if (text.find_first_of("/\\") != std::string::npos) {
         return PortForDevice(text);
     }
+    context.Fail(kExitBadInput, "'" + text + "' is not a port: give COM1 to COM9 or a device path");
     return std::nullopt;
 }
 
@@ -54,22 +55,12 @@ void AddPortOption(CLI::App& command, const std::shared_ptr<PortOption>& port) {
         ->required();
 }
 
-// Resolves the port or reports bad input.
-std::optional<PortName> PortFor(const PortOption& option, CommandContext& context) {
-    auto port = ResolvePort(option.text);
-    if (!port) {
-        context.Fail(kExitBadInput,
-                     "'" + option.text + "' is not a port: give COM1 to COM9 or a device path");
-    }
-    return port;
-}
-
 void AddVersion(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("version", "Ask a module for its version");
     auto port = std::make_shared<PortOption>();
     AddPortOption(*command, port);
     command->callback([&context, port] {
-        const auto name = PortFor(*port, context);
+        const auto name = ResolvePort(port->text, context);
         if (!name) {
             return;
         }
@@ -93,7 +84,7 @@ void AddRead(CLI::App& app, CommandContext& context) {
     command->add_flag("--eeprom", *eeprom,
                       "Also write the first 512 bytes read to eeprom.bin in the current folder");
     command->callback([&context, port, output, eeprom] {
-        const auto name = PortFor(*port, context);
+        const auto name = ResolvePort(port->text, context);
         if (!name) {
             return;
         }
@@ -143,7 +134,7 @@ void AddSend(CLI::App& app, CommandContext& context) {
     AddPortOption(*command, port);
     command->add_option("file", *file, "The .tkn file to send")->required();
     command->callback([&context, port, file] {
-        const auto name = PortFor(*port, context);
+        const auto name = ResolvePort(port->text, context);
         if (!name) {
             return;
         }

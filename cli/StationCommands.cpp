@@ -3,18 +3,18 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "Clock.h"
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "PortDiscovery.h"
+#include "RegularFile.h"
 #include "Terminal.h"
+#include "Utf8Path.h"
 #include "station/Journal.h"
 #include "station/Station.h"
 #include "station/StationDisplay.h"
@@ -57,27 +57,21 @@ class InterruptCounter {
 // A units table is read whole; one larger than this is not a table of modules.
 constexpr std::uintmax_t kMaxTableBytes = 16 * 1024 * 1024;
 
+// Read as a configuration file is: a pipe or a device under the name is refused unopened, so the
+// station can never wait on one.
 bool ReadTableText(const std::string& path, std::string& text, CommandContext& context) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::is_regular_file(status)) {
-        context.Fail(kExitBadInput, path + ": " +
-                                        (std::filesystem::exists(status) ? "is not a regular file"
-                                                                         : "no such file"));
+    std::vector<std::uint8_t> bytes(kMaxTableBytes + 1);
+    std::size_t count = 0;
+    if (const ReadStatus read = ReadRegularFileStart(PathFromUtf8(path), bytes, count);
+        !read.ok()) {
+        context.Fail(kExitBadInput, path + ": " + read.reason());
         return false;
     }
-    if (std::filesystem::file_size(path, error) > kMaxTableBytes) {
+    if (count > kMaxTableBytes) {
         context.Fail(kExitBadInput, path + ": too large for a units table");
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file) {
-        context.Fail(kExitBadInput, path + ": cannot read");
-        return false;
-    }
-    text = bytes.str();
+    text.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
     return true;
 }
 
@@ -90,7 +84,8 @@ struct StationOptions {
 
 void RunStationCommand(const StationOptions& options, CommandContext& context) {
     ConfigImage templateImage{};
-    if (const ReadStatus read = ReadConfigFile(options.templateFile, templateImage); !read.ok()) {
+    if (const ReadStatus read = ReadConfigFile(PathFromUtf8(options.templateFile), templateImage);
+        !read.ok()) {
         context.Fail(kExitBadInput, options.templateFile + ": " + read.reason());
         return;
     }
@@ -112,10 +107,8 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     std::vector<PortName> ports;
     std::set<std::string> devices;
     for (const std::string& text : options.ports) {
-        const auto port = ResolvePort(text);
+        const auto port = ResolvePort(text, context);
         if (!port) {
-            context.Fail(kExitBadInput,
-                         "'" + text + "' is not a port: give COM1 to COM9 or a device path");
             return;
         }
         if (!devices.insert(port->device).second) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -164,6 +165,19 @@ TEST(TelikonToolTest, OutputThatCannotBeWrittenIsAFailure) {
     const ToolRun run = Telikon(dir, {"show", "a.tkn"}, "/dev/full");
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(LineCount(run.err), 1) << run.err;
+}
+
+// A units table that is no regular file is refused without being opened: a pipe nobody writes
+// to must not hold the station.
+TEST(TelikonToolTest, StationRefusesAUnitsTableThatIsNoRegularFile) {
+    TempDir dir;
+    ASSERT_EQ(Telikon(dir, {"new", "site.tkn"}).code, 0);
+    ASSERT_EQ(::mkfifo((dir / "units.csv").c_str(), 0600), 0);
+    const ToolRun run = Telikon(dir, {"station", "--template", "site.tkn", "--units", "units.csv",
+                                      "--journal", "j.sqlite", "--port", "/dev/null"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "telikon: units.csv: is not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "j.sqlite"));
 }
 
 }  // namespace
