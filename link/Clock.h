@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace telikon {
@@ -21,11 +22,21 @@ class Clock {
 // The machine's monotonic clock. Stateless and safe to share between threads.
 class SteadyClock final : public Clock {
   public:
-    std::int64_t NowUs() override;
+    // steady_clock is the clock each system's sleep waits on: CLOCK_MONOTONIC on Linux,
+    // QueryPerformanceCounter on Windows.
+    std::int64_t NowUs() override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    // One definition per operating system.
     void SleepUntilUs(std::int64_t deadlineUs) override;
 };
 
 // One SteadyClock for the whole process.
-Clock& SystemClock();
+inline Clock& SystemClock() {
+    static SteadyClock clock;
+    return clock;
+}
 
 }  // namespace telikon

@@ -13,13 +13,6 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
 }  // namespace
 
-std::int64_t SteadyClock::NowUs() {
-    // steady_clock is CLOCK_MONOTONIC on Linux, the clock clock_nanosleep waits on below.
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void SteadyClock::SleepUntilUs(std::int64_t deadlineUs) {
 #if defined(TIMER_ABSTIME) && !defined(__APPLE__)
     // An absolute deadline: a signal that cuts the sleep short does not stretch the wait.
@@ -34,11 +27,6 @@ void SteadyClock::SleepUntilUs(std::int64_t deadlineUs) {
         std::this_thread::sleep_for(std::chrono::microseconds(remaining));
     }
 #endif
-}
-
-Clock& SystemClock() {
-    static SteadyClock clock;
-    return clock;
 }
 
 }  // namespace telikon

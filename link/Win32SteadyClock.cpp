@@ -52,13 +52,6 @@ class ThreadTimer {
 
 }  // namespace
 
-std::int64_t SteadyClock::NowUs() {
-    // QueryPerformanceCounter underneath, the same clock the timer's due times run on.
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void SteadyClock::SleepUntilUs(std::int64_t deadlineUs) {
     thread_local ThreadTimer timer;
     // A relative due time, so a wake-up a little early just sleeps the rest.
@@ -68,11 +61,6 @@ void SteadyClock::SleepUntilUs(std::int64_t deadlineUs) {
             ::Sleep(static_cast<DWORD>((remaining + 999) / 1000));
         }
     }
-}
-
-Clock& SystemClock() {
-    static SteadyClock clock;
-    return clock;
 }
 
 }  // namespace telikon
