@@ -21,9 +21,9 @@
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
-#include "station/Journal.h"
-#include "station/Station.h"
-#include "station/UnitsTable.h"
+#include "SqliteJournal.h"
+#include "Station.h"
+#include "UnitsTable.h"
 
 namespace telikon::bench {
 namespace {
@@ -249,7 +249,8 @@ bool MeasureStation(const std::string& emulatorProgram) {
                  std::to_string(1000 + i) + "\n";
     }
     std::unique_ptr<station::Journal> journal;
-    if (const auto opened = station::Journal::OpenForStation(folder / "journal.sqlite", journal);
+    if (const auto opened =
+            station::OpenSqliteJournalForStation(folder / "journal.sqlite", journal);
         !opened.ok()) {
         std::fprintf(stderr, "telikon-bench: %s\n", opened.reason().c_str());
         return false;

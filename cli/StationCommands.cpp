@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <filesystem>
@@ -11,14 +9,15 @@
 #include "Clock.h"
 #include "Commands.h"
 #include "ConfigFile.h"
+#include "Interrupts.h"
 #include "PortDiscovery.h"
 #include "RegularFile.h"
+#include "SqliteJournal.h"
+#include "Station.h"
+#include "StationDisplay.h"
 #include "Terminal.h"
+#include "UnitsTable.h"
 #include "Utf8Path.h"
-#include "station/Journal.h"
-#include "station/Station.h"
-#include "station/StationDisplay.h"
-#include "station/UnitsTable.h"
 
 namespace telikon::cli {
 
@@ -27,32 +26,6 @@ namespace {
 using station::Attempt;
 using station::Journal;
 using station::JournalStatus;
-
-// Ctrl-C presses while a station runs; the handler only counts.
-std::atomic<int> stationInterrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void CountInterrupt(int) {
-    stationInterrupts.fetch_add(1);
-}
-
-// Counts Ctrl-C instead of ending the process, for as long as it lives.
-class InterruptCounter {
-  public:
-    InterruptCounter() {
-        stationInterrupts = 0;
-        struct sigaction action {};
-        action.sa_handler = CountInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptCounter() { sigaction(SIGINT, &previous_, nullptr); }
-    InterruptCounter(const InterruptCounter&) = delete;
-    InterruptCounter& operator=(const InterruptCounter&) = delete;
-
-  private:
-    struct sigaction previous_ {};
-};
 
 // A units table is read whole; one larger than this is not a table of modules.
 constexpr std::uintmax_t kMaxTableBytes = 16 * 1024 * 1024;
@@ -119,7 +92,8 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     }
 
     std::unique_ptr<Journal> journal;
-    if (const JournalStatus opened = Journal::OpenForStation(options.journalFile, journal);
+    if (const JournalStatus opened =
+            station::OpenSqliteJournalForStation(PathFromUtf8(options.journalFile), journal);
         !opened.ok()) {
         context.Fail(kExitFailed, options.journalFile + ": " + opened.reason());
         return;
@@ -130,7 +104,7 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
         labels.push_back(port.label);
     }
     const bool terminal = &context.out == &std::cout && IsTerminal(StandardStream::Output);
-    auto display = station::MakeStationDisplay(context.out, terminal, labels);
+    auto display = MakeStationDisplay(context.out, terminal, labels);
 
     InterruptCounter interrupts;
     station::StationSetup setup;
@@ -140,7 +114,7 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     setup.journal = journal.get();
     setup.display = display.get();
     setup.clock = &SystemClock();
-    setup.interrupts = &stationInterrupts;
+    setup.interrupts = &interrupts.Presses();
     setup.describe = DescribePort;
     const station::StationSummary summary = station::RunStation(setup);
 
@@ -163,28 +137,34 @@ std::string CsvField(const std::string& value) {
 
 void PrintJournal(const std::string& path, const std::string& format, CommandContext& context) {
     std::unique_ptr<Journal> journal;
-    if (const JournalStatus opened = Journal::OpenForReading(path, journal); !opened.ok()) {
+    if (const JournalStatus opened =
+            station::OpenSqliteJournalForReading(PathFromUtf8(path), journal);
+        !opened.ok()) {
         context.Fail(kExitBadInput, path + ": " + opened.reason());
         return;
     }
     std::vector<Attempt> attempts;
-    if (const JournalStatus read = journal->ReadAll(attempts); !read.ok()) {
+    if (const JournalStatus read = journal->ForEachAttempt([&attempts](const Attempt& attempt) {
+            attempts.push_back(attempt);
+            return true;
+        });
+        !read.ok()) {
         context.Fail(kExitBadInput, path + ": " + read.reason());
         return;
     }
     const auto fields = [](const Attempt& a) {
-        return std::vector<std::pair<const char*, const std::string*>>{
-            {"unit", &a.unit},
-            {"port", &a.port},
-            {"device", &a.device},
-            {"by_id", &a.byId},
-            {"adapter_serial", &a.adapterSerial},
-            {"version", &a.version},
-            {"checksum", &a.checksum},
-            {"started_at", &a.startedAt},
-            {"finished_at", &a.finishedAt},
-            {"outcome", &a.outcome},
-            {"message", &a.message}};
+        return std::vector<std::pair<const char*, std::string>>{
+            {"unit", a.unit},
+            {"port", a.port},
+            {"device", a.device},
+            {"by_id", a.byId},
+            {"adapter_serial", a.adapterSerial},
+            {"version", a.version},
+            {"checksum", a.checksum},
+            {"started_at", a.startedAt},
+            {"finished_at", a.finishedAt},
+            {"outcome", std::string(station::UnitOutcomeName(a.outcome))},
+            {"message", a.message}};
     };
     if (format == "json") {
         nlohmann::json all = nlohmann::json::array();
@@ -194,7 +174,7 @@ void PrintJournal(const std::string& path, const std::string& format, CommandCon
                 const bool optional =
                     std::string_view(key) == "by_id" || std::string_view(key) == "adapter_serial";
                 row[key] =
-                    optional && value->empty() ? nlohmann::json(nullptr) : nlohmann::json(*value);
+                    optional && value.empty() ? nlohmann::json(nullptr) : nlohmann::json(value);
             }
             all.push_back(row);
         }
@@ -208,13 +188,14 @@ void PrintJournal(const std::string& path, const std::string& format, CommandCon
         for (const Attempt& attempt : attempts) {
             std::string line;
             for (const auto& [key, value] : fields(attempt)) {
-                line += (line.empty() ? "" : ",") + CsvField(*value);
+                line += (line.empty() ? "" : ",") + CsvField(value);
             }
             context.out << line << '\n';
         }
     } else {
         for (const Attempt& a : attempts) {
-            context.out << a.finishedAt << "  " << a.unit << "  " << a.port << "  " << a.outcome
+            context.out << a.finishedAt << "  " << a.unit << "  " << a.port << "  "
+                        << station::UnitOutcomeName(a.outcome)
                         << (a.message.empty() ? "" : "  " + a.message) << '\n';
         }
     }

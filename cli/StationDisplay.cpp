@@ -2,7 +2,10 @@
 
 #include <mutex>
 
-namespace telikon::station {
+namespace telikon::cli {
+
+using station::StationDisplay;
+using station::UnitQueue;
 
 namespace {
 
@@ -87,4 +90,4 @@ std::unique_ptr<StationDisplay> MakeStationDisplay(std::ostream& out, bool termi
     return std::make_unique<PlainDisplay>(out, std::move(portLabels));
 }
 
-}  // namespace telikon::station
+}  // namespace telikon::cli

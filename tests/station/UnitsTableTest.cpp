@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ImageLayout.h"
-#include "station/UnitsTable.h"
+#include "UnitsTable.h"
 
 namespace telikon::station {
 namespace {

@@ -9,6 +9,7 @@
 #include "ImageLayout.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
+#include "UtcClock.h"
 
 namespace telikon::station {
 
@@ -191,11 +192,11 @@ class PortLoop {
             Show(row.unit + ": verifying");
             Verify(image, events, attempt);
         } else {
-            attempt.outcome = OperationFailureName(sent.failure);
+            attempt.outcome = OutcomeOfFailure(sent.failure);
             attempt.message = events.FirstAlert().empty() ? sent.message : events.FirstAlert();
         }
-        if (Interrupts() >= 2 && attempt.outcome != "programmed") {
-            attempt.outcome = "interrupted";
+        if (Interrupts() >= 2 && attempt.outcome != UnitOutcome::Programmed) {
+            attempt.outcome = UnitOutcome::Interrupted;
             attempt.message = "stopped by the operator";
         }
         attempt.finishedAt = UtcNow();
@@ -204,10 +205,10 @@ class PortLoop {
             std::lock_guard lock(summaryMutex_);
             summary_.journalError = recorded.reason();
         }
-        if (attempt.outcome == "programmed") {
+        if (attempt.outcome == UnitOutcome::Programmed) {
             queue_.Programmed(row);
             Show(row.unit + ": done");
-        } else if (attempt.outcome == "interrupted") {
+        } else if (attempt.outcome == UnitOutcome::Interrupted) {
             queue_.Interrupted(row);
             Show(row.unit + ": interrupted");
         } else {
@@ -221,7 +222,7 @@ class PortLoop {
     void Verify(const ConfigImage& sent, OperationEvents& events, Attempt& attempt) {
         const ModuleRead read = ReadConfiguration(link_, ConfigImage{}, port_, events);
         if (!read.result.ok()) {
-            attempt.outcome = OperationFailureName(read.result.failure);
+            attempt.outcome = OutcomeOfFailure(read.result.failure);
             attempt.message = "read-back after the restart: " + read.result.message;
             return;
         }
@@ -231,7 +232,7 @@ class PortLoop {
                 const std::size_t to = std::min(written.end(), covered.end());
                 for (std::size_t i = from; i < to; ++i) {
                     if (read.image[i] != sent[i]) {
-                        attempt.outcome = "read-back-differs";
+                        attempt.outcome = UnitOutcome::ReadBackDiffers;
                         char text[96];
                         std::snprintf(text, sizeof text,
                                       "after the restart byte %zu reads %02X, %02X was sent", i,
@@ -242,7 +243,7 @@ class PortLoop {
                 }
             }
         }
-        attempt.outcome = "programmed";
+        attempt.outcome = UnitOutcome::Programmed;
     }
 
     const StationSetup& setup_;

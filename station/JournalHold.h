@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "Journal.h"
+
+namespace telikon::station {
+
+// A station's hold on its journal: a lock on a file of its own beside the journal, which the
+// system releases when the station ends in any way, a crash included. SQLite's own locks guard
+// single writes, not a whole run. One file per operating system.
+class JournalHold {
+  public:
+    virtual ~JournalHold() = default;
+
+    // Takes the hold on `journal`; InUse when another station has it.
+    static JournalStatus Take(const std::filesystem::path& journal,
+                              std::unique_ptr<JournalHold>& hold);
+};
+
+}  // namespace telikon::station
