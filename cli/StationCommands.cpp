@@ -15,6 +15,7 @@
 #include "SqliteJournal.h"
 #include "Station.h"
 #include "StationDisplay.h"
+#include "TableText.h"
 #include "Terminal.h"
 #include "UnitsTable.h"
 #include "Utf8Path.h"
@@ -53,7 +54,20 @@ struct StationOptions {
     std::string unitsFile;
     std::string journalFile;
     std::vector<std::string> ports;
+    std::string encoding;  // of the units table; guessed when empty
 };
+
+// Every problem at once, so the table is mended in one go.
+void ReportTableProblems(const std::string& path,
+                         const std::vector<station::TableProblem>& problems,
+                         CommandContext& context) {
+    for (const station::TableProblem& problem : problems) {
+        context.err << path << ':' << problem.line << ": "
+                    << (problem.column.empty() ? "" : problem.column + ": ") << problem.reason
+                    << '\n';
+    }
+    context.exitCode = kExitBadInput;
+}
 
 void RunStationCommand(const StationOptions& options, CommandContext& context) {
     ConfigImage templateImage{};
@@ -66,15 +80,18 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     if (!ReadTableText(options.unitsFile, text, context)) {
         return;
     }
-    station::UnitsTable table = station::ReadUnitsTable(text, templateImage);
+    const station::TableText decoded = station::DecodeTableText(
+        text,
+        options.encoding.empty() ? std::nullopt : station::TableEncodingNamed(options.encoding));
+    if (decoded.problem) {
+        ReportTableProblems(options.unitsFile, {*decoded.problem}, context);
+        return;
+    }
+    context.out << options.unitsFile << ": read as " << station::TableEncodingName(decoded.encoding)
+                << '\n';
+    station::UnitsTable table = station::ReadUnitsTable(decoded.utf8, templateImage);
     if (!table.problems.empty()) {
-        // Every problem at once, so the table is mended in one go.
-        for (const station::TableProblem& problem : table.problems) {
-            context.err << options.unitsFile << ':' << problem.line << ": "
-                        << (problem.column.empty() ? "" : problem.column + ": ") << problem.reason
-                        << '\n';
-        }
-        context.exitCode = kExitBadInput;
+        ReportTableProblems(options.unitsFile, table.problems, context);
         return;
     }
     std::vector<PortName> ports;
@@ -222,6 +239,13 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
     station
         ->add_option("-p,--port", options->ports, "A port to program on (give it again for more)")
         ->required();
+    station
+        ->add_option("--encoding", options->encoding,
+                     "The table's encoding, utf-8 or windows-1250 (guessed when not given)")
+        ->check([](const std::string& name) {
+            return station::TableEncodingNamed(name) ? std::string()
+                                                     : "not utf-8 or windows-1250: " + name;
+        });
     station->callback([&context, options] { RunStationCommand(*options, context); });
 
     auto* journal = app.add_subcommand("journal", "Print every attempt a station recorded");

@@ -140,6 +140,38 @@ std::string Utf8ToCp1250(std::string_view utf8) {
     return out;
 }
 
+std::optional<std::size_t> FirstMalformedUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        // A malformed sequence is passed one byte at a time; U+FFFD written out is three.
+        if (NextCodePoint(text, i) == kUndefined && i - start == 1) {
+            return start;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FirstUndefinedCp1250Byte(std::string_view cp1250) {
+    for (std::size_t i = 0; i < cp1250.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(cp1250[i]);
+        if (byte >= 0x80 && kHighHalf[byte - 0x80] == kUndefined) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> FirstCharacterNotInCp1250(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (cp != kUnmappable && ToCp1250(cp) == kUnmappable) {
+            return utf8.substr(start, i - start);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string Cp1250ToUtf8(std::string_view cp1250) {
     std::string out;
     out.reserve(cp1250.size());

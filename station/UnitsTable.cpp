@@ -2,8 +2,10 @@
 
 #include <csv.h>
 
+#include <optional>
 #include <set>
 
+#include "Cp1250.h"
 #include "UnitFields.h"
 
 namespace telikon::station {
@@ -51,6 +53,14 @@ unsigned char SeparatorOf(std::string_view text) {
         semicolons += !quoted && c == ';';
     }
     return semicolons > commas ? ';' : ',';
+}
+
+// The module holds its texts in code page 1250: a character the page lacks would reach it as "?".
+std::optional<std::string> UnstorableInModule(std::string_view value) {
+    if (const auto character = FirstCharacterNotInCp1250(value)) {
+        return "'" + std::string(*character) + "' cannot be stored in the module (code page 1250)";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -134,6 +144,10 @@ UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
         for (std::size_t i = 0; i < header.cells.size(); ++i) {
             const std::string& column = header.cells[i];
             if (static_cast<int>(i) == unitIndex || !IsUnitField(column)) {
+                continue;
+            }
+            if (auto reason = UnstorableInModule(raw.cells[i])) {
+                table.problems.push_back({raw.line, column, *reason});
                 continue;
             }
             if (auto reason = ApplyUnitField(scratch, column, raw.cells[i])) {

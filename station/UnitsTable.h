@@ -30,8 +30,9 @@ struct UnitsTable {
 
 // Reads a units table: a header row naming `unit` and any of the unit fields, then one row per
 // module. Comma or semicolon separated (whichever the header uses), quoted fields as
-// spreadsheets write them, UTF-8 with or without a byte-order mark. Every value is tried on
-// `base` by the editors' rules, so that a bad one is found before any module is touched.
+// spreadsheets write them, UTF-8 (DecodeTableText reads a file's bytes) with or without a
+// byte-order mark. Every value is tried on `base` by the editors' rules, and must hold only
+// characters the module can store, so that a bad one is found before any module is touched.
 UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base);
 
 // The image for `row`: `base` with the row's fields stored.

@@ -180,5 +180,54 @@ TEST(TelikonToolTest, StationRefusesAUnitsTableThatIsNoRegularFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "j.sqlite"));
 }
 
+// A table that is no text in the encoding read, named or guessed, or that holds a character the
+// module cannot store, is refused with its line before any port or journal is touched.
+TEST(TelikonToolTest, StationRefusesATableItCannotReadAsText) {
+    struct Case {
+        std::string table;
+        std::vector<std::string> options;
+        std::string out;
+        std::string err;
+    };
+    const std::string cp1250 =
+        "unit;sms_report\nKlatka \x8F;Po\xBF"
+        "ar\n";
+    const std::vector<Case> cases{
+        {cp1250,
+         {"--encoding", "UTF-8"},
+         "",
+         "units.csv:2: not valid UTF-8: byte 0x8F begins no character\n"},
+        {cp1250 + "\x81;\n",
+         {},
+         "",
+         "units.csv:3: neither UTF-8 nor Windows-1250: byte 0x81 is no Windows-1250 character\n"},
+        {"unit;sms_report\nA;Po\xC5\xBC"
+         "ar \xC4\x89\n",
+         {},
+         "units.csv: read as UTF-8\n",
+         "units.csv:2: sms_report: '\xC4\x89' cannot be stored in the module (code page 1250)\n"},
+        {cp1250, {"--encoding", "latin-2"}, "", ""},
+    };
+    TempDir dir;
+    ASSERT_EQ(Telikon(dir, {"new", "site.tkn"}).code, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        WriteBytes(dir / "units.csv", {c.table.begin(), c.table.end()});
+        std::vector<std::string> args{"station",  "--template", "site.tkn",
+                                      "--units",  "units.csv",  "--journal",
+                                      "j.sqlite", "--port",     "/dev/null"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = Telikon(dir, args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, c.out);
+        if (c.err.empty()) {
+            EXPECT_NE(run.err.find("--encoding"), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "j.sqlite"));
+    }
+}
+
 }  // namespace
 }  // namespace telikon::cli

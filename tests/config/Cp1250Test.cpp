@@ -55,6 +55,20 @@ TEST(Cp1250Test, Utf8ToCp1250MarksWhatTheCodePageLacks) {
     EXPECT_EQ(Cp1250ToUtf8(Utf8ToCp1250("€ ± ß")), "€ ± ß");
 }
 
+// What refuses a text: a malformed sequence, not U+FFFD written out; a byte the page leaves
+// undefined; a character the page lacks, which a "?" of the text's own is not.
+TEST(Cp1250Test, FindsWhatNoTextOrNoCodePageCharacterIs) {
+    EXPECT_EQ(FirstMalformedUtf8("a\xEF\xBF\xBD"
+                                 "b"),
+              std::nullopt);
+    EXPECT_EQ(FirstMalformedUtf8("ab\xC0\xA4"), 2u);
+    EXPECT_EQ(FirstMalformedUtf8("ab\xC5"), 2u);
+    EXPECT_EQ(FirstUndefinedCp1250Byte("\x80\x82\x83"), 2u);
+    EXPECT_EQ(FirstCharacterNotInCp1250("? € ż ĉ ż"), "ĉ");
+    EXPECT_EQ(FirstCharacterNotInCp1250("a\xEF\xBF\xBD"), "\xEF\xBF\xBD");
+    EXPECT_EQ(FirstCharacterNotInCp1250("?€ż"), std::nullopt);
+}
+
 TEST(Cp1250Test, StripsPolishLettersOnly) {
     EXPECT_EQ(StripPolishDiacritics(Utf8ToCp1250("Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ")),
               "Zazolc gesla jazn ACELNOSZZ");

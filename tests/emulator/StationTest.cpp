@@ -173,6 +173,29 @@ TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
     EXPECT_EQ(Journal().size(), journal.size());
 }
 
+// A spreadsheet on a Polish Windows saves plain CSV in Windows-1250: its letters reach the
+// journal as they are and the module as the plain letters an SMS text keeps.
+TEST_F(Station, ReadsATableSavedAsWindows1250) {
+    const std::string units =
+        "unit;sms_report\nKlatka \x8F;Po\xBF"
+        "ar \xB3"
+        "azienka\n";
+    test::WriteBytes(dir_ / "units.csv", {units.begin(), units.end()});
+    const ToolRun run = RunStation({AddBench()});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with("units.csv: read as Windows-1250\n")) << run.out;
+    EXPECT_EQ(Outcomes(Journal(), "programmed"), (std::map<std::string, int>{{"Klatka Ź", 1}}));
+
+    const std::vector<fs::path> modules{fs::directory_iterator(dir_ / "bench-1"), {}};
+    ASSERT_EQ(modules.size(), 1u);
+    const std::vector<std::uint8_t> memory = ReadBytes(modules.front());
+    ASSERT_EQ(memory.size(), 1024u);
+    const std::string report = "Pozar lazienka";
+    EXPECT_EQ(std::string(memory.begin() + field::kSmsReport,
+                          memory.begin() + field::kSmsReport + report.size() + 1),
+              report + '\0');
+}
+
 TEST_F(Station, AKilledStationLeavesAJournalThatResumes) {
     const std::string port = AddBench();
     const std::vector<std::string> args = StationArgs({port});

@@ -82,6 +82,25 @@ TEST(UnitsTable, ReadsWhatSpreadsheetsWrite) {
     EXPECT_NE(second[field::kPhone2], 0x55);
 }
 
+// A character code page 1250 lacks would reach the module as "?" (or, first in a telephone
+// number, be dropped); the unit's name goes only to the journal and may hold any.
+TEST(UnitsTable, RefusesACharacterTheModuleCannotStore) {
+    const std::string text =
+        "unit;sms_report;phone1;sms_l1_on\n"
+        "Klatka \xC4\x89 \xF0\x9F\x94\xA5;Po\xC5\xBC"
+        "ar \xC4\x89;\xC4\x89"
+        "600100200;Alarm \xF0\x9F\x94\xA5\n"
+        "B;Po\xC5\xBC"
+        "ar?;;\n";  // a question mark of the table's own is kept
+    const UnitsTable table = ReadUnitsTable(text, ConfigImage{});
+    const std::vector<std::string> expected{
+        "2: sms_report: '\xC4\x89' cannot be stored in the module (code page 1250)",
+        "2: phone1: '\xC4\x89' cannot be stored in the module (code page 1250)",
+        "2: sms_l1_on: '\xF0\x9F\x94\xA5' cannot be stored in the module (code page 1250)",
+    };
+    EXPECT_EQ(Problems(table), expected);
+}
+
 TEST(UnitsTable, RefusesWhatIsNoTable) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"", "1: the table is empty: a header row is needed"},
