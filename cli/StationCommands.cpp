@@ -36,9 +36,11 @@ constexpr std::uintmax_t kMaxTableBytes = 16 * 1024 * 1024;
 // Read as a configuration file is: a pipe or a device under the name is refused unopened, so the
 // station can never wait on one.
 bool ReadTableText(const std::string& path, std::string& text, CommandContext& context) {
-    std::vector<std::uint8_t> bytes(kMaxTableBytes + 1);
+    // Left uninitialised: only the pages the file fills take memory.
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxTableBytes + 1);
     std::size_t count = 0;
-    if (const ReadStatus read = ReadRegularFileStart(PathFromUtf8(path), bytes, count);
+    if (const ReadStatus read = ReadRegularFileStart(
+            PathFromUtf8(path), std::span(bytes.get(), kMaxTableBytes + 1), count);
         !read.ok()) {
         context.Fail(kExitBadInput, path + ": " + read.reason());
         return false;
@@ -47,7 +49,7 @@ bool ReadTableText(const std::string& path, std::string& text, CommandContext& c
         context.Fail(kExitBadInput, path + ": too large for a units table");
         return false;
     }
-    text.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    text.assign(bytes.get(), bytes.get() + count);
     return true;
 }
 
@@ -132,13 +134,11 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
 
 void AppendCsvField(std::string& line, std::string_view value) {
     line += '"';
-    for (const char c : value) {
-        line += c;
-        if (c == '"') {
-            line += '"';
-        }
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
+        line.append(value.substr(0, quote + 1)).append(1, '"');
+        value.remove_prefix(quote + 1);
     }
-    line += '"';
+    line.append(value).append(1, '"');
 }
 
 // The value as a JSON string, as nlohmann's dump writes it (bytes that are no UTF-8 replaced).
@@ -148,9 +148,7 @@ void AppendJsonString(std::string& out, std::string_view value) {
         return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
     });
     if (plain) {
-        out += '"';
-        out += value;
-        out += '"';
+        out.append(1, '"').append(value).append(1, '"');
     } else {
         out += nlohmann::json(std::string(value))
                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -160,7 +158,7 @@ void AppendJsonString(std::string& out, std::string_view value) {
 // The columns of a listing, in the order of the CSV header; by_id and adapter_serial are null in
 // JSON where the port had none.
 struct ListedColumn {
-    const char* name;
+    std::string_view name;
     bool nullWhenEmpty;
     std::string_view (*value)(const Attempt&);
 };
@@ -185,34 +183,31 @@ class JsonRows {
   public:
     JsonRows() {
         for (const ListedColumn& column : kListedColumns) {
-            sorted_.push_back(&column);
+            keys_.emplace_back("    \"" + std::string(column.name) + "\": ", &column);
         }
-        std::sort(sorted_.begin(), sorted_.end(), [](const ListedColumn* a, const ListedColumn* b) {
-            return std::string_view(a->name) < std::string_view(b->name);
-        });
+        std::sort(keys_.begin(), keys_.end(),
+                  [](const auto& a, const auto& b) { return a.second->name < b.second->name; });
     }
 
     void Row(const Attempt& attempt, std::string& out) {
         out += rows_++ == 0 ? "[\n  {\n" : ",\n  {\n";
-        for (std::size_t i = 0; i < sorted_.size(); ++i) {
-            const ListedColumn& column = *sorted_[i];
-            const std::string_view value = column.value(attempt);
-            out += "    \"";
-            out += column.name;
-            out += "\": ";
-            if (column.nullWhenEmpty && value.empty()) {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const auto& [key, column] = keys_[i];
+            const std::string_view value = column->value(attempt);
+            out += key;
+            if (column->nullWhenEmpty && value.empty()) {
                 out += "null";
             } else {
                 AppendJsonString(out, value);
             }
-            out += i + 1 < sorted_.size() ? ",\n" : "\n";
+            out += i + 1 < keys_.size() ? ",\n" : "\n";
         }
         out += "  }";
     }
-    std::string End() const { return rows_ == 0 ? "[]\n" : "\n]\n"; }
+    std::string_view End() const { return rows_ == 0 ? "[]\n" : "\n]\n"; }
 
   private:
-    std::vector<const ListedColumn*> sorted_;
+    std::vector<std::pair<std::string, const ListedColumn*>> keys_;
     std::size_t rows_ = 0;
 };
 
@@ -227,49 +222,65 @@ bool OpenForReading(const std::string& path, std::unique_ptr<Journal>& journal,
     return true;
 }
 
-// Each attempt is written as it is read: the listing's memory does not grow with the journal.
-void PrintJournal(const std::string& path, const std::string& format, CommandContext& context) {
+enum class ListingFormat { Text, Csv, Json };
+
+// Each attempt is written as it is read, through a buffer of a fixed size: the listing's memory
+// does not grow with the journal.
+void PrintJournal(const std::string& path, ListingFormat format, CommandContext& context) {
+    constexpr std::size_t kWriteSize = 64 * 1024;
     std::unique_ptr<Journal> journal;
     if (!OpenForReading(path, journal, context)) {
         return;
     }
-    std::string line;
-    if (format == "csv") {
+    std::string pending;
+    if (format == ListingFormat::Csv) {
         for (const ListedColumn& column : kListedColumns) {
-            line += (line.empty() ? "" : ",") + std::string(column.name);
+            pending.append(pending.empty() ? "" : ",").append(column.name);
         }
-        context.out << line << '\n';
+        pending += '\n';
     }
     JsonRows json;
     const JournalStatus read = journal->ForEachAttempt([&](const Attempt& a) {
-        line.clear();
-        if (format == "json") {
-            json.Row(a, line);
-        } else if (format == "csv") {
-            for (const ListedColumn& column : kListedColumns) {
-                if (&column != kListedColumns) {
-                    line += ',';
+        switch (format) {
+            case ListingFormat::Json:
+                json.Row(a, pending);
+                break;
+            case ListingFormat::Csv:
+                for (const ListedColumn& column : kListedColumns) {
+                    if (&column != kListedColumns) {
+                        pending += ',';
+                    }
+                    AppendCsvField(pending, column.value(a));
                 }
-                AppendCsvField(line, column.value(a));
-            }
-            line += '\n';
-        } else {
-            line.append(a.finishedAt).append("  ").append(a.unit).append("  ").append(a.port);
-            line.append("  ").append(station::UnitOutcomeName(a.outcome));
-            if (!a.message.empty()) {
-                line.append("  ").append(a.message);
-            }
-            line += '\n';
+                pending += '\n';
+                break;
+            case ListingFormat::Text:
+                pending.append(a.finishedAt)
+                    .append("  ")
+                    .append(a.unit)
+                    .append("  ")
+                    .append(a.port);
+                pending.append("  ").append(station::UnitOutcomeName(a.outcome));
+                if (!a.message.empty()) {
+                    pending.append("  ").append(a.message);
+                }
+                pending += '\n';
+                break;
         }
-        context.out << line;
+        if (pending.size() < kWriteSize) {
+            return true;
+        }
+        context.out << pending;
+        pending.clear();
         return static_cast<bool>(context.out);  // no use reading on for output nobody takes
     });
+    context.out << pending;
     if (!read.ok()) {
         context.out << std::flush;
         context.Fail(kExitBadInput, path + ": " + read.reason());
         return;
     }
-    if (format == "json") {
+    if (format == ListingFormat::Json) {
         context.out << json.End();
     }
     context.out << std::flush;
@@ -364,7 +375,11 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
         if (saveOption->count() > 0) {
             SaveUnitImage(*path, *unit, *save, context);
         } else {
-            PrintJournal(*path, *csv ? "csv" : (*json ? "json" : "text"), context);
+            PrintJournal(*path,
+                         *csv    ? ListingFormat::Csv
+                         : *json ? ListingFormat::Json
+                                 : ListingFormat::Text,
+                         context);
         }
     });
 }

@@ -49,7 +49,7 @@ class Journal {
     // Every attempt in the order they were recorded, one at a time and without its image (the
     // bulk of a row, which no listing shows); `visit` returns false to stop early.
     virtual JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>& visit) = 0;
-    // Each unit with an attempt that ended Programmed, once, in no set order.
+    // Each unit with an attempt that ended Programmed, once, in ascending byte order.
     virtual JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>& visit) = 0;
     // The last attempt at `unit` that ended Programmed, with its image where it was kept; nothing
     // when the unit was never programmed.

@@ -48,8 +48,10 @@ struct Statement {
 };
 
 JournalStatus Open(const std::filesystem::path& path, bool create, sqlite3*& db) {
-    const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX
-                             : SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+    // The journal's own mutex serialises every use of the connection: SQLite's would only be
+    // taken again for each value read.
+    const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
+                             : SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(Utf8FromPath(path).c_str(), &db, flags, nullptr) != SQLITE_OK) {
         const std::string reason = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -69,7 +71,10 @@ class SqliteJournal final : public Journal {
     ~SqliteJournal() override { sqlite3_close(db_); }  // before the hold is let go
 
     JournalStatus Prepare() {
-        for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        // The page size counts only for a new journal. A row is mostly its image: large pages
+        // make a listing's read of every row cheap, and one attempt's commit is still small.
+        for (const char* statement :
+             {"PRAGMA page_size=65536", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
             if (sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 return {JournalError::CannotOpen, Failure("not a station journal").reason()};
             }
@@ -139,7 +144,7 @@ class SqliteJournal final : public Journal {
     JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>& visit) override {
         std::lock_guard lock(mutex_);
         Statement select;
-        if (sqlite3_prepare_v2(db_, "SELECT DISTINCT unit FROM attempts WHERE outcome = ?", -1,
+        if (sqlite3_prepare_v2(db_, "SELECT DISTINCT unit FROM attempts WHERE outcome = ? ORDER BY unit", -1,
                                &select.handle, nullptr) != SQLITE_OK) {
             return Failure("not a station journal");
         }
