@@ -110,6 +110,34 @@ TEST(SqliteJournal, KeepsTheImageOfTheLastProgrammedAttempt) {
     EXPECT_EQ(among, (std::set<std::string>{"A-03"}));
 }
 
+// Units given in any order are matched all the same.
+TEST(SqliteJournal, ProgrammedAmongTakesUnitsInAnyOrder) {
+    class GivenUnits final : public Journal {
+      public:
+        JournalStatus Record(const Attempt&) override { return {}; }
+        JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>&) override {
+            return {};
+        }
+        JournalStatus ProgrammedUnits(
+            const std::function<void(const std::string&)>& visit) override {
+            for (const char* unit : {"C-1", "A-1", "Z-9", "B-1", "A-0"}) {
+                visit(unit);
+            }
+            return {};
+        }
+        JournalStatus LastProgrammed(const std::string&, std::optional<Attempt>&) override {
+            return {};
+        }
+    } journal;
+    std::vector<UnitRow> rows;
+    for (const char* unit : {"B-1", "A-1", "C-1", "D-1"}) {
+        rows.push_back(UnitRow{1, unit, {}});
+    }
+    std::set<std::string> programmed;
+    ASSERT_TRUE(ProgrammedAmong(journal, rows, programmed).ok());
+    EXPECT_EQ(programmed, (std::set<std::string>{"A-1", "B-1", "C-1"}));
+}
+
 // What sqlite3 says of the table: its columns and indexes.
 std::string Schema(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
