@@ -10,6 +10,7 @@
 
 #include "SqliteJournal.h"
 #include "TempDir.h"
+#include "Utf8Path.h"
 
 namespace telikon::station {
 namespace {
@@ -141,7 +142,8 @@ TEST(SqliteJournal, ProgrammedAmongTakesUnitsInAnyOrder) {
 // What sqlite3 says of the table: its columns and indexes.
 std::string Schema(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(Utf8FromPath(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     std::string schema;
     sqlite3_exec(
         db,
