@@ -144,8 +144,9 @@ class SqliteJournal final : public Journal {
     JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>& visit) override {
         std::lock_guard lock(mutex_);
         Statement select;
-        if (sqlite3_prepare_v2(db_, "SELECT DISTINCT unit FROM attempts WHERE outcome = ? ORDER BY unit", -1,
-                               &select.handle, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT DISTINCT unit FROM attempts WHERE outcome = ? ORDER BY unit",
+                               -1, &select.handle, nullptr) != SQLITE_OK) {
             return Failure("not a station journal");
         }
         BindOutcome(select.handle, 1, UnitOutcome::Programmed);
