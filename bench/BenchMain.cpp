@@ -1,5 +1,5 @@
 // telikon-bench: times a send and a read against the module emulator over a pseudo-terminal and
-// compares them with the least time the protocol itself allows.
+// compares them with the least time the protocol itself allows; then the journal at scale.
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include "Clock.h"
 #include "EmulatorFiles.h"
 #include "EmulatorProcess.h"
+#include "JournalBench.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
@@ -290,11 +291,19 @@ bool MeasureStation(const std::string& emulatorProgram) {
 
 int Main(int argc, char** argv) {
     std::string emulatorProgram = TELIKON_EMULATOR_PROGRAM;
+    bool journalOnly = false;
     if (argc == 3 && std::string(argv[1]) == "--emulator") {
         emulatorProgram = argv[2];
+    } else if (argc == 2 && std::string(argv[1]) == "--journal-only") {
+        journalOnly = true;
     } else if (argc != 1) {
-        std::fprintf(stderr, "Usage: telikon-bench [--emulator PATH]\n");
+        std::fprintf(stderr, "Usage: telikon-bench [--emulator PATH | --journal-only]\n");
         return 2;
+    }
+    if (journalOnly) {
+        const bool met = MeasureJournal(TELIKON_TOOL_PROGRAM);
+        std::printf("%s\n", met ? "all targets met" : "some targets missed");
+        return met ? 0 : 1;
     }
 
     ConfigImage image{};
@@ -311,6 +320,7 @@ int Main(int argc, char** argv) {
                   }) &&
           met;
     met = MeasureStation(emulatorProgram) && met;
+    met = MeasureJournal(TELIKON_TOOL_PROGRAM) && met;
     std::printf("%s\n", met ? "all targets met" : "some targets missed");
     return met ? 0 : 1;
 }

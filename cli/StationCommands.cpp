@@ -1,10 +1,13 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "Clock.h"
 #include "Commands.h"
@@ -34,9 +37,11 @@ constexpr std::uintmax_t kMaxTableBytes = 16 * 1024 * 1024;
 // Read as a configuration file is: a pipe or a device under the name is refused unopened, so the
 // station can never wait on one.
 bool ReadTableText(const std::string& path, std::string& text, CommandContext& context) {
-    std::vector<std::uint8_t> bytes(kMaxTableBytes + 1);
+    // Left uninitialised: only the pages the file fills take memory.
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxTableBytes + 1);
     std::size_t count = 0;
-    if (const ReadStatus read = ReadRegularFileStart(PathFromUtf8(path), bytes, count);
+    if (const ReadStatus read = ReadRegularFileStart(
+            PathFromUtf8(path), std::span(bytes.get(), kMaxTableBytes + 1), count);
         !read.ok()) {
         context.Fail(kExitBadInput, path + ": " + read.reason());
         return false;
@@ -45,7 +50,7 @@ bool ReadTableText(const std::string& path, std::string& text, CommandContext& c
         context.Fail(kExitBadInput, path + ": too large for a units table");
         return false;
     }
-    text.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    text.assign(bytes.get(), bytes.get() + count);
     return true;
 }
 
@@ -144,82 +149,206 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     }
 }
 
-std::string CsvField(const std::string& value) {
-    std::string quoted = "\"";
-    for (const char c : value) {
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+void AppendCsvField(std::string& line, std::string_view value) {
+    line += '"';
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
+        line.append(value.substr(0, quote + 1)).append(1, '"');
+        value.remove_prefix(quote + 1);
     }
-    return quoted + "\"";
+    line.append(value).append(1, '"');
 }
 
-void PrintJournal(const std::string& path, const std::string& format, CommandContext& context) {
-    std::unique_ptr<Journal> journal;
+// The value as a JSON string, as nlohmann's dump writes it (bytes that are no UTF-8 replaced).
+// Most values are plain ASCII and are written as they are; the rest go through the library.
+void AppendJsonString(std::string& out, std::string_view value) {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out.append(1, '"').append(value).append(1, '"');
+    } else {
+        out += nlohmann::json(std::string(value))
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+// The columns of a listing, in the order of the CSV header; by_id and adapter_serial are null in
+// JSON where the port had none.
+struct ListedColumn {
+    std::string_view name;
+    bool nullWhenEmpty;
+    std::string_view (*value)(const Attempt&);
+};
+constexpr ListedColumn kListedColumns[] = {
+    {"unit", false, [](const Attempt& a) -> std::string_view { return a.unit; }},
+    {"port", false, [](const Attempt& a) -> std::string_view { return a.port; }},
+    {"device", false, [](const Attempt& a) -> std::string_view { return a.device; }},
+    {"by_id", true, [](const Attempt& a) -> std::string_view { return a.byId; }},
+    {"adapter_serial", true, [](const Attempt& a) -> std::string_view { return a.adapterSerial; }},
+    {"version", false, [](const Attempt& a) -> std::string_view { return a.version; }},
+    {"checksum", false, [](const Attempt& a) -> std::string_view { return a.checksum; }},
+    {"started_at", false, [](const Attempt& a) -> std::string_view { return a.startedAt; }},
+    {"finished_at", false, [](const Attempt& a) -> std::string_view { return a.finishedAt; }},
+    {"outcome", false,
+     [](const Attempt& a) -> std::string_view { return station::UnitOutcomeName(a.outcome); }},
+    {"message", false, [](const Attempt& a) -> std::string_view { return a.message; }},
+};
+
+// The JSON array as nlohmann's dump(2) lays it out, written one attempt at a time so that a
+// journal of any length takes no more memory than one row; the keys in its (sorted) order.
+class JsonRows {
+  public:
+    JsonRows() {
+        for (const ListedColumn& column : kListedColumns) {
+            keys_.emplace_back("    \"" + std::string(column.name) + "\": ", &column);
+        }
+        std::sort(keys_.begin(), keys_.end(),
+                  [](const auto& a, const auto& b) { return a.second->name < b.second->name; });
+    }
+
+    void Row(const Attempt& attempt, std::string& out) {
+        out += rows_++ == 0 ? "[\n  {\n" : ",\n  {\n";
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const auto& [key, column] = keys_[i];
+            const std::string_view value = column->value(attempt);
+            out += key;
+            if (column->nullWhenEmpty && value.empty()) {
+                out += "null";
+            } else {
+                AppendJsonString(out, value);
+            }
+            out += i + 1 < keys_.size() ? ",\n" : "\n";
+        }
+        out += "  }";
+    }
+    std::string_view End() const { return rows_ == 0 ? "[]\n" : "\n]\n"; }
+
+  private:
+    std::vector<std::pair<std::string, const ListedColumn*>> keys_;
+    std::size_t rows_ = 0;
+};
+
+bool OpenForReading(const std::string& path, std::unique_ptr<Journal>& journal,
+                    CommandContext& context) {
     if (const JournalStatus opened =
             station::OpenSqliteJournalForReading(PathFromUtf8(path), journal);
         !opened.ok()) {
         context.Fail(kExitBadInput, path + ": " + opened.reason());
+        return false;
+    }
+    return true;
+}
+
+enum class ListingFormat { Text, Csv, Json };
+
+// Each attempt is written as it is read, through a buffer of a fixed size: the listing's memory
+// does not grow with the journal.
+void PrintJournal(const std::string& path, ListingFormat format, CommandContext& context) {
+    constexpr std::size_t kWriteSize = 64 * 1024;
+    std::unique_ptr<Journal> journal;
+    if (!OpenForReading(path, journal, context)) {
         return;
     }
-    std::vector<Attempt> attempts;
-    if (const JournalStatus read = journal->ForEachAttempt([&attempts](const Attempt& attempt) {
-            attempts.push_back(attempt);
+    std::string pending;
+    if (format == ListingFormat::Csv) {
+        for (const ListedColumn& column : kListedColumns) {
+            pending.append(pending.empty() ? "" : ",").append(column.name);
+        }
+        pending += '\n';
+    }
+    JsonRows json;
+    const JournalStatus read = journal->ForEachAttempt([&](const Attempt& a) {
+        switch (format) {
+            case ListingFormat::Json:
+                json.Row(a, pending);
+                break;
+            case ListingFormat::Csv:
+                for (const ListedColumn& column : kListedColumns) {
+                    if (&column != kListedColumns) {
+                        pending += ',';
+                    }
+                    AppendCsvField(pending, column.value(a));
+                }
+                pending += '\n';
+                break;
+            case ListingFormat::Text:
+                pending.append(a.finishedAt)
+                    .append("  ")
+                    .append(a.unit)
+                    .append("  ")
+                    .append(a.port);
+                pending.append("  ").append(station::UnitOutcomeName(a.outcome));
+                if (!a.message.empty()) {
+                    pending.append("  ").append(a.message);
+                }
+                pending += '\n';
+                break;
+        }
+        if (pending.size() < kWriteSize) {
             return true;
-        });
-        !read.ok()) {
+        }
+        context.out << pending;
+        pending.clear();
+        return static_cast<bool>(context.out);  // no use reading on for output nobody takes
+    });
+    context.out << pending;
+    if (!read.ok()) {
+        context.out << std::flush;
         context.Fail(kExitBadInput, path + ": " + read.reason());
         return;
     }
-    const auto fields = [](const Attempt& a) {
-        return std::vector<std::pair<const char*, std::string>>{
-            {"unit", a.unit},
-            {"port", a.port},
-            {"device", a.device},
-            {"by_id", a.byId},
-            {"adapter_serial", a.adapterSerial},
-            {"version", a.version},
-            {"checksum", a.checksum},
-            {"started_at", a.startedAt},
-            {"finished_at", a.finishedAt},
-            {"outcome", std::string(station::UnitOutcomeName(a.outcome))},
-            {"message", a.message}};
-    };
-    if (format == "json") {
-        nlohmann::json all = nlohmann::json::array();
-        for (const Attempt& attempt : attempts) {
-            nlohmann::json row;
-            for (const auto& [key, value] : fields(attempt)) {
-                const bool optional =
-                    std::string_view(key) == "by_id" || std::string_view(key) == "adapter_serial";
-                row[key] =
-                    optional && value.empty() ? nlohmann::json(nullptr) : nlohmann::json(value);
-            }
-            all.push_back(row);
-        }
-        context.out << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    } else if (format == "csv") {
-        std::string header;
-        for (const auto& [key, value] : fields(Attempt{})) {
-            header += (header.empty() ? "" : ",") + std::string(key);
-        }
-        context.out << header << '\n';
-        for (const Attempt& attempt : attempts) {
-            std::string line;
-            for (const auto& [key, value] : fields(attempt)) {
-                line += (line.empty() ? "" : ",") + CsvField(value);
-            }
-            context.out << line << '\n';
-        }
-    } else {
-        for (const Attempt& a : attempts) {
-            context.out << a.finishedAt << "  " << a.unit << "  " << a.port << "  "
-                        << station::UnitOutcomeName(a.outcome)
-                        << (a.message.empty() ? "" : "  " + a.message) << '\n';
-        }
+    if (format == ListingFormat::Json) {
+        context.out << json.End();
     }
     context.out << std::flush;
     if (!context.out) {
         context.exitCode = kExitFailed;
     }
+}
+
+// The image `unit` was last programmed with: the last attempt at it that ended Programmed, as
+// the station sent it (bytes 4 and 5 cleared). Failed attempts after it are not looked at: the
+// module still holds what that attempt verified, as far as the journal knows.
+void SaveUnitImage(const std::string& path, const std::string& unit, const std::string& output,
+                   CommandContext& context) {
+    const std::filesystem::path target = PathFromUtf8(output);
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error)) {
+        context.Fail(kExitBadInput, output + ": is a directory");
+        return;
+    }
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, error)) {
+        context.Fail(kExitBadInput,
+                     output + ": the folder " + Utf8FromPath(folder) + " does not exist");
+        return;
+    }
+    std::unique_ptr<Journal> journal;
+    if (!OpenForReading(path, journal, context)) {
+        return;
+    }
+    std::optional<Attempt> attempt;
+    if (const JournalStatus read = journal->LastProgrammed(unit, attempt); !read.ok()) {
+        context.Fail(kExitBadInput, path + ": " + read.reason());
+        return;
+    }
+    if (!attempt) {
+        context.Fail(kExitFailed, path + ": unit '" + unit + "' was never programmed");
+        return;
+    }
+    if (!attempt->image) {
+        context.Fail(kExitFailed, path + ": unit '" + unit + "' was last programmed at " +
+                                      attempt->finishedAt +
+                                      " by a version that kept no image in the journal");
+        return;
+    }
+    ConfigImage image = *attempt->image;
+    if (const WriteStatus saved = WriteConfigFile(target, image); !saved.ok()) {
+        context.Fail(kExitFailed, output + ": cannot save the image: " + saved.reason());
+        return;
+    }
+    context.out << output << ": the image " << unit << " was programmed with at "
+                << attempt->finishedAt << " (checksum " << attempt->checksum << ")\n";
 }
 
 }  // namespace
@@ -248,15 +377,34 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
         });
     station->callback([&context, options] { RunStationCommand(*options, context); });
 
-    auto* journal = app.add_subcommand("journal", "Print every attempt a station recorded");
+    auto* journal = app.add_subcommand(
+        "journal", "Print every attempt a station recorded, or save the image a unit received");
     auto path = std::make_shared<std::string>();
     auto csv = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
+    auto unit = std::make_shared<std::string>();
+    auto save = std::make_shared<std::string>();
     journal->add_option("journal", *path, "The station's SQLite journal")->required();
     auto* csvFlag = journal->add_flag("--csv", *csv, "As a CSV table");
-    journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
-    journal->callback([&context, path, csv, json] {
-        PrintJournal(*path, *csv ? "csv" : (*json ? "json" : "text"), context);
+    auto* jsonFlag = journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
+    auto* unitOption = journal->add_option("--unit", *unit, "The unit whose image --save writes");
+    auto* saveOption =
+        journal
+            ->add_option("--save", *save,
+                         "Write the image the unit was last programmed with to this .tkn file")
+            ->needs(unitOption)
+            ->excludes(csvFlag, jsonFlag);
+    unitOption->needs(saveOption);
+    journal->callback([&context, path, csv, json, unit, save, saveOption] {
+        if (saveOption->count() > 0) {
+            SaveUnitImage(*path, *unit, *save, context);
+        } else {
+            PrintJournal(*path,
+                         *csv    ? ListingFormat::Csv
+                         : *json ? ListingFormat::Json
+                                 : ListingFormat::Text,
+                         context);
+        }
     });
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "ConfigImage.h"
 #include "Status.h"
 #include "UnitOutcome.h"
+#include "UnitsTable.h"
 
 namespace telikon::station {
 
@@ -22,6 +26,8 @@ struct Attempt {
     std::string finishedAt;
     UnitOutcome outcome = UnitOutcome::Interrupted;
     std::string message;
+    // The image as sent (see ImageAsSent); none in attempts recorded before journals kept it.
+    std::optional<ConfigImage> image;
 };
 
 enum class JournalError {
@@ -40,11 +46,20 @@ class Journal {
     virtual ~Journal() = default;
 
     virtual JournalStatus Record(const Attempt& attempt) = 0;
-    // Every attempt in the order they were recorded, one at a time; `visit` returns false to
-    // stop early.
+    // Every attempt in the order they were recorded, one at a time and without its image (the
+    // bulk of a row, which no listing shows); `visit` returns false to stop early.
     virtual JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>& visit) = 0;
-    // The units with an attempt that ended Programmed.
-    virtual JournalStatus ProgrammedUnits(std::set<std::string>& units) = 0;
+    // Each unit with an attempt that ended Programmed, once, in ascending byte order.
+    virtual JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>& visit) = 0;
+    // The last attempt at `unit` that ended Programmed, with its image where it was kept; nothing
+    // when the unit was never programmed.
+    virtual JournalStatus LastProgrammed(const std::string& unit,
+                                         std::optional<Attempt>& attempt) = 0;
 };
+
+// The units of `rows` that the journal holds as programmed: those a resuming station skips. Only
+// the table's units are kept, however many others the journal has seen.
+JournalStatus ProgrammedAmong(Journal& journal, const std::vector<UnitRow>& rows,
+                              std::set<std::string>& programmed);
 
 }  // namespace telikon::station

@@ -182,6 +182,7 @@ class PortLoop {
         }
         ConfigImage image = ImageForUnit(setup_.templateImage, row);
         attempt.checksum = SentChecksum(image);
+        attempt.image = ImageAsSent(image);
         attempt.startedAt = UtcNow();
         Show(row.unit + ": connecting");
 
@@ -258,17 +259,23 @@ class PortLoop {
 
 }  // namespace
 
-std::string SentChecksum(ConfigImage image) {
+ConfigImage ImageAsSent(ConfigImage image) {
     std::fill_n(image.begin() + field::kModuleSideBytes.offset, field::kModuleSideBytes.length, 0);
+    return image;
+}
+
+std::string SentChecksum(ConfigImage image) {
     char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(ComputeImageChecksum(image)));
+    std::snprintf(text, sizeof text, "%04X",
+                  static_cast<unsigned>(ComputeImageChecksum(ImageAsSent(image))));
     return text;
 }
 
 StationSummary RunStation(const StationSetup& setup) {
     std::set<std::string> programmed;
     StationSummary summary;
-    if (const JournalStatus read = setup.journal->ProgrammedUnits(programmed); !read.ok()) {
+    if (const JournalStatus read = ProgrammedAmong(*setup.journal, setup.units, programmed);
+        !read.ok()) {
         summary.journalError = read.reason();
         return summary;
     }

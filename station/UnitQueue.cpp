@@ -20,7 +20,7 @@ const UnitRow* UnitQueue::Take() {
         return nullptr;
     }
     const UnitRow* next = waiting_.front();
-    waiting_.erase(waiting_.begin());
+    waiting_.pop_front();
     ++underWay_;
     return next;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,7 +46,7 @@ class UnitQueue {
   private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<const UnitRow*> waiting_;
+    std::deque<const UnitRow*> waiting_;  // taken from the front of many thousands
     std::size_t underWay_ = 0;
     std::size_t programmed_ = 0;
     std::size_t failedForGood_ = 0;

@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -36,8 +37,10 @@ struct Collector {
     }
     static void RowEnd(int, void* self) {
         auto* c = static_cast<Collector*>(self);
+        const std::size_t cells = c->cells.size();
         c->rows.push_back({c->cells.empty() ? c->line : c->rowStartLine, std::move(c->cells)});
         c->cells.clear();
+        c->cells.reserve(cells);  // the next row is most likely as long: no room to spare
     }
 };
 
@@ -63,6 +66,91 @@ std::optional<std::string> UnstorableInModule(std::string_view value) {
     return std::nullopt;
 }
 
+// Makes the units from the rows as the reader gives them, the header first: a large table is
+// never held as rows of text and as units at once.
+class UnitMaker {
+  public:
+    UnitMaker(UnitsTable& table, const ConfigImage& base) : table_(table), base_(base) {}
+
+    void TakeAll(std::vector<RawRow>& rows) {
+        for (RawRow& raw : rows) {
+            if (!header_) {
+                Header(std::move(raw));
+            } else if (unitIndex_ >= 0) {
+                Unit(raw);
+            }
+        }
+        rows.clear();
+    }
+    bool SawHeader() const { return header_.has_value(); }
+    int HeaderLine() const { return header_ ? header_->line : 1; }
+
+  private:
+    void Header(RawRow raw) {
+        header_ = std::move(raw);
+        const RawRow& header = *header_;
+        std::set<std::string> seenColumns;
+        for (std::size_t i = 0; i < header.cells.size(); ++i) {
+            const std::string& column = header.cells[i];
+            if (column == kUnitColumn) {
+                unitIndex_ = static_cast<int>(i);
+            } else if (!IsUnitField(column)) {
+                table_.problems.push_back({header.line, column, "unknown column"});
+            }
+            if (!seenColumns.insert(column).second) {
+                table_.problems.push_back({header.line, column, "the column is named twice"});
+            }
+        }
+        if (unitIndex_ < 0) {
+            table_.problems.push_back(
+                {header.line, std::string(kUnitColumn), "the column is missing"});
+        }
+    }
+
+    void Unit(RawRow& raw) {
+        const RawRow& header = *header_;
+        if (raw.cells.size() != header.cells.size()) {
+            table_.problems.push_back({raw.line, "",
+                                       "has " + std::to_string(raw.cells.size()) +
+                                           " cells, the header " +
+                                           std::to_string(header.cells.size())});
+            return;
+        }
+        UnitRow row;
+        row.line = raw.line;
+        row.unit = raw.cells[static_cast<std::size_t>(unitIndex_)];
+        if (row.unit.empty()) {
+            table_.problems.push_back({raw.line, std::string(kUnitColumn), "empty"});
+        } else if (!units_.insert(row.unit).second) {
+            table_.problems.push_back({raw.line, std::string(kUnitColumn),
+                                       "'" + row.unit + "' is named on an earlier line"});
+        }
+        ConfigImage scratch = base_;
+        row.fields.reserve(header.cells.size() - 1);
+        for (std::size_t i = 0; i < header.cells.size(); ++i) {
+            const std::string& column = header.cells[i];
+            if (static_cast<int>(i) == unitIndex_ || !IsUnitField(column)) {
+                continue;
+            }
+            if (auto reason = UnstorableInModule(raw.cells[i])) {
+                table_.problems.push_back({raw.line, column, *reason});
+                continue;
+            }
+            if (auto reason = ApplyUnitField(scratch, column, raw.cells[i])) {
+                table_.problems.push_back({raw.line, column, *reason});
+            }
+            row.fields.emplace_back(column, std::move(raw.cells[i]));
+        }
+        table_.rows.push_back(std::move(row));
+    }
+
+    UnitsTable& table_;
+    const ConfigImage& base_;
+    std::optional<RawRow> header_;
+    int unitIndex_ = -1;
+    std::set<std::string> units_;
+};
+
 }  // namespace
 
 UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
@@ -77,6 +165,7 @@ UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
     }
     csv_set_delim(&parser, SeparatorOf(text));
     Collector collector;
+    UnitMaker maker(table, base);
     // Fed a line at a time, so that each row knows the line it started on.
     bool parsed = true;
     for (std::size_t start = 0; start < text.size() && parsed;) {
@@ -86,9 +175,13 @@ UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
                            &collector) == line.size();
         ++collector.line;
         start = end;
+        maker.TakeAll(collector.rows);
     }
     parsed = parsed && csv_fini(&parser, Collector::Field, Collector::RowEnd, &collector) == 0;
+    maker.TakeAll(collector.rows);
     if (!parsed) {
+        // Not read as a table at all: what its rows seemed to say would only mislead.
+        table = UnitsTable{};
         table.problems.push_back(
             {collector.line - 1, "",
              std::string("not a valid CSV table: ") + csv_strerror(csv_error(&parser))});
@@ -97,68 +190,12 @@ UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
     if (!parsed) {
         return table;
     }
-    if (collector.rows.empty()) {
+    if (!maker.SawHeader()) {
         table.problems.push_back({1, "", "the table is empty: a header row is needed"});
         return table;
     }
-
-    const RawRow& header = collector.rows.front();
-    int unitIndex = -1;
-    std::set<std::string> seenColumns;
-    for (std::size_t i = 0; i < header.cells.size(); ++i) {
-        const std::string& column = header.cells[i];
-        if (column == kUnitColumn) {
-            unitIndex = static_cast<int>(i);
-        } else if (!IsUnitField(column)) {
-            table.problems.push_back({header.line, column, "unknown column"});
-        }
-        if (!seenColumns.insert(column).second) {
-            table.problems.push_back({header.line, column, "the column is named twice"});
-        }
-    }
-    if (unitIndex < 0) {
-        table.problems.push_back({header.line, std::string(kUnitColumn), "the column is missing"});
-        return table;
-    }
-
-    std::set<std::string> units;
-    for (std::size_t r = 1; r < collector.rows.size(); ++r) {
-        const RawRow& raw = collector.rows[r];
-        if (raw.cells.size() != header.cells.size()) {
-            table.problems.push_back({raw.line, "",
-                                      "has " + std::to_string(raw.cells.size()) +
-                                          " cells, the header " +
-                                          std::to_string(header.cells.size())});
-            continue;
-        }
-        UnitRow row;
-        row.line = raw.line;
-        row.unit = raw.cells[static_cast<std::size_t>(unitIndex)];
-        if (row.unit.empty()) {
-            table.problems.push_back({raw.line, std::string(kUnitColumn), "empty"});
-        } else if (!units.insert(row.unit).second) {
-            table.problems.push_back({raw.line, std::string(kUnitColumn),
-                                      "'" + row.unit + "' is named on an earlier line"});
-        }
-        ConfigImage scratch = base;
-        for (std::size_t i = 0; i < header.cells.size(); ++i) {
-            const std::string& column = header.cells[i];
-            if (static_cast<int>(i) == unitIndex || !IsUnitField(column)) {
-                continue;
-            }
-            if (auto reason = UnstorableInModule(raw.cells[i])) {
-                table.problems.push_back({raw.line, column, *reason});
-                continue;
-            }
-            if (auto reason = ApplyUnitField(scratch, column, raw.cells[i])) {
-                table.problems.push_back({raw.line, column, *reason});
-            }
-            row.fields.emplace_back(column, raw.cells[i]);
-        }
-        table.rows.push_back(std::move(row));
-    }
     if (table.rows.empty() && table.problems.empty()) {
-        table.problems.push_back({header.line, "", "no units below the header"});
+        table.problems.push_back({maker.HeaderLine(), "", "no units below the header"});
     }
     return table;
 }

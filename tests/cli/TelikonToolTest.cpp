@@ -10,6 +10,7 @@
 #include "ConfigFile.h"
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
+#include "SqliteJournal.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -227,6 +228,64 @@ TEST(TelikonToolTest, StationRefusesATableItCannotReadAsText) {
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "j.sqlite"));
     }
+}
+
+// A journal written before images were kept lists as it always did; its units' images cannot be
+// saved, nor one of a unit never programmed. A unit programmed since gets the image it was sent.
+TEST(TelikonToolTest, JournalSavesTheImageAUnitWasProgrammedWith) {
+    TempDir dir;
+    std::filesystem::copy_file(TELIKON_STATION_FIXTURES "/journal-without-images.sqlite",
+                               dir / "j.sqlite");
+    ToolRun run = Telikon(dir, {"journal", "j.sqlite"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "2026-11-02T08:00:21Z  A-01  /dev/ttyUSB0  programmed\n"
+              "2026-11-02T08:00:30Z  A-02  /dev/ttyUSB1  verification  Błąd weryfikacji 2\n"
+              "2026-11-02T08:01:00Z  A-02  /dev/ttyUSB0  programmed\n"
+              "2026-11-02T08:01:09Z  A-03  /dev/ttyUSB1  interrupted  stopped by the operator\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--unit", "A-03", "--save", "a.tkn"}, 1, "unit 'A-03' was never programmed"},
+        {{"--unit", "A-01", "--save", "a.tkn"}, 1, "kept no image"},
+        {{"--save", "a.tkn"}, 2, "--save requires --unit"},
+        {{"--unit", "A-01"}, 2, "--unit requires --save"},
+        {{"--unit", "A-01", "--save", "no-such-folder/a.tkn"}, 2, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"journal", "j.sqlite"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run = Telikon(dir, args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_EQ(LineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.tkn"));
+    }
+
+    // Recorded by a station now: the image as sent, saved as any .tkn is.
+    ConfigImage sent{};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    }
+    {
+        std::unique_ptr<station::Journal> journal;
+        ASSERT_TRUE(station::OpenSqliteJournalForStation(dir / "j.sqlite", journal).ok());
+        station::Attempt attempt;
+        attempt.unit = "A-03";
+        attempt.port = attempt.device = "/dev/ttyUSB1";
+        attempt.startedAt = attempt.finishedAt = "2026-12-01T10:00:00Z";
+        attempt.outcome = station::UnitOutcome::Programmed;
+        attempt.image = sent;
+        ASSERT_TRUE(journal->Record(attempt).ok());
+    }
+    run = Telikon(dir, {"journal", "j.sqlite", "--unit", "A-03", "--save", "a.tkn"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    Save(dir / "expected.tkn", sent);
+    EXPECT_EQ(ReadBytes(dir / "a.tkn"), ReadBytes(dir / "expected.tkn"));
 }
 
 }  // namespace

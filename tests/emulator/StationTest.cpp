@@ -154,6 +154,13 @@ TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
                                   memory.begin() + field::kSmsReport + report.size() + 1),
                       report + '\0');
             EXPECT_EQ(static_cast<std::int8_t>(memory[field::kT1Low]), -4 - (pin[3] - '0'));
+            // The journal kept what the module holds: the image it saves for the unit.
+            const ToolRun saved =
+                RunTool(TELIKON_EXECUTABLE, dir_,
+                        {"journal", "journal.sqlite", "--unit", unit, "--save", unit + ".tkn"});
+            ASSERT_EQ(saved.code, 0) << saved.err;
+            ConfigImage kept{};
+            ASSERT_EQ(ReadConfigFile(dir_ / (unit + ".tkn"), kept).code(), ReadResult::Accepted);
             for (std::size_t i = 3; i < 512; ++i) {
                 const bool unitField = (i >= field::kPhone1 && i < field::kPhone1 + 10) ||
                                        (i >= 6 && i < 10) || i == field::kT1Low ||
@@ -161,6 +168,9 @@ TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
                 const bool sent = i < 249 || i >= 480;
                 if (!unitField && sent) {
                     ASSERT_EQ(memory[i], i == 4 || i == 5 ? 0 : templateImage_[i]) << i;
+                }
+                if (sent) {
+                    ASSERT_EQ(kept[i], memory[i]) << i;
                 }
             }
         }

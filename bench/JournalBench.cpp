@@ -1,0 +1,320 @@
+#include "JournalBench.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "ConfigFile.h"
+#include "SqliteJournal.h"
+#include "UnitsTable.h"
+
+namespace telikon::bench {
+namespace {
+
+constexpr int kAttempts = 1'000'000;
+constexpr int kTableUnits = 100'000;
+constexpr double kRowsPerSecondTarget = 500'000;
+constexpr double kListingMbTarget = 32;
+constexpr double kResumeSecondsTarget = 2;
+constexpr double kResumeMbTarget = 64;
+constexpr double kTableSecondsTarget = 1;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string UnitName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U-%07d", number);
+    return name;
+}
+
+// Attempt i is at unit i / 2: a failed verification, then the unit programmed. The journal is
+// made by a station, so its table and index are today's, and filled in one transaction.
+bool BuildJournal(const std::filesystem::path& path) {
+    {
+        std::unique_ptr<station::Journal> journal;
+        if (const auto opened = station::OpenSqliteJournalForStation(path, journal); !opened.ok()) {
+            std::fprintf(stderr, "telikon-bench: %s\n", opened.reason().c_str());
+            return false;
+        }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        std::fprintf(stderr, "telikon-bench: cannot open %s\n", path.c_str());
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* insert = nullptr;
+    bool ok =
+        sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO attempts (unit, port, device, by_id, adapter_serial,"
+                           " version, checksum, started_at, finished_at, outcome, message,"
+                           " image) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr) == SQLITE_OK;
+    std::uint8_t image[1024];
+    for (std::size_t i = 0; i < sizeof image; ++i) {
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    for (int i = 0; i < kAttempts && ok; ++i) {
+        const std::string unit = UnitName(i / 2);
+        const bool programmed = i % 2 == 1;
+        char port[32];
+        std::snprintf(port, sizeof port, "/dev/ttyUSB%d", i % 8);
+        const int seconds = i * 12;
+        char started[32];
+        char finished[32];
+        std::snprintf(started, sizeof started, "2026-%02d-%02dT%02d:%02d:%02dZ",
+                      1 + seconds / 2592000 % 12, 1 + seconds / 86400 % 30, seconds / 3600 % 24,
+                      seconds / 60 % 60, seconds % 60);
+        std::snprintf(finished, sizeof finished, "%.17s%02dZ", started,
+                      (seconds + 11) % 60 < seconds % 60 ? 59 : (seconds + 11) % 60);
+        std::copy(unit.begin(), unit.end(), image + 6);
+        const char* texts[] = {unit.c_str(),
+                               port,
+                               port,
+                               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3PQ-if00-port0",
+                               "A10KZ3PQ",
+                               "TELIKv1.00",
+                               "3F2A",
+                               started,
+                               finished,
+                               programmed ? "programmed" : "verification",
+                               programmed ? "" : "Błąd weryfikacji 2"};
+        for (int c = 0; c < 11; ++c) {
+            sqlite3_bind_text(insert, c + 1, texts[c], -1, SQLITE_STATIC);
+        }
+        sqlite3_bind_blob(insert, 12, image, sizeof image, SQLITE_STATIC);
+        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        std::fprintf(stderr, "telikon-bench: cannot build the journal: %s\n", sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+// 100,000 units, the first half of them programmed in the journal, the rest new to it.
+std::string UnitsTableText() {
+    std::string text = "unit,phone1,pin,sms_report,t1_low\n";
+    const int first = kAttempts / 2 - kTableUnits / 2;
+    for (int i = 0; i < kTableUnits; ++i) {
+        const std::string unit = UnitName(first + i);
+        text += unit + ",+48600" + std::to_string(100000 + i) + "," +
+                std::to_string(1000 + i % 9000) + ",Raport " + unit + "," +
+                std::to_string(i % 40 - 20) + "\n";
+    }
+    return text;
+}
+
+double CpuSecondsOf(const rusage& usage) {
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;  // beside the wall time: on a busy machine the two part
+    double peakMb = 0;
+};
+
+// Runs a program with stdout to /dev/null, and reads its peak resident memory as the system
+// counted it.
+ChildRun RunChild(const std::vector<std::string>& args) {
+    ChildRun run;
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return run;
+    }
+    if (pid == 0) {
+        ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) {
+        return run;
+    }
+    run.seconds = SecondsSince(start);
+    run.cpuSeconds = CpuSecondsOf(usage);
+    run.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+struct StationStart {
+    bool ok = false;
+    double seconds = 0;  // until its first tally: the table read, the journal open, the queue
+    double cpuSeconds = 0;
+    double peakMb = 0;
+    std::string tally;
+};
+
+// Starts `telikon station` on a port that never opens, takes the time of its first tally line,
+// which it prints once its queue is built, then stops it as one Ctrl-C does.
+StationStart StartStation(const std::vector<std::string>& args) {
+    StationStart run;
+    int pipeFds[2] = {-1, -1};
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return run;
+    }
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return run;
+    }
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, static_cast<std::size_t>(got));
+        const std::size_t tally = out.find("programmed ");
+        if (run.tally.empty() && tally != std::string::npos &&
+            out.find('\n', tally) != std::string::npos) {
+            run.seconds = SecondsSince(start);
+            run.tally = out.substr(tally, out.find('\n', tally) - tally);
+            ::kill(pid, SIGINT);
+        }
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) {
+        return run;
+    }
+    run.cpuSeconds = CpuSecondsOf(usage);
+    run.peakMb = usage.ru_maxrss / 1024.0;
+    run.ok = !run.tally.empty();
+    return run;
+}
+
+const char* Verdict(bool met) {
+    return met ? "ok" : "OVER";
+}
+
+}  // namespace
+
+bool MeasureJournal(const std::string& tool) {
+    char folderPattern[] = "/tmp/telikon-bench-journal-XXXXXX";
+    if (::mkdtemp(folderPattern) == nullptr) {
+        std::fprintf(stderr, "telikon-bench: cannot make a folder for the journal\n");
+        return false;
+    }
+    const std::filesystem::path folder = folderPattern;
+    const std::filesystem::path journal = folder / "journal.sqlite";
+    const std::filesystem::path tablePath = folder / "units.csv";
+    struct Cleanup {
+        std::filesystem::path folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup{folder};
+
+    const auto buildStart = Clock::now();
+    if (!BuildJournal(journal)) {
+        return false;
+    }
+    const double buildSeconds = SecondsSince(buildStart);
+    std::error_code error;
+    const double fileMb = static_cast<double>(std::filesystem::file_size(journal, error)) / 1e6;
+    std::printf("journal (%d attempts with images, built in %.1f s, %.0f MB)\n", kAttempts,
+                buildSeconds, fileMb);
+
+    bool met = true;
+    for (const char* format : {"text", "--csv", "--json"}) {
+        std::vector<std::string> args{tool, "journal"};
+        if (std::string(format) != "text") {
+            args.push_back(format);
+        }
+        args.push_back(journal.string());
+        const ChildRun run = RunChild(args);
+        if (!run.ok) {
+            std::fprintf(stderr, "telikon-bench: telikon journal %s failed\n", format);
+            met = false;
+            continue;
+        }
+        const double rate = kAttempts / run.seconds;
+        const bool fast = rate >= kRowsPerSecondTarget;
+        const bool small = run.peakMb <= kListingMbTarget;
+        std::printf(
+            "  %-6s %6.2f s (CPU %5.2f s) %8.0f rows/s  %s (>= %.0f)   peak RSS %6.1f MB  "
+            "%s (<= %.0f MB)\n",
+            format, run.seconds, run.cpuSeconds, rate, Verdict(fast), kRowsPerSecondTarget,
+            run.peakMb, Verdict(small), kListingMbTarget);
+        met = met && fast && small;
+    }
+
+    const std::string table = UnitsTableText();
+    std::ofstream(tablePath, std::ios::binary) << table;
+    ConfigImage site{};
+    if (!WriteConfigFile(folder / "site.tkn", site).ok()) {
+        std::fprintf(stderr, "telikon-bench: cannot write the template\n");
+        return false;
+    }
+    const StationStart resume =
+        StartStation({tool, "station", "--template", (folder / "site.tkn").string(), "--units",
+                      tablePath.string(), "--journal", journal.string(), "--port",
+                      (folder / "no-port").string()});
+    const std::string expected = "programmed " + std::to_string(kTableUnits / 2) + " of " +
+                                 std::to_string(kTableUnits) + ",";
+    const bool counted = resume.ok && resume.tally.starts_with(expected);
+    const bool quick = resume.seconds <= kResumeSecondsTarget;
+    const bool lean = resume.peakMb <= kResumeMbTarget;
+    std::printf("telikon station resuming %d units over that journal, until its queue is built\n",
+                kTableUnits);
+    std::printf(
+        "  start  %6.2f s (CPU %5.2f s in all)  %s (<= %.0f s)   peak RSS %6.1f MB  %s (<= "
+        "%.0f MB)   %s\n",
+        resume.seconds, resume.cpuSeconds, Verdict(quick), kResumeSecondsTarget, resume.peakMb,
+        Verdict(lean), kResumeMbTarget,
+        counted ? "queue ok" : ("QUEUE WRONG: " + resume.tally).c_str());
+    met = met && counted && quick && lean;
+
+    const auto checkStart = Clock::now();
+    const station::UnitsTable checked = station::ReadUnitsTable(table, ConfigImage{});
+    const double checkSeconds = SecondsSince(checkStart);
+    const bool checkedOk = checked.problems.empty() && checked.rows.size() == kTableUnits;
+    const bool checkQuick = checkSeconds < kTableSecondsTarget;
+    std::printf("units table of %d rows\n", kTableUnits);
+    std::printf("  check  %7.2f s  %s (< %.0f s)   %s\n", checkSeconds, Verdict(checkQuick),
+                kTableSecondsTarget, checkedOk ? "rows ok" : "ROWS WRONG");
+    return met && checkedOk && checkQuick;
+}
+
+}  // namespace telikon::bench

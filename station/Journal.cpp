@@ -1,0 +1,34 @@
+#include "Journal.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace telikon::station {
+
+JournalStatus ProgrammedAmong(Journal& journal, const std::vector<UnitRow>& rows,
+                              std::set<std::string>& programmed) {
+    // Both sides in ascending order, walked side by side: a journal of many more units than the
+    // table costs one comparison each, not a lookup.
+    std::vector<std::string_view> units;
+    units.reserve(rows.size());
+    for (const UnitRow& row : rows) {
+        units.push_back(row.unit);
+    }
+    std::sort(units.begin(), units.end());
+    auto next = units.begin();
+    std::string previous;
+    return journal.ProgrammedUnits([&](const std::string& unit) {
+        if (unit < previous) {
+            next = units.begin();  // out of order after all: start the walk again
+        }
+        previous = unit;
+        while (next != units.end() && *next < unit) {
+            ++next;
+        }
+        if (next != units.end() && *next == unit) {
+            programmed.insert(programmed.end(), unit);
+        }
+    });
+}
+
+}  // namespace telikon::station
