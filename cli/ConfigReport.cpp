@@ -3,11 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <sstream>
+#include <variant>
 
 #include "Checksum.h"
-#include "PhoneNumber.h"
-#include "Pin.h"
-#include "SmsText.h"
+#include "FieldCatalogue.h"
 
 namespace telikon::cli {
 namespace {
@@ -22,16 +21,16 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
-std::string Phone(const ConfigImage& image, std::size_t offset) {
-    const std::string text = DecodePhoneNumber(&image[offset]);
+std::string TextOrNone(const ConfigImage& image, const FieldSpec& spec) {
+    const std::string text = TextAsEdited(image, spec);
     return text.empty() ? "(brak)" : text;
 }
 
 // An SMS text in the display form the editor shows, quoted; control characters, quotes and
 // backslashes escaped so that nothing stored in a file can drive the terminal.
-std::string QuotedSmsText(const ConfigImage& image, std::size_t offset) {
+std::string QuotedSmsText(const ConfigImage& image, const FieldSpec& spec) {
     std::string quoted = "\"";
-    for (const char c : DecodeSmsTextForEditing(&image[offset])) {
+    for (const char c : TextAsEdited(image, spec)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';
@@ -47,21 +46,28 @@ std::string QuotedSmsText(const ConfigImage& image, std::size_t offset) {
     return quoted + "\"";
 }
 
-int Signed(const ConfigImage& image, std::size_t offset) {
-    return static_cast<std::int8_t>(image[offset]);
-}
-
-std::string Threshold(const ConfigImage& image, std::size_t offset, int editorDefault) {
-    const int value = Signed(image, offset);
-    std::string text = std::to_string(value) + " °C";
-    if (value < limit::kThresholdMin || value > limit::kThresholdMax) {
-        text += " (poza -40...120, edytor pokaże " + std::to_string(editorDefault) + ")";
+// What the editor shows instead of a stored number outside its range, when it is.
+std::string OutsideNote(const FieldSpec& spec, int value) {
+    if (IsWithinLimits(spec, value)) {
+        return "";
     }
-    return text;
+    return " (poza " + std::to_string(spec.min) + "..." + std::to_string(spec.max) +
+           ", edytor pokaże " + std::to_string(spec.shownOutside) + ")";
 }
 
-unsigned ReportPeriod(const ConfigImage& image) {
-    return image[field::kReportPeriodLow] + 256u * image[field::kReportPeriodHigh];
+std::string Threshold(const ConfigImage& image, const FieldSpec& spec) {
+    const int value = DecodeNumber(image, spec);
+    return std::to_string(value) + " °C" + OutsideNote(spec, value);
+}
+
+std::string GsmNetwork(const ConfigImage& image, const FieldSpec& spec) {
+    const int network = DecodeNumber(image, spec);
+    return std::to_string(network) +
+           (network == 0 ? " (wybór automatyczny)" : OutsideNote(spec, network));
+}
+
+std::uint8_t FlagByte(const ConfigImage& image, const FieldSpec& spec) {
+    return static_cast<std::uint8_t>(DecodeNumber(image, spec));
 }
 
 // The phone bits of a flag byte, with "DOWOLNY" where the byte has the any-number bit.
@@ -104,8 +110,11 @@ class ItemList {
     void Add(std::string label, std::string value, ByteRange bytes, std::uint8_t mask = 0xFF) {
         items_.push_back({section_, std::move(label), std::move(value), bytes, mask, false});
     }
-    void AddFlag(std::string label, std::size_t offset, std::uint8_t mask) {
-        Add(std::move(label), YesNo(image_[offset] & mask), {offset, 1}, mask);
+    void AddFlag(std::string label, const FieldSpec& spec, std::uint8_t mask) {
+        Add(std::move(label), YesNo(FlagByte(image_, spec) & mask), spec.bytes, mask);
+    }
+    void AddThreshold(std::string label, const FieldSpec& spec) {
+        Add(std::move(label), Threshold(image_, spec), spec.bytes);
     }
     // The bits of a flag byte that no field names.
     void AddUnnamedBits(std::string owner, std::size_t offset, std::uint8_t namedBits) {
@@ -167,81 +176,95 @@ std::string OffsetRanges(const std::vector<std::size_t>& offsets) {
 }  // namespace
 
 std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
-    using namespace field;
+    constexpr const FieldSpec& functionsA = CatalogueField("functions_a");
+    constexpr const FieldSpec& functionsB = CatalogueField("functions_b");
+    constexpr const FieldSpec& reportRecipients = CatalogueField("report_recipients");
+    constexpr const FieldSpec& clipFlags = CatalogueField("clip_flags");
+    constexpr const FieldSpec& smsControl = CatalogueField("sms_control");
+    constexpr const FieldSpec& inputLines = CatalogueField("input_lines");
     ItemList items(image);
 
+    constexpr const FieldSpec& checksum = CatalogueField("checksum");
     items.Add("Suma kontrolna",
-              Hex(StoredImageChecksum(image), 4) +
+              Hex(static_cast<unsigned>(DecodeNumber(image, checksum)), 4) +
                   (ImageChecksumMatches(image) ? " (zgodna)" : " (niezgodna)"),
-              {kChecksumHigh, 2});
+              checksum.bytes);
 
     items.Section("Ustawienia ogólne");
-    items.Add("SMSC", Phone(image, kSmsc), {kSmsc, kPhoneFieldSize});
-    items.Add("Numer 1", Phone(image, kPhone1), {kPhone1, kPhoneFieldSize});
-    items.Add("Numer 2", Phone(image, kPhone2), {kPhone2, kPhoneFieldSize});
-    items.Add("Numer 3", Phone(image, kPhone3), {kPhone3, kPhoneFieldSize});
-    const std::string pin = DecodePin(image);
-    items.Add("Numer PIN", pin.empty() ? "(brak)" : pin, kPin);
-    const int network = image[kGsmNetwork];
-    items.Add("Nr sieci GSM",
-              network == 0 ? "0 (wybór automatyczny)"
-              : network > limit::kMaxGsmNetwork
-                  ? std::to_string(network) + " (poza 0...99, edytor pokaże 0)"
-                  : std::to_string(network),
-              {kGsmNetwork, 1});
-    items.AddFlag("Raport okresowy, aktywny", kFunctionsA, mask::kPeriodicReportActive);
-    items.Add("Raport okresowy, okres", std::to_string(ReportPeriod(image)) + " minut",
-              {kReportPeriodLow, 2});
-    items.AddFlag("Ograniczenie SMS, aktywne", kFunctionsA, mask::kSmsLimitActive);
-    items.Add("Ograniczenie SMS, max", std::to_string(image[kSmsLimit]) + " SMS między raportami",
-              {kSmsLimit, 1});
-    items.AddFlag("Termostat T1/P1 (grzanie), aktywny", kFunctionsA, mask::kThermostatT1Active);
-    items.Add("Termostat T1/P1, TL", Threshold(image, kT1Low, limit::kDefaultT1Low), {kT1Low, 1});
-    items.Add("Termostat T1/P1, TH", Threshold(image, kT1High, limit::kDefaultT1High),
-              {kT1High, 1});
-    items.AddFlag("Raportowanie przekroczenia progów T1", kFunctionsB, mask::kReportT1Crossings);
-    items.AddFlag("Blokowanie P1 wejściem L1", kFunctionsB, mask::kP1BlockedByL1);
-    items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", kFunctionsB, mask::kP1PulseAfterClip);
-    items.AddFlag("Termostat T2/P2, aktywny", kFunctionsA, mask::kThermostatT2Active);
-    items.Add("Termostat T2/P2, TL", Threshold(image, kT2Low, limit::kDefaultT2Low), {kT2Low, 1});
-    items.Add("Termostat T2/P2, TH", Threshold(image, kT2High, limit::kDefaultT2High),
-              {kT2High, 1});
-    items.AddFlag("Raportowanie przekroczenia progów T2", kFunctionsB, mask::kReportT2Crossings);
-    items.AddFlag("Remanencja wyjść, aktywna", kFunctionsB, mask::kOutputRetention);
-    items.AddFlag("Bit ukryty (bajt 511, 0x04)", kFunctionsB, mask::kCarriedThrough);
-    items.AddUnnamedBits("Bajt 510", kFunctionsA, kFunctionsANamed);
-    items.AddUnnamedBits("Bajt 511", kFunctionsB, kFunctionsBNamed);
+    const std::pair<const char*, const FieldSpec&> phones[] = {
+        {"SMSC", CatalogueField("smsc")},
+        {"Numer 1", CatalogueField("phone1")},
+        {"Numer 2", CatalogueField("phone2")},
+        {"Numer 3", CatalogueField("phone3")},
+    };
+    for (const auto& [label, spec] : phones) {
+        items.Add(label, TextOrNone(image, spec), spec.bytes);
+    }
+    constexpr const FieldSpec& pin = CatalogueField("pin");
+    items.Add("Numer PIN", TextOrNone(image, pin), pin.bytes);
+    constexpr const FieldSpec& network = CatalogueField("gsm_network");
+    items.Add("Nr sieci GSM", GsmNetwork(image, network), network.bytes);
+    items.AddFlag("Raport okresowy, aktywny", functionsA, mask::kPeriodicReportActive);
+    constexpr const FieldSpec& period = CatalogueField("report_period");
+    items.Add("Raport okresowy, okres", std::to_string(DecodeNumber(image, period)) + " minut",
+              period.bytes);
+    items.AddFlag("Ograniczenie SMS, aktywne", functionsA, mask::kSmsLimitActive);
+    constexpr const FieldSpec& smsLimit = CatalogueField("sms_limit");
+    items.Add("Ograniczenie SMS, max",
+              std::to_string(DecodeNumber(image, smsLimit)) + " SMS między raportami",
+              smsLimit.bytes);
+    items.AddFlag("Termostat T1/P1 (grzanie), aktywny", functionsA, mask::kThermostatT1Active);
+    items.AddThreshold("Termostat T1/P1, TL", CatalogueField("t1_low"));
+    items.AddThreshold("Termostat T1/P1, TH", CatalogueField("t1_high"));
+    items.AddFlag("Raportowanie przekroczenia progów T1", functionsB, mask::kReportT1Crossings);
+    items.AddFlag("Blokowanie P1 wejściem L1", functionsB, mask::kP1BlockedByL1);
+    items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", functionsB, mask::kP1PulseAfterClip);
+    items.AddFlag("Termostat T2/P2, aktywny", functionsA, mask::kThermostatT2Active);
+    items.AddThreshold("Termostat T2/P2, TL", CatalogueField("t2_low"));
+    items.AddThreshold("Termostat T2/P2, TH", CatalogueField("t2_high"));
+    items.AddFlag("Raportowanie przekroczenia progów T2", functionsB, mask::kReportT2Crossings);
+    items.AddFlag("Remanencja wyjść, aktywna", functionsB, mask::kOutputRetention);
+    items.AddFlag("Bit ukryty (bajt 511, 0x04)", functionsB, mask::kCarriedThrough);
+    items.AddUnnamedBits("Bajt 510", functionsA.bytes.offset, kFunctionsANamed);
+    items.AddUnnamedBits("Bajt 511", functionsB.bytes.offset, kFunctionsBNamed);
 
     items.Section("Linie meldunkowe");
-    for (int line = 1; line <= static_cast<int>(kInputLineCount); ++line) {
-        const std::size_t offset = InputLineOffset(line);
-        items.Add(InputLineName(line), InputLineBits(image[offset]), {offset, 1}, kInputLineNamed);
-        items.AddUnnamedBits(InputLineName(line), offset, kInputLineNamed);
+    const std::vector<int> lineFlags = std::get<std::vector<int>>(DecodeField(image, inputLines));
+    for (std::size_t k = 0; k < lineFlags.size(); ++k) {
+        const std::string name = InputLineName(static_cast<int>(k) + 1);
+        const std::size_t offset = inputLines.bytes.offset + k;
+        items.Add(name, InputLineBits(static_cast<std::uint8_t>(lineFlags[k])), {offset, 1},
+                  kInputLineNamed);
+        items.AddUnnamedBits(name, offset, kInputLineNamed);
     }
 
     items.Section("Teksty wiadomości SMS");
-    const std::pair<const char*, std::size_t> texts[] = {
-        {"L1 - WŁĄCZENIE", kSmsL1On}, {"L1 - wyłączenie", kSmsL1Off},
-        {"L2 - WŁĄCZENIE", kSmsL2On}, {"L2 - wyłączenie", kSmsL2Off},
-        {"RAPORT", kSmsReport},
+    const std::pair<const char*, const FieldSpec&> texts[] = {
+        {"L1 - WŁĄCZENIE", CatalogueField("sms_l1_on")},
+        {"L1 - wyłączenie", CatalogueField("sms_l1_off")},
+        {"L2 - WŁĄCZENIE", CatalogueField("sms_l2_on")},
+        {"L2 - wyłączenie", CatalogueField("sms_l2_off")},
+        {"RAPORT", CatalogueField("sms_report")},
     };
-    for (const auto& [label, offset] : texts) {
-        items.Add(label, QuotedSmsText(image, offset), {offset, kSmsFieldSize});
+    for (const auto& [label, spec] : texts) {
+        items.Add(label, QuotedSmsText(image, spec), spec.bytes);
     }
 
     items.Section("Ustawienia raportów i sterowania");
-    items.Add("Raport wysyłany na numery telefonów", PhoneBits(image[kReportRecipients], false),
-              {kReportRecipients, 1}, kPhoneBits);
-    items.AddUnnamedBits("Raport wysyłany", kReportRecipients, kPhoneBits);
+    items.Add("Raport wysyłany na numery telefonów",
+              PhoneBits(FlagByte(image, reportRecipients), false), reportRecipients.bytes,
+              kPhoneBits);
+    items.AddUnnamedBits("Raport wysyłany", reportRecipients.bytes.offset, kPhoneBits);
     items.Add("Odbieranie CLIP i raport na żądanie dla telefonów",
-              PhoneBits(image[kClipFlags], true), {kClipFlags, 1}, kPhoneBits | mask::kAnyNumber);
-    items.AddFlag("Ignoruj stan wejść przy starcie programu", kClipFlags,
+              PhoneBits(FlagByte(image, clipFlags), true), clipFlags.bytes,
+              kPhoneBits | mask::kAnyNumber);
+    items.AddFlag("Ignoruj stan wejść przy starcie programu", clipFlags,
                   mask::kIgnoreInputsAtStart);
-    items.AddUnnamedBits("Odbieranie CLIP", kClipFlags,
+    items.AddUnnamedBits("Odbieranie CLIP", clipFlags.bytes.offset,
                          kPhoneBits | mask::kAnyNumber | mask::kIgnoreInputsAtStart);
-    items.Add("Sterowanie SMS z numerów telefonów", PhoneBits(image[kSmsControl], true),
-              {kSmsControl, 1}, kPhoneBits | mask::kAnyNumber);
-    items.AddUnnamedBits("Sterowanie SMS", kSmsControl, kPhoneBits | mask::kAnyNumber);
+    items.Add("Sterowanie SMS z numerów telefonów", PhoneBits(FlagByte(image, smsControl), true),
+              smsControl.bytes, kPhoneBits | mask::kAnyNumber);
+    items.AddUnnamedBits("Sterowanie SMS", smsControl.bytes.offset, kPhoneBits | mask::kAnyNumber);
 
     return items.Take();
 }
@@ -275,36 +298,11 @@ std::string FormatReport(const ConfigImage& image) {
 }
 
 nlohmann::ordered_json ImageToJson(const ConfigImage& image) {
-    using namespace field;
-    nlohmann::ordered_json json;
-    json["gsm_network"] = image[kGsmNetwork];
-    json["pin"] = DecodePin(image);
-    json["smsc"] = DecodePhoneNumber(&image[kSmsc]);
-    json["phone1"] = DecodePhoneNumber(&image[kPhone1]);
-    json["phone2"] = DecodePhoneNumber(&image[kPhone2]);
-    json["phone3"] = DecodePhoneNumber(&image[kPhone3]);
-    json["sms_l1_off"] = DecodeSmsText(&image[kSmsL1Off]);
-    json["sms_l1_on"] = DecodeSmsText(&image[kSmsL1On]);
-    json["sms_l2_off"] = DecodeSmsText(&image[kSmsL2Off]);
-    json["sms_l2_on"] = DecodeSmsText(&image[kSmsL2On]);
-    json["sms_report"] = DecodeSmsText(&image[kSmsReport]);
-    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-    for (int line = 1; line <= static_cast<int>(kInputLineCount); ++line) {
-        lines.push_back(image[InputLineOffset(line)]);
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const FieldSpec& spec : kFieldCatalogue) {
+        std::visit([&](const auto& value) { json[std::string(spec.key)] = value; },
+                   DecodeField(image, spec));
     }
-    json["input_lines"] = std::move(lines);
-    json["report_recipients"] = image[kReportRecipients];
-    json["report_period"] = ReportPeriod(image);
-    json["clip_flags"] = image[kClipFlags];
-    json["t1_low"] = Signed(image, kT1Low);
-    json["t1_high"] = Signed(image, kT1High);
-    json["sms_control"] = image[kSmsControl];
-    json["t2_low"] = Signed(image, kT2Low);
-    json["t2_high"] = Signed(image, kT2High);
-    json["sms_limit"] = image[kSmsLimit];
-    json["functions_a"] = image[kFunctionsA];
-    json["functions_b"] = image[kFunctionsB];
-    json["checksum"] = StoredImageChecksum(image);
     return json;
 }
 

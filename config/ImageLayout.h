@@ -1,7 +1,8 @@
 #pragma once
 
-// The one place that knows where each field of the configuration image lives and what its bits
-// mean. Everything else names these constants instead of writing offsets or masks.
+// Where each field of the configuration image lives and what its bits mean. Everything else
+// names these constants instead of writing offsets or masks; FieldCatalogue.h says, for each
+// field, what kind of value it holds, its limits and how it is decoded and stored.
 
 #include <array>
 #include <cstddef>
@@ -17,7 +18,7 @@ struct ByteRange {
 
 namespace field {
 
-inline constexpr std::size_t kGsmNetwork = 3;       // 0..99, 0 = automatic selection
+inline constexpr std::size_t kGsmNetwork = 3;
 inline constexpr ByteRange kModuleSideBytes{4, 2};  // zeroed by a send, never edited
 inline constexpr ByteRange kPin{6, 4};              // ASCII digits, 0 after a shorter PIN
 
@@ -41,15 +42,14 @@ constexpr std::size_t InputLineOffset(int line) {
 }
 
 inline constexpr std::size_t kReportRecipients = 500;
-inline constexpr std::size_t kReportPeriodLow = 501;  // minutes, 16-bit little-endian
-inline constexpr std::size_t kReportPeriodHigh = 502;
+inline constexpr ByteRange kReportPeriod{501, 2};
 inline constexpr std::size_t kClipFlags = 503;
-inline constexpr std::size_t kT1Low = 504;  // signed 8-bit, degrees Celsius
+inline constexpr std::size_t kT1Low = 504;
 inline constexpr std::size_t kT1High = 505;
 inline constexpr std::size_t kSmsControl = 506;
 inline constexpr std::size_t kT2Low = 507;
 inline constexpr std::size_t kT2High = 508;
-inline constexpr std::size_t kSmsLimit = 509;  // SMS between two reports, 0..255
+inline constexpr std::size_t kSmsLimit = 509;
 inline constexpr std::size_t kFunctionsA = 510;
 inline constexpr std::size_t kFunctionsB = 511;
 
@@ -58,20 +58,6 @@ inline constexpr std::size_t kChecksumHigh = 1022;
 inline constexpr std::size_t kChecksumLow = 1023;
 
 }  // namespace field
-
-// The range of values the settings, as edited, can hold.
-namespace limit {
-
-inline constexpr std::size_t kPhoneTextLength = 14;  // characters a telephone number is typed in
-inline constexpr int kMaxGsmNetwork = 99;  // a stored number above it is shown as 0 (automatic)
-inline constexpr int kThresholdMin = -40;  // degrees Celsius; a stored threshold outside
-inline constexpr int kThresholdMax = 120;  // -40..120 is shown as its default below
-inline constexpr int kDefaultT1Low = 5;
-inline constexpr int kDefaultT1High = 10;
-inline constexpr int kDefaultT2Low = 20;
-inline constexpr int kDefaultT2High = 28;
-
-}  // namespace limit
 
 namespace mask {
 

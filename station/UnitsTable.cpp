@@ -7,11 +7,28 @@
 #include <set>
 
 #include "Cp1250.h"
-#include "UnitFields.h"
+#include "FieldCatalogue.h"
 
 namespace telikon::station {
 
 namespace {
+
+// A column a unit may set: a field of the catalogue that takes a typed value.
+bool IsUnitField(std::string_view column) {
+    const FieldSpec* spec = FindField(column);
+    return spec != nullptr && spec->unitSettable;
+}
+
+// Stores a cell by the catalogue's rules; on a bad value returns why and leaves the image as it
+// was. An empty cell keeps the image's own value.
+std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view column,
+                                          std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const FieldSpec* spec = FindField(column);
+    return spec == nullptr ? "not a field a unit can set" : StoreTypedValue(image, *spec, value);
+}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUnitColumn = "unit";

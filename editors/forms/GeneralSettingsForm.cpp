@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Cp1250.h"
+#include "FieldCatalogue.h"
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
 #include "Pin.h"
@@ -12,13 +13,13 @@ namespace telikon {
 
 namespace {
 
-// Loading shows a stored threshold outside the range it can show again as this default.
-int LoadThreshold(std::uint8_t stored, int fallback) {
-    const int value = static_cast<std::int8_t>(stored);
-    return value < GeneralSettingsForm::kThresholdLow || value > GeneralSettingsForm::kThresholdHigh
-               ? fallback
-               : value;
-}
+constexpr const FieldSpec& kGsmNetworkField = CatalogueField("gsm_network");
+constexpr const FieldSpec& kReportPeriodField = CatalogueField("report_period");
+constexpr const FieldSpec& kSmsLimitField = CatalogueField("sms_limit");
+constexpr const FieldSpec& kT1LowField = CatalogueField("t1_low");
+constexpr const FieldSpec& kT1HighField = CatalogueField("t1_high");
+constexpr const FieldSpec& kT2LowField = CatalogueField("t2_low");
+constexpr const FieldSpec& kT2HighField = CatalogueField("t2_high");
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -54,13 +55,14 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     phone2 = phone(field::kPhone2);
     phone3 = phone(field::kPhone3);
 
-    t1Low = LoadThreshold(image[field::kT1Low], limit::kDefaultT1Low);
-    t1High = LoadThreshold(image[field::kT1High], limit::kDefaultT1High);
-    t2Low = LoadThreshold(image[field::kT2Low], limit::kDefaultT2Low);
-    t2High = LoadThreshold(image[field::kT2High], limit::kDefaultT2High);
+    // A stored number outside the range the edit takes is shown as the field's default.
+    t1Low = NumberAsEdited(image, kT1LowField);
+    t1High = NumberAsEdited(image, kT1HighField);
+    t2Low = NumberAsEdited(image, kT2LowField);
+    t2High = NumberAsEdited(image, kT2HighField);
 
-    reportPeriod = image[field::kReportPeriodLow] + 256 * image[field::kReportPeriodHigh];
-    smsLimit = image[field::kSmsLimit];
+    reportPeriod = NumberAsEdited(image, kReportPeriodField);
+    smsLimit = NumberAsEdited(image, kSmsLimitField);
 
     const std::uint8_t a = image[field::kFunctionsA];
     smsLimitActive = a & mask::kSmsLimitActive;
@@ -76,7 +78,7 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     reportT1Crossings = b & mask::kReportT1Crossings;
     reportT2Crossings = b & mask::kReportT2Crossings;
 
-    gsmNetwork = image[field::kGsmNetwork] > limit::kMaxGsmNetwork ? 0 : image[field::kGsmNetwork];
+    gsmNetwork = NumberAsEdited(image, kGsmNetworkField);
     pin = DecodePin(image);
 }
 
@@ -120,25 +122,28 @@ std::optional<ExchangeFailure> GeneralSettingsForm::Take(const ControlValues& va
     phoneNumber(kPhone2, phone2);
     phoneNumber(kPhone3, phone3);
     phoneNumber(kSmsc, smsc);
-    take.Integer(kSmsLimit, smsLimit, 0, 255);
+    auto number = [&](int id, int& member, const FieldSpec& spec) {
+        take.Integer(id, member, spec.min, spec.max);
+    };
+    number(kSmsLimit, smsLimit, kSmsLimitField);
     take.Check(kSmsLimitActive, smsLimitActive);
-    take.Integer(kReportPeriod, reportPeriod, 0, 65535);
+    number(kReportPeriod, reportPeriod, kReportPeriodField);
     take.Check(kPeriodicReportActive, periodicReportActive);
     take.Check(kThermostatT1Active, thermostatT1Active);
     take.Check(kThermostatT2Active, thermostatT2Active);
-    take.Integer(kT1High, t1High, kThresholdLow, kThresholdHigh);
-    take.Integer(kT1Low, t1Low, kThresholdLow, kThresholdHigh);
+    number(kT1High, t1High, kT1HighField);
+    number(kT1Low, t1Low, kT1LowField);
     take.Text(kPin, pin, kPinLength) &&
         take.Require(std::all_of(pin.begin(), pin.end(), IsDigit), kPin, kBadPin);
-    take.Integer(kT2Low, t2Low, kThresholdLow, kThresholdHigh);
-    take.Integer(kT2High, t2High, kThresholdLow, kThresholdHigh);
+    number(kT2Low, t2Low, kT2LowField);
+    number(kT2High, t2High, kT2HighField);
     take.Check(kOutputRetention, outputRetention);
     take.Check(kP1BlockedByL1, p1BlockedByL1);
     take.Check(kP1PulseAfterClip, p1PulseAfterClip);
     take.Check(kCarriedThrough, carriedThrough);
     take.Check(kReportT1Crossings, reportT1Crossings);
     take.Check(kReportT2Crossings, reportT2Crossings);
-    take.Integer(kGsmNetwork, gsmNetwork, 0, limit::kMaxGsmNetwork);
+    number(kGsmNetwork, gsmNetwork, kGsmNetworkField);
     return take.failure();
 }
 
@@ -150,13 +155,12 @@ void GeneralSettingsForm::Store(ConfigImage& image) const {
 
     StorePin(image, pin);  // digits only, once taken
 
-    image[field::kReportPeriodLow] = static_cast<std::uint8_t>(reportPeriod & 0xFF);
-    image[field::kReportPeriodHigh] = static_cast<std::uint8_t>((reportPeriod >> 8) & 0xFF);
-    image[field::kT1Low] = static_cast<std::uint8_t>(t1Low);
-    image[field::kT1High] = static_cast<std::uint8_t>(t1High);
-    image[field::kT2Low] = static_cast<std::uint8_t>(t2Low);
-    image[field::kT2High] = static_cast<std::uint8_t>(t2High);
-    image[field::kSmsLimit] = static_cast<std::uint8_t>(smsLimit);
+    StoreNumber(image, kReportPeriodField, reportPeriod);
+    StoreNumber(image, kT1LowField, t1Low);
+    StoreNumber(image, kT1HighField, t1High);
+    StoreNumber(image, kT2LowField, t2Low);
+    StoreNumber(image, kT2HighField, t2High);
+    StoreNumber(image, kSmsLimitField, smsLimit);
 
     image[field::kFunctionsA] = Bit(smsLimitActive, mask::kSmsLimitActive) |
                                 Bit(periodicReportActive, mask::kPeriodicReportActive) |
@@ -168,7 +172,7 @@ void GeneralSettingsForm::Store(ConfigImage& image) const {
                                 Bit(p1PulseAfterClip, mask::kP1PulseAfterClip) |
                                 Bit(reportT1Crossings, mask::kReportT1Crossings) |
                                 Bit(reportT2Crossings, mask::kReportT2Crossings);
-    image[field::kGsmNetwork] = static_cast<std::uint8_t>(gsmNetwork);
+    StoreNumber(image, kGsmNetworkField, gsmNetwork);
 }
 
 }  // namespace telikon

@@ -10,16 +10,14 @@
 #include "ConfigImage.h"
 #include "DataExchange.h"
 #include "EditorIds.h"
-#include "ImageLayout.h"
+#include "FieldCatalogue.h"
 
 namespace telikon {
 
 class GeneralSettingsForm {
   public:
-    static constexpr std::size_t kPhoneLength = limit::kPhoneTextLength;
-    static constexpr std::size_t kPinLength = field::kPin.length;
-    static constexpr int kThresholdLow = limit::kThresholdMin;
-    static constexpr int kThresholdHigh = limit::kThresholdMax;  // the highest value shown again
+    static constexpr std::size_t kPhoneLength = CatalogueField("phone1").maxLength;
+    static constexpr std::size_t kPinLength = CatalogueField("pin").maxLength;
 
     static constexpr std::string_view kBadPhoneNumber = "Niewłaściwy numer telefonu !";
     static constexpr std::string_view kBadPin = "PIN może zawierać tylko cyfry !";

@@ -4,17 +4,9 @@
 #include <cstdint>
 
 #include "Cp1250.h"
-#include "ImageLayout.h"
 #include "SmsText.h"
 
 namespace telikon {
-
-static_assert(SmsTextsForm::kFields[0].offset == field::kSmsL1Off &&
-              SmsTextsForm::kFields[1].offset == field::kSmsL1On &&
-              SmsTextsForm::kFields[2].offset == field::kSmsL2Off &&
-              SmsTextsForm::kFields[3].offset == field::kSmsL2On &&
-              SmsTextsForm::kFields[4].offset == field::kSmsReport &&
-              SmsTextsForm::kMaxStoredBytes == field::kSmsFieldSize);
 
 std::string SmsTextsForm::TooLongMessage(std::string_view name) {
     return "Tekst \"" + std::string(name) + "\" za długi.\nMax. 40 znaków !";

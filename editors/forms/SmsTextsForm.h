@@ -11,6 +11,7 @@
 #include "ConfigImage.h"
 #include "DataExchange.h"
 #include "EditorIds.h"
+#include "FieldCatalogue.h"
 
 namespace telikon {
 
@@ -22,15 +23,15 @@ struct SmsTextField {
 
 class SmsTextsForm {
   public:
-    static constexpr std::size_t kMaxStoredBytes = 40;
+    static constexpr std::size_t kMaxStoredBytes = CatalogueField("sms_report").maxLength;
 
     // The five texts in the order of their offsets, which is the order they are checked in.
     static constexpr std::array<SmsTextField, 5> kFields{{
-        {50, sms_id::kL1Off, "L1-wyłączenie"},
-        {90, sms_id::kL1On, "L1-WŁĄCZENIE"},
-        {130, sms_id::kL2Off, "L2-wyłączenie"},
-        {170, sms_id::kL2On, "L2-WŁĄCZENIE"},
-        {210, sms_id::kReport, "RAPORT"},
+        {CatalogueField("sms_l1_off").bytes.offset, sms_id::kL1Off, "L1-wyłączenie"},
+        {CatalogueField("sms_l1_on").bytes.offset, sms_id::kL1On, "L1-WŁĄCZENIE"},
+        {CatalogueField("sms_l2_off").bytes.offset, sms_id::kL2Off, "L2-wyłączenie"},
+        {CatalogueField("sms_l2_on").bytes.offset, sms_id::kL2On, "L2-WŁĄCZENIE"},
+        {CatalogueField("sms_report").bytes.offset, sms_id::kReport, "RAPORT"},
     }};
 
     // Every bound edit in the order of the exchange; the hidden ones stay empty.

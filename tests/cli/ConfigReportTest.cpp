@@ -25,8 +25,8 @@ ConfigImage SampleImage() {
     EncodeSmsText("bell\x07 \"q\"", &image[field::kSmsReport]);
     image[field::InputLineOffset(1)] = 0x35;
     image[field::InputLineOffset(10)] = 0xC8;  // only bits without a meaning
-    image[field::kReportPeriodLow] = 0x2C;
-    image[field::kReportPeriodHigh] = 0x01;
+    image[field::kReportPeriod.offset] = 0x2C;
+    image[field::kReportPeriod.offset + 1] = 0x01;
     image[field::kClipFlags] = 0xFF;
     image[field::kT1Low] = static_cast<std::uint8_t>(-50);
     image[field::kT1High] = 120;

@@ -100,8 +100,8 @@ class EditorsFromConsoleTest : public QObject {
                            period->insert("300");
                            PressOk(editor);
                        });
-        QCOMPARE(main.Image()[field::kReportPeriodLow], std::uint8_t(0x2C));
-        QCOMPARE(main.Image()[field::kReportPeriodHigh], std::uint8_t(0x01));
+        QCOMPARE(main.Image()[field::kReportPeriod.offset], std::uint8_t(0x2C));
+        QCOMPARE(main.Image()[field::kReportPeriod.offset + 1], std::uint8_t(0x01));
         QCOMPARE(main.Image()[field::kClipFlags], mask::kAnyNumber);
     }
 };

@@ -267,8 +267,8 @@ TEST(GeneralSettingsForm, NumbersAreStoredInTheirByteOrder) {
             v.texts[kSmsLimit] = "255";
             v.texts[kGsmNetwork] = "99";
         }));
-        EXPECT_EQ(image[field::kReportPeriodLow], c.low);
-        EXPECT_EQ(image[field::kReportPeriodHigh], c.high);
+        EXPECT_EQ(image[field::kReportPeriod.offset], c.low);
+        EXPECT_EQ(image[field::kReportPeriod.offset + 1], c.high);
         EXPECT_EQ(image[field::kSmsLimit], 255);
         EXPECT_EQ(image[field::kGsmNetwork], 99);
     }
