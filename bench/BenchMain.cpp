@@ -283,10 +283,10 @@ bool MeasureStation(const std::string& emulatorProgram) {
     std::printf("  programmed     %zu of %d  %s\n", summary.counts.programmed, kBenches,
                 all ? "ok" : "MISSING");
     std::printf("  wall time      %9.1f ms   one unit's minimum %9.1f ms   over it %+6.2f %%  %s\n",
-                wallMs, oneUnitMs, overPercent, overPercent <= 5.0 ? "ok (<= 5 %)" : "OVER 5 %");
+                wallMs, oneUnitMs, overPercent, overPercent <= 2.0 ? "ok (<= 2 %)" : "OVER 2 %");
     std::printf("  CPU time       %9.1f ms   %.3f %% of wall time  %s\n", cpuMs, cpuPercent,
                 cpuPercent < 2.0 ? "ok (< 2 %)" : "OVER 2 %");
-    return all && overPercent <= 5.0 && cpuPercent < 2.0;
+    return all && overPercent <= 2.0 && cpuPercent < 2.0;
 }
 
 int Main(int argc, char** argv) {

@@ -32,7 +32,7 @@ struct CommandContext {
 
 // new, show, diff
 void AddFileCommands(CLI::App& app, CommandContext& context);
-// version, read, send
+// version, read, send, verify
 void AddModuleCommands(CLI::App& app, CommandContext& context);
 // ports, ports assign, ports unassign
 void AddPortCommands(CLI::App& app, CommandContext& context);

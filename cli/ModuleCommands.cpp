@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "Checksum.h"
 #include "Commands.h"
 #include "ConfigFile.h"
+#include "ConfigReport.h"
+#include "ImageAsSent.h"
 #include "ModuleOperations.h"
 #include "PortName.h"
 #include "SerialLink.h"
@@ -127,6 +130,24 @@ void AddRead(CLI::App& app, CommandContext& context) {
     });
 }
 
+// Loads the file a command takes to a module; a file that cannot be used is bad input, and
+// `untouched` says what was not done with the module.
+bool LoadForModule(const std::string& file, ConfigImage& image, CommandContext& context,
+                   const char* untouched) {
+    const ReadStatus loaded = ReadConfigFile(PathFromUtf8(file), image);
+    switch (loaded.code()) {
+        case ReadResult::Accepted:
+            return true;
+        case ReadResult::NotOpened:
+            context.Fail(kExitBadInput, file + ": cannot open: " + loaded.reason());
+            return false;
+        case ReadResult::Rejected:
+            context.Fail(kExitBadInput, file + ": " + loaded.reason() + "; " + untouched);
+            return false;
+    }
+    return false;
+}
+
 void AddSend(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("send", "Send a configuration file to a module");
     auto port = std::make_shared<PortOption>();
@@ -139,16 +160,8 @@ void AddSend(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        const ReadStatus loaded = ReadConfigFile(PathFromUtf8(*file), image);
-        switch (loaded.code()) {
-            case ReadResult::Accepted:
-                break;
-            case ReadResult::NotOpened:
-                context.Fail(kExitBadInput, *file + ": cannot open: " + loaded.reason());
-                return;
-            case ReadResult::Rejected:
-                context.Fail(kExitBadInput, *file + ": " + loaded.reason() + "; nothing was sent");
-                return;
+        if (!LoadForModule(*file, image, context, "nothing was sent")) {
+            return;
         }
         SerialLink link;
         TerminalEvents events = EventsFor(context);
@@ -160,12 +173,88 @@ void AddSend(CLI::App& app, CommandContext& context) {
     });
 }
 
+// The module holds no checksum, and the two images differ only where the module was read: both
+// get one stored checksum that fits neither, so that the checksum field, which describes a file,
+// never tells them apart.
+void StoreChecksumFittingNeither(ConfigImage& a, ConfigImage& b) {
+    const std::uint16_t ofB = ComputeImageChecksum(b);
+    std::uint16_t value = ComputeImageChecksum(a) + 1;
+    value += value == ofB ? 1 : 0;
+    for (ConfigImage* image : {&a, &b}) {
+        (*image)[field::kChecksumHigh] = static_cast<std::uint8_t>(value >> 8);
+        (*image)[field::kChecksumLow] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+}
+
+std::size_t DifferingFields(const ConfigImage& a, const ConfigImage& b) {
+    const std::vector<ReportItem> fieldsOfA = DescribeImage(a);
+    const std::vector<ReportItem> fieldsOfB = DescribeImage(b);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < fieldsOfA.size() && i < fieldsOfB.size(); ++i) {
+        count += fieldsOfA[i].value != fieldsOfB[i].value ? 1 : 0;
+    }
+    return count;
+}
+
+void AddVerify(CLI::App& app, CommandContext& context) {
+    auto* command = app.add_subcommand(
+        "verify",
+        "Read a module and compare it with a configuration file (exit 1 when they differ)");
+    command->footer(
+        "Compares every byte a send writes and a read covers, with the file's bytes 4 and 5 as 0\n"
+        "(a send always writes them so). A module that differs is listed field by field as\n"
+        "telikon diff lists two files, the file's value first. Exit status: 0 when the module\n"
+        "holds the file, 1 when it differs or could not be read, 2 for a file that cannot be\n"
+        "used.");
+    auto port = std::make_shared<PortOption>();
+    auto file = std::make_shared<std::string>();
+    AddPortOption(*command, port);
+    command->add_option("file", *file, "The .tkn file to compare with")->required();
+    command->callback([&context, port, file] {
+        const auto name = ResolvePort(port->text, context);
+        if (!name) {
+            return;
+        }
+        ConfigImage image{};
+        if (!LoadForModule(*file, image, context, "the module was not read")) {
+            return;
+        }
+        SerialLink link;
+        TerminalEvents events = EventsFor(context);
+        const ModuleRead read = ReadConfiguration(link, ConfigImage{}, *name, events);
+        events.Finish();
+        if (!read.result.ok()) {
+            context.exitCode = kExitFailed;
+            return;
+        }
+        // Only the bytes the module was read in can differ.
+        ConfigImage expected = ImageAsSent(image);
+        ConfigImage found = expected;
+        CopySentAndReadBack(read.image, found);
+        StoreChecksumFittingNeither(expected, found);
+        const std::vector<std::string> lines = DiffImages(expected, found);
+        if (lines.empty()) {
+            context.out << "The module holds " << *file << ".\n";
+            return;
+        }
+        for (const std::string& line : lines) {
+            context.out << line << "\n";
+        }
+        const std::size_t fields = DifferingFields(expected, found);
+        context.out << "The module differs from " << *file << " in " << fields
+                    << (fields == 1 ? " field" : " fields")
+                    << (lines.size() > fields ? " and other bytes" : "") << ".\n";
+        context.exitCode = kExitFailed;
+    });
+}
+
 }  // namespace
 
 void AddModuleCommands(CLI::App& app, CommandContext& context) {
     AddVersion(app, context);
     AddRead(app, context);
     AddSend(app, context);
+    AddVerify(app, context);
 }
 
 }  // namespace telikon::cli

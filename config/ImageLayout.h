@@ -96,4 +96,42 @@ inline constexpr std::uint8_t kReportT2Crossings = 0x40;
 inline constexpr std::array<ByteRange, 3> kWriteRanges{{{3, 125}, {128, 121}, {480, 32}}};
 inline constexpr std::array<ByteRange, 3> kReadRanges{{{0, 128}, {128, 121}, {490, 32}}};
 
+namespace detail {
+
+template <std::size_t N>
+constexpr std::size_t OverlapCount(const std::array<ByteRange, N>& a,
+                                   const std::array<ByteRange, N>& b) {
+    std::size_t count = 0;
+    for (const ByteRange& x : a) {
+        for (const ByteRange& y : b) {
+            count += (x.offset > y.offset ? x.offset : y.offset) <
+                     (x.end() < y.end() ? x.end() : y.end());
+        }
+    }
+    return count;
+}
+
+template <std::size_t M, std::size_t N>
+constexpr std::array<ByteRange, M> Overlaps(const std::array<ByteRange, N>& a,
+                                            const std::array<ByteRange, N>& b) {
+    std::array<ByteRange, M> overlaps{};
+    std::size_t k = 0;
+    for (const ByteRange& x : a) {
+        for (const ByteRange& y : b) {
+            const std::size_t from = x.offset > y.offset ? x.offset : y.offset;
+            const std::size_t to = x.end() < y.end() ? x.end() : y.end();
+            if (from < to) {
+                overlaps[k++] = {from, to - from};
+            }
+        }
+    }
+    return overlaps;
+}
+
+}  // namespace detail
+
+// The bytes a send writes that a read covers, in address order: all a read-back can check.
+inline constexpr auto kSentAndReadBack =
+    detail::Overlaps<detail::OverlapCount(kWriteRanges, kReadRanges)>(kWriteRanges, kReadRanges);
+
 }  // namespace telikon

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Cp1250.h"
+#include "ImageAsSent.h"
 #include "ImageLayout.h"
 #include "SerialLink.h"
 
@@ -63,21 +64,27 @@ std::string BlockText(const char* prefix, std::size_t block, const char* suffix)
     return prefix + std::to_string(block) + suffix;
 }
 
+using StepKind = OperationStep::Kind;
+
+OperationStep BlockStep(StepKind kind, std::size_t block, int attempt = 0) {
+    return {kind, static_cast<int>(block), attempt};
+}
+
 // Writes one block and reads it back, up to four attempts. True when the module holds it.
 bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, OperationEvents& events,
                Progress& progress) {
     const ByteRange range = kWriteRanges[block - 1];
     std::array<std::uint8_t, 256> readBack{};
-    for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
-        if (attempt > 0) {
+    for (int attempt = 1; attempt <= kSendAttempts; ++attempt) {
+        if (attempt > 1) {
             progress.Grow(WriteCost(range) + ReadCost(range));
         }
+        const bool last = attempt == kSendAttempts;
+        events.Step(BlockStep(StepKind::WritingBlock, block, attempt));
         events.LogText(BlockText("Zapis bloku ", block, "...\r\n"));
         if (block == 1) {
             link.DrainInput();
-            // The module keeps its own values in bytes 4 and 5; a send always clears them.
-            std::fill_n(image.begin() + field::kModuleSideBytes.offset,
-                        field::kModuleSideBytes.length, 0);
+            ClearModuleSideBytes(image);
         }
         link.WriteBlock(image.data() + range.offset, BlockLength(range), BlockAddress(range));
         progress.Advance(WriteCost(range));
@@ -91,14 +98,22 @@ bool SendBlock(SerialLink& link, ConfigImage& image, std::size_t block, Operatio
         link.DrainInput();
         if (!readOk) {
             if (block == 1) {
+                if (!last) {
+                    events.Step(BlockStep(StepKind::BlockRetried, block, attempt));
+                }
                 continue;
             }
             events.Alert(BlockText("Błąd odczytu ", block, "."));
         } else if (std::equal(readBack.begin(), readBack.begin() + range.length,
                               image.begin() + range.offset)) {
+            events.Step(BlockStep(StepKind::BlockVerified, block, attempt));
             events.LogText("OK.\r\n");
             return true;
         }
+        if (!last) {
+            events.Step(BlockStep(StepKind::BlockRetried, block, attempt));
+        }
+        // Said after the last attempt too, as the log has always read.
         events.LogText("Ponowny zapis.\r\n");
         link.Pause(kRetryPause);
     }
@@ -119,21 +134,22 @@ std::string EepromFailureText() {
            (error ? std::string(".") : folder) + ".\r\n";
 }
 
-// Opens the port and makes sure a module answers; counts the exchange as done when it does.
+// Opens the port and makes sure a module answers, or takes the module that has just given
+// `answered` on the link left open; counts the exchange as done when a module is there.
 OperationResult Connect(SerialLink& link, const PortName& port, OperationEvents& events,
-                        Progress& progress) {
+                        Progress& progress, const VersionReply* answered = nullptr) {
+    events.Step({StepKind::Connecting});
     VersionReply reply{};
-    OperationResult result = link.ConnectToModule(port, events, reply);
+    OperationResult result = answered != nullptr ? link.TakeAnsweringModule(port, events, *answered)
+                                                 : link.ConnectToModule(port, events, reply);
     if (result.ok()) {
         progress.Advance(kConnectBytes);
     }
     return result;
 }
 
-}  // namespace
-
-OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
-                                  OperationEvents& events) {
+OperationResult Send(SerialLink& link, ConfigImage& image, const PortName& port,
+                     OperationEvents& events, const VersionReply* answered) {
     events.LogStarted(LogStart::Cleared);
     int total = kConnectBytes + kRestartBytes;
     for (const ByteRange& range : kWriteRanges) {
@@ -141,7 +157,7 @@ OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const Po
     }
     Progress progress(events, total);
 
-    OperationResult result = Connect(link, port, events, progress);
+    OperationResult result = Connect(link, port, events, progress, answered);
     if (!result.ok()) {
         return result;
     }
@@ -157,6 +173,7 @@ OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const Po
         }
     }
     events.LogText("Ładowanie konfiguracji zakończone.\r\n");
+    events.Step({StepKind::Restarting});
     events.LogText("Restart modułu z nową konfiguracją...");
     const bool restarted = link.SendRestart();
     progress.Advance(kRestartBytes);
@@ -171,6 +188,18 @@ OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const Po
     }
     link.Close();
     return result;
+}
+
+}  // namespace
+
+OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
+                                  OperationEvents& events) {
+    return Send(link, image, port, events, nullptr);
+}
+
+OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
+                                  const VersionReply& answered, OperationEvents& events) {
+    return Send(link, image, port, events, &answered);
 }
 
 ModuleRead ReadConfiguration(SerialLink& link, const ConfigImage& base, const PortName& port,
@@ -191,6 +220,7 @@ ModuleRead ReadConfiguration(SerialLink& link, const ConfigImage& base, const Po
     ConfigImage received = base;
     for (std::size_t block = 1; block <= kReadRanges.size(); ++block) {
         const ByteRange range = kReadRanges[block - 1];
+        events.Step(BlockStep(StepKind::ReadingBlock, block));
         events.LogText(BlockText("Odczyt bloku ", block, "...\r\n"));
         link.DrainInput();
         if (!link.ReadBlock(received.data() + range.offset, BlockLength(range),
@@ -204,6 +234,7 @@ ModuleRead ReadConfiguration(SerialLink& link, const ConfigImage& base, const Po
             return read;
         }
         progress.Advance(ReadCost(range));
+        events.Step(BlockStep(StepKind::BlockRead, block));
     }
     events.LogText("Odczyt konfiguracji zakończony.\r\n");
     link.Close();

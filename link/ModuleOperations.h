@@ -5,10 +5,9 @@
 #include "OperationEvents.h"
 #include "OperationResult.h"
 #include "PortName.h"
+#include "SerialLink.h"
 
 namespace telikon {
-
-class SerialLink;
 
 // The three module operations. Each opens the port, makes sure a module answers, does its work
 // and closes the port on every exit; it reports through `events` as it goes and returns what it
@@ -22,6 +21,13 @@ class SerialLink;
 // Clears image bytes 4 and 5 once connected, whatever the outcome.
 OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
                                   OperationEvents& events);
+
+// The same send over `link` left open on `port`, whose module has just given `answered` to a
+// version request (the station's presence probe): that answer stands for the connection, so the
+// module is not asked again, and the log reads as a plain send's. When the link is not open or
+// the answer is not a module's, connects as the plain send does.
+OperationResult SendConfiguration(SerialLink& link, ConfigImage& image, const PortName& port,
+                                  const VersionReply& answered, OperationEvents& events);
 
 struct ModuleRead {
     OperationResult result;

@@ -284,15 +284,36 @@ OperationResult SerialLink::ConnectToModule(const PortName& port, OperationEvent
         DrainInput();
         RequestVersion(reply);
         if (pending == 0 && IsModuleReply(reply)) {
-            OperationResult connected;
-            connected.moduleReply = reinterpret_cast<const char*>(reply.data());
-            return connected;
+            return Connected(reply);
         }
     }
     events.Alert("Brak połączenia.");
     events.LogText("Brak połączenia z modułem.\r\n");
     Close();
     return OperationResult::Failed(OperationFailure::NoConnection, "Brak połączenia.");
+}
+
+OperationResult SerialLink::TakeAnsweringModule(const PortName& port, OperationEvents& events,
+                                                const VersionReply& reply) {
+    if (!IsOpen() || pending != 0 || !IsModuleReply(reply)) {
+        VersionReply fresh{};
+        return ConnectToModule(port, events, fresh);
+    }
+    events_ = &events;
+    // What went wrong on the line before belongs to the requests before: the operation starts
+    // afresh, as after an Open.
+    writeErrorShown_ = false;
+    writeFailed_ = false;
+    events.LogText("Otwarcie portu " + port.label);
+    events.LogText("\r\n");
+    events.LogText("Nawiązywanie połączenia...\r\n");
+    return Connected(reply);
+}
+
+OperationResult SerialLink::Connected(const VersionReply& reply) {
+    OperationResult connected;
+    connected.moduleReply.assign(reply.begin(), std::find(reply.begin(), reply.end(), 0));
+    return connected;
 }
 
 bool SerialLink::WriteOneByte(std::uint8_t value) {

@@ -93,6 +93,12 @@ class SerialLink {
     // answer; otherwise the port is closed and the result says why.
     OperationResult ConnectToModule(const PortName& port, OperationEvents& events,
                                     VersionReply& reply);
+    // ConnectToModule for a link still open on `port` after `reply` came to RequestVersion:
+    // takes that module without asking again, logs what a connection logs, and sends the
+    // port-level alerts to `events` from now on, as a new Open would. When the link is not open,
+    // the request did not complete or `reply` is not a module's, connects as ConnectToModule.
+    OperationResult TakeAnsweringModule(const PortName& port, OperationEvents& events,
+                                        const VersionReply& reply);
 
     // True while a command runs and after one that did not complete; false after one that
     // completed and after every DrainInput.
@@ -101,6 +107,7 @@ class SerialLink {
     bool WriteFailed() const { return writeFailed_; }
 
   private:
+    static OperationResult Connected(const VersionReply& reply);
     bool WriteOneByte(std::uint8_t value);
     void Alert(const char* text);
     void ShowWriteErrorOnce();

@@ -1,12 +1,11 @@
 #include "Station.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "Checksum.h"
 #include "Cp1250.h"
-#include "ImageLayout.h"
+#include "ImageAsSent.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "UtcClock.h"
@@ -52,19 +51,43 @@ class InterruptiblePort final : public SerialPort {
     const std::atomic<int>* interrupts_;
 };
 
-// The events of one operation as the station shows them: the block being written, and the
-// first alert as the reason of a failure. Nobody is there to dismiss an alert: it only counts.
+// The events of a unit's send and read-back as the station shows them: where the send stands,
+// and the first alert as the reason of a failure. Nobody is there to dismiss an alert: it only
+// counts.
 class UnitEvents final : public OperationEvents {
   public:
     UnitEvents(StationDisplay& display, std::size_t port, std::string unit)
         : display_(display), port_(port), unit_(std::move(unit)) {}
 
+    // From here on the steps are the read-back's, shown as one: "verifying".
+    void ReadingBack() {
+        readingBack_ = true;
+        Show("verifying");
+    }
+
     void LogStarted(LogStart) override {}
-    void LogText(std::string_view text) override {
-        constexpr std::string_view kWriting = "Zapis bloku ";
-        if (text.starts_with(kWriting) && text.size() > kWriting.size()) {
-            display_.PortState(port_,
-                               unit_ + ": block " + std::string(text.substr(kWriting.size(), 1)));
+    void LogText(std::string_view) override {}
+    void Step(const OperationStep& step) override {
+        if (readingBack_) {
+            return;
+        }
+        using Kind = OperationStep::Kind;
+        switch (step.kind) {
+            case Kind::Connecting:
+                Show("connecting");
+                break;
+            case Kind::WritingBlock:
+                Show("block " + std::to_string(step.block) +
+                     (step.attempt > 1 ? ", attempt " + std::to_string(step.attempt) : ""));
+                break;
+            case Kind::Restarting:
+                Show("restarting");
+                break;
+            case Kind::BlockVerified:
+            case Kind::BlockRetried:
+            case Kind::ReadingBlock:
+            case Kind::BlockRead:
+                break;
         }
     }
     void Alert(std::string_view text) override {
@@ -75,10 +98,13 @@ class UnitEvents final : public OperationEvents {
     const std::string& FirstAlert() const { return firstAlert_; }
 
   private:
+    void Show(const std::string& state) { display_.PortState(port_, unit_ + ": " + state); }
+
     StationDisplay& display_;
     std::size_t port_;
     std::string unit_;
     std::string firstAlert_;
+    bool readingBack_ = false;
 };
 
 // Alerts of the probes (a settings failure, "Write error") are of no use to the operator.
@@ -114,6 +140,8 @@ class PortLoop {
                 break;
             }
             const UnitRow* unit = queue_.Take();
+            // An answer that had to wait for a unit is old news: the send asks the module again.
+            const bool answerFresh = unit != nullptr;
             // Every unit left may be on another port now; one may still come back failed.
             while (unit == nullptr && !Ending()) {
                 Show("module ready, no unit waiting");
@@ -123,7 +151,7 @@ class PortLoop {
             if (unit == nullptr) {
                 break;
             }
-            Program(*unit);
+            Program(*unit, answerFresh);
             setup_.display->Tally(queue_.Tally());
             if (!WaitForModule(/*present=*/false)) {
                 break;
@@ -139,7 +167,8 @@ class PortLoop {
     void Show(const std::string& state) { setup_.display->PortState(index_, state); }
 
     // Probes until a module answers (`present`) or has stopped answering; false when the
-    // station ends meanwhile.
+    // station ends meanwhile. A module that answered leaves the link open, its answer in
+    // `answer_`, so that the send can go on from it.
     bool WaitForModule(bool present) {
         int misses = 0;
         while (!Ending()) {
@@ -154,14 +183,10 @@ class PortLoop {
                     continue;
                 }
             }
-            VersionReply reply{};
-            link_.RequestVersion(reply);
-            const bool answered = !link_.IsPending() && SerialLink::IsModuleReply(reply);
+            link_.RequestVersion(answer_);
+            const bool answered = !link_.IsPending() && SerialLink::IsModuleReply(answer_);
             misses = answered ? 0 : misses + 1;
             if (present ? answered : misses >= kMissesForRemoval) {
-                if (present) {
-                    link_.Close();  // the operations open the port themselves
-                }
                 return true;
             }
             queue_.WaitForChange(kProbePause);
@@ -169,7 +194,7 @@ class PortLoop {
         return false;
     }
 
-    void Program(const UnitRow& row) {
+    void Program(const UnitRow& row, bool answerFresh) {
         Attempt attempt;
         attempt.unit = row.unit;
         attempt.port = port_.label;
@@ -184,13 +209,14 @@ class PortLoop {
         attempt.checksum = SentChecksum(image);
         attempt.image = ImageAsSent(image);
         attempt.startedAt = UtcNow();
-        Show(row.unit + ": connecting");
 
         UnitEvents events(*setup_.display, index_, row.unit);
-        const OperationResult sent = SendConfiguration(link_, image, port_, events);
+        const OperationResult sent = answerFresh
+                                         ? SendConfiguration(link_, image, port_, answer_, events)
+                                         : SendConfiguration(link_, image, port_, events);
         attempt.version = Cp1250ToUtf8(sent.moduleReply);
         if (sent.ok()) {
-            Show(row.unit + ": verifying");
+            events.ReadingBack();
             Verify(image, events, attempt);
         } else {
             attempt.outcome = OutcomeOfFailure(sent.failure);
@@ -227,22 +253,13 @@ class PortLoop {
             attempt.message = "read-back after the restart: " + read.result.message;
             return;
         }
-        for (const ByteRange& written : kWriteRanges) {
-            for (const ByteRange& covered : kReadRanges) {
-                const std::size_t from = std::max(written.offset, covered.offset);
-                const std::size_t to = std::min(written.end(), covered.end());
-                for (std::size_t i = from; i < to; ++i) {
-                    if (read.image[i] != sent[i]) {
-                        attempt.outcome = UnitOutcome::ReadBackDiffers;
-                        char text[96];
-                        std::snprintf(text, sizeof text,
-                                      "after the restart byte %zu reads %02X, %02X was sent", i,
-                                      read.image[i], sent[i]);
-                        attempt.message = text;
-                        return;
-                    }
-                }
-            }
+        if (const auto i = FirstSentAndReadBackDifference(read.image, sent)) {
+            attempt.outcome = UnitOutcome::ReadBackDiffers;
+            char text[96];
+            std::snprintf(text, sizeof text, "after the restart byte %zu reads %02X, %02X was sent",
+                          *i, read.image[*i], sent[*i]);
+            attempt.message = text;
+            return;
         }
         attempt.outcome = UnitOutcome::Programmed;
     }
@@ -252,17 +269,13 @@ class PortLoop {
     std::size_t index_;
     PortName port_;
     SerialLink link_;
+    VersionReply answer_{};  // the last probe's
     SilentEvents silent_;
     StationSummary& summary_;
     std::mutex& summaryMutex_;
 };
 
 }  // namespace
-
-ConfigImage ImageAsSent(ConfigImage image) {
-    std::fill_n(image.begin() + field::kModuleSideBytes.offset, field::kModuleSideBytes.length, 0);
-    return image;
-}
 
 std::string SentChecksum(ConfigImage image) {
     char text[8];

@@ -55,8 +55,6 @@ struct StationSummary {
 // byte both covered; record the attempt; wait until the module is taken off.
 StationSummary RunStation(const StationSetup& setup);
 
-// The image as a send writes it: bytes 4 and 5, which the module keeps for itself, cleared.
-ConfigImage ImageAsSent(ConfigImage image);
 // The image checksum of ImageAsSent(image), as "1A2B".
 std::string SentChecksum(ConfigImage image);
 

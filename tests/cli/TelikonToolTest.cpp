@@ -149,7 +149,8 @@ TEST(TelikonToolTest, HelpForEveryCommand) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
                                                  {"new", "--help"},
                                                  {"show", "-h"},
-                                                 {"diff", "--help"}}) {
+                                                 {"diff", "--help"},
+                                                 {"verify", "--help"}}) {
         const ToolRun run = Telikon(dir, args);
         EXPECT_EQ(run.code, 0);
         EXPECT_NE(run.out.find("Usage: telikon"), std::string::npos) << run.out;

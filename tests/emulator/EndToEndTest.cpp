@@ -23,6 +23,7 @@
 #include "ConfigFile.h"
 #include "EmulatorFiles.h"
 #include "EmulatorProcess.h"
+#include "ImageLayout.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -148,6 +149,61 @@ TEST_F(EndToEnd, SendLandsInTheModuleAndRestartsIt) {
         tail += static_cast<char>(it->byte);
     }
     EXPECT_EQ(tail, "x!!!\r");
+}
+
+TEST_F(EndToEnd, VerifyAfterASendFindsTheFile) {
+    StartEmulator({});
+    ConfigImage image = Distinct();  // bytes 4 and 5 not 0: the send clears them
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
+    ASSERT_EQ(Telikon(dir_, {"send", "--port", port_, "c.tkn"}).code, 0);
+
+    const ToolRun run = Telikon(dir_, {"verify", "--port", port_, "c.tkn"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "Otwarcie portu " + port_ +
+                  "\nNawiązywanie połączenia...\nOdczyt bloku 1...\nOdczyt bloku 2...\n"
+                  "Odczyt bloku 3...\nOdczyt konfiguracji zakończony.\nThe module holds c.tkn.\n");
+}
+
+TEST_F(EndToEnd, VerifyListsTheFieldsAModuleHoldsOtherwise) {
+    // Bytes 4 and 5 already 0: the file's checksum holds for the file as sent, and the module,
+    // which keeps none, must not be said to differ in it.
+    ConfigImage image = Distinct();
+    image[4] = image[5] = 0;
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
+    ConfigImage memory = image;
+    memory[1] ^= 0xFF;    // the module's own byte, never written
+    memory[300] ^= 0xFF;  // neither written nor read
+    memory[field::kT1Low] = 20;
+    memory[field::kSmsLimit] ^= 0x01;
+    ASSERT_TRUE(WriteFileAtomically(dir_ / "module.bin", memory).ok());
+    StartEmulator({"--image", (dir_ / "module.bin").string()});
+
+    const ToolRun run = Telikon(dir_, {"verify", "--port", port_, "c.tkn"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "");
+    const std::string read = "Odczyt konfiguracji zakończony.\n";
+    const auto end = run.out.find(read);
+    ASSERT_NE(end, std::string::npos) << run.out;
+    const std::string report = run.out.substr(end + read.size());
+    EXPECT_EQ(Count(report, "\n"), 3) << report;
+    EXPECT_NE(report.find("-103 °C (poza -40...120, edytor pokaże 5) -> 20 °C\n"),
+              std::string::npos)
+        << report;  // the file's value first
+    EXPECT_EQ(Count(report, " -> "), 2) << report;
+    EXPECT_TRUE(report.ends_with("\nThe module differs from c.tkn in 2 fields.\n")) << report;
+}
+
+TEST_F(EndToEnd, VerifyWithoutAModuleFailsAsAReadDoes) {
+    StartEmulator({"--fault", "silent"});
+    ConfigImage image = Distinct();
+    ASSERT_TRUE(WriteConfigFile(dir_ / "c.tkn", image).ok());
+    const ToolRun run = Telikon(dir_, {"verify", "--port", port_, "c.tkn"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Brak połączenia.\n");
+    EXPECT_EQ(run.out, "Otwarcie portu " + port_ +
+                           "\nNawiązywanie połączenia...\nBrak połączenia z modułem.\n");
 }
 
 TEST_F(EndToEnd, ReadWithEepromSavesTheReadRangesAndTheDump) {
@@ -380,6 +436,7 @@ TEST_F(EndToEnd, BadInputIsRefusedBeforeThePortIsTouched) {
     const std::vector<std::vector<std::string>> cases = {
         {"send", "--port", port_, "bad.tkn"},
         {"send", "--port", port_, "missing.tkn"},
+        {"verify", "--port", port_, "bad.tkn"},
         {"send", "--port", "COM0", "bad.tkn"},
         {"version", "--port", "COM10"},
         {"version", "--port", "ttyS0"},

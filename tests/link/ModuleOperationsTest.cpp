@@ -313,6 +313,121 @@ TEST_F(OperationsTest, SendReportsProgressUpToTheEnd) {
               events.progress.front().second);  // grew with the retry
 }
 
+// The steps say what the log says, as data: each attempt of a block, a retry only when another
+// attempt follows, and nothing more once an operation has failed.
+TEST_F(OperationsTest, StepsFollowTheOperation) {
+    using Kind = OperationStep::Kind;
+    const OperationStep connecting{Kind::Connecting};
+    const auto writing = [](int block, int attempt) {
+        return OperationStep{Kind::WritingBlock, block, attempt};
+    };
+    const auto verified = [](int block, int attempt) {
+        return OperationStep{Kind::BlockVerified, block, attempt};
+    };
+    const auto retried = [](int block, int attempt) {
+        return OperationStep{Kind::BlockRetried, block, attempt};
+    };
+    const auto reading = [](int block) { return OperationStep{Kind::ReadingBlock, block}; };
+    const auto read = [](int block) { return OperationStep{Kind::BlockRead, block}; };
+    struct Case {
+        const char* name;
+        std::function<void(FakeModule&)> bend;
+        bool send;
+        std::vector<OperationStep> steps;
+    };
+    const std::vector<Case> cases{
+        {"send, block 2 written twice",
+         [](FakeModule& m) {
+             m.storeWrite = [](const FakeModule::Frame& f) {
+                 return !(f.address == 128 && f.index == 1);
+             };
+         },
+         true,
+         {connecting, writing(1, 1), verified(1, 1), writing(2, 1), retried(2, 1), writing(2, 2),
+          verified(2, 2), writing(3, 1), verified(3, 1), OperationStep{Kind::Restarting}}},
+        {"send, block 1 never read back",
+         [](FakeModule& m) { m.bendRead = ShortRepliesAt(3); },
+         true,
+         {connecting, writing(1, 1), retried(1, 1), writing(1, 2), retried(1, 2), writing(1, 3),
+          retried(1, 3), writing(1, 4)}},
+        {"send, no module", [](FakeModule& m) { m.silent = true; }, true, {connecting}},
+        {"read",
+         [](FakeModule&) {},
+         false,
+         {connecting, reading(1), read(1), reading(2), read(2), reading(3), read(3)}},
+        {"read, block 2 never comes",
+         [](FakeModule& m) { m.bendRead = ShortRepliesAt(128); },
+         false,
+         {connecting, reading(1), read(1), reading(2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeSerialLine line(clock);
+        FakeModule module(line);
+        SerialLink link(line.Factory(), clock);
+        RecordingEvents events;
+        c.bend(module);
+        if (c.send) {
+            (void)SendConfiguration(link, image, port, events);
+        } else {
+            (void)ReadConfiguration(link, image, port, events);
+        }
+        EXPECT_EQ(events.steps, c.steps);
+    }
+}
+
+// The station's probe has just been answered on the open link: the send takes that module as
+// its connection and logs as a plain send, unless the answer cannot stand for one.
+TEST_F(OperationsTest, SendOnAProbesAnswerAsksAgainOnlyWhenItMust) {
+    struct Case {
+        const char* name;
+        std::string probeReply;
+        bool closedSince;
+        int versionRequests;  // the probe's included
+    };
+    const std::vector<Case> cases{
+        {"answered", "TELIKv2.1", false, 1},
+        {"port closed since", "TELIKv2.1", true, 2},
+        {"not a module's answer", "TELIKV2.1", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeSerialLine line(clock);
+        FakeModule module(line);
+        SerialLink link(line.Factory(), clock);
+        RecordingEvents events;
+        module.versionReplies = {c.probeReply};
+        ASSERT_TRUE(link.Open(port, events).ok());
+        VersionReply reply{};
+        link.RequestVersion(reply);
+        if (c.closedSince) {
+            link.Close();
+        }
+        ConfigImage sent = image;
+        const OperationResult result = SendConfiguration(link, sent, port, reply, events);
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(result.moduleReply, "TELIKv2.1");
+        EXPECT_EQ(module.Count(FakeModule::Command::Version), c.versionRequests);
+        EXPECT_EQ(events.log, std::string(kConnected) +
+                                  "Zapis bloku 1...\r\nWeryfikacja ...OK.\r\n"
+                                  "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"
+                                  "Zapis bloku 3...\r\nWeryfikacja ...OK.\r\n"
+                                  "Ładowanie konfiguracji zakończone.\r\n"
+                                  "Restart modułu z nową konfiguracją...OK.\r\n");
+        EXPECT_EQ(events.steps.front(), OperationStep{OperationStep::Kind::Connecting});
+        EXPECT_EQ(events.progress.back().first, events.progress.back().second);
+        // Block 1 is written only after a drain, however the module was found.
+        EXPECT_TRUE(std::any_of(line.reads.begin(), line.reads.end(), [&](const auto& read) {
+            return read.timeout == std::chrono::milliseconds(740) &&
+                   read.afterWrites == static_cast<std::size_t>(c.versionRequests);
+        }));
+        EXPECT_EQ(module.restarts, 1);
+        EXPECT_FALSE(line.isOpen);
+    }
+}
+
 TEST_F(OperationsTest, ReadReplacesTheThreeReadRangesOnly) {
     const ConfigImage before = image;
     ASSERT_TRUE(Read());

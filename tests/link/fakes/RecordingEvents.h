@@ -10,7 +10,7 @@
 namespace telikon::testing {
 
 // Stands in for the window or the terminal: keeps the log since it last began, every alert,
-// every progress report, and one journal of everything in the order it came.
+// every progress report and step, and one journal of everything in the order it came.
 class RecordingEvents final : public OperationEvents {
   public:
     void LogStarted(LogStart how) override {
@@ -26,11 +26,14 @@ class RecordingEvents final : public OperationEvents {
         journal.push_back("alert: " + std::string(text));
     }
     void Progress(int done, int total) override { progress.emplace_back(done, total); }
+    // Steps are kept apart from the journal, which tells the texts' order.
+    void Step(const OperationStep& step) override { steps.push_back(step); }
 
     std::string log;
     std::vector<std::string> alerts;
     std::vector<std::string> journal;
     std::vector<std::pair<int, int>> progress;
+    std::vector<OperationStep> steps;
 };
 
 }  // namespace telikon::testing
