@@ -1,19 +1,21 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "AdapterHint.h"
 #include "Checksum.h"
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "ConfigReport.h"
 #include "ImageAsSent.h"
 #include "ModuleOperations.h"
+#include "PortAssignments.h"
+#include "PortDiscovery.h"
 #include "PortName.h"
 #include "SerialLink.h"
 #include "Terminal.h"
@@ -23,11 +25,8 @@
 namespace telikon::cli {
 
 std::optional<PortName> ResolvePort(const std::string& text, CommandContext& context) {
-    if (text.size() == 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
-        std::toupper(static_cast<unsigned char>(text[1])) == 'O' &&
-        std::toupper(static_cast<unsigned char>(text[2])) == 'M' && text[3] >= '1' &&
-        text[3] <= '9') {
-        return PortForNumber(text[3] - '0');
+    if (const std::optional<int> number = ParseComNumber(text)) {
+        return PortForNumber(*number);
     }
     if (text.find_first_of("/\\") != std::string::npos) {
         return PortForDevice(text);
@@ -43,6 +42,27 @@ TerminalEvents EventsFor(CommandContext& context) {
     const bool outIsTerminal = &context.out == &std::cout && IsTerminal(StandardStream::Output);
     const bool showBar = &context.err == &std::cerr && IsTerminal(StandardStream::Error);
     return TerminalEvents(context.out, context.err, outIsTerminal, showBar);
+}
+
+// After a port that did not open or stayed silent, the log points at an adapter plugged in
+// elsewhere, as the window's does.
+void HintAtAdapter(const OperationResult& result, const PortName& tried, OperationEvents& events) {
+    if (!AnotherPortMayBeRight(result.failure)) {
+        return;
+    }
+    const auto discovery = MakeSystemPortDiscovery();
+    if (!discovery) {
+        return;
+    }
+    // Read without a report: a problem with the file was told when the port was resolved (a
+    // damaged one has been moved aside since), and a file that cannot be read assigns nothing.
+    PortAssignments assignments;
+    [[maybe_unused]] const AssignmentsStatus told =
+        LoadPortAssignments(PortAssignmentsPath(), assignments);
+    if (const auto hint =
+            AdapterHint(tried, discovery->ListPorts(), assignments, HintAudience::Tool)) {
+        events.LogText(*hint);
+    }
 }
 
 struct PortOption {
@@ -70,6 +90,7 @@ void AddVersion(CLI::App& app, CommandContext& context) {
         SerialLink link;
         TerminalEvents events = EventsFor(context);
         const OperationResult result = QueryModuleVersion(link, *name, events);
+        HintAtAdapter(result, *name, events);
         events.Finish();
         if (!result.ok()) {
             context.exitCode = kExitFailed;
@@ -108,6 +129,7 @@ void AddRead(CLI::App& app, CommandContext& context) {
         SerialLink link;
         TerminalEvents events = EventsFor(context);
         ModuleRead read = ReadConfiguration(link, ConfigImage{}, *name, events);
+        HintAtAdapter(read.result, *name, events);
         // The dump comes before the save, as the console writes it at the end of its read.
         const bool dumped =
             !read.result.ok() || !*eeprom || WriteEepromDump(read.image, events).ok();
@@ -166,6 +188,7 @@ void AddSend(CLI::App& app, CommandContext& context) {
         SerialLink link;
         TerminalEvents events = EventsFor(context);
         const OperationResult result = SendConfiguration(link, image, *name, events);
+        HintAtAdapter(result, *name, events);
         events.Finish();
         if (!result.ok()) {
             context.exitCode = kExitFailed;

@@ -2,7 +2,6 @@
 
 #include <grp.h>
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,31 +15,6 @@
 
 namespace telikon::cli {
 namespace {
-
-// "COM1".."COM9" in any letter case; nothing for anything else (COM0, COM10, LPT1).
-std::optional<int> PortNumber(const std::string& text) {
-    if (text.size() != 4 || text[3] < '1' || text[3] > '9') {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) {
-            return std::nullopt;
-        }
-    }
-    return text[3] - '0';
-}
-
-// The COM number that opens this port now, taking the environment, the assignments and the
-// defaults in the order the module commands do.
-std::optional<int> ComFor(const PortDescription& port, const PortAssignments& assignments) {
-    for (int n = 1; n <= kPortNumbers; ++n) {
-        const std::string device = PortForNumber(n, assignments).device;
-        if (device == port.device || (port.byId && device == *port.byId)) {
-            return n;
-        }
-    }
-    return std::nullopt;
-}
 
 // Why this user may not open the port, as far as the node's group tells.
 std::string AccessText(const PortDescription& port) {
@@ -67,7 +41,7 @@ void ListPorts(CommandContext& context, bool json) {
     if (json) {
         nlohmann::json list = nlohmann::json::array();
         for (const PortDescription& port : ports) {
-            const std::optional<int> com = ComFor(port, assignments);
+            const std::optional<int> com = ComNumberOf(port, assignments);
             list.push_back({
                 {"device", port.device},
                 {"by_id", OrNull(port.byId)},
@@ -86,7 +60,7 @@ void ListPorts(CommandContext& context, bool json) {
         return;
     }
     for (const PortDescription& port : ports) {
-        const std::optional<int> com = ComFor(port, assignments);
+        const std::optional<int> com = ComNumberOf(port, assignments);
         context.out << (com ? "COM" + std::to_string(*com) : std::string("-   ")) << "  "
                     << port.device << "  " << port.byId.value_or("-") << "  "
                     << DescribeAdapter(port) << "  " << AccessText(port) << '\n';
@@ -115,7 +89,7 @@ struct AssignArguments {
 };
 
 void Assign(CommandContext& context, const AssignArguments& arguments) {
-    const std::optional<int> number = PortNumber(arguments.port);
+    const std::optional<int> number = ParseComNumber(arguments.port);
     if (!number) {
         context.Fail(kExitBadInput, "'" + arguments.port + "' is not a port: give COM1 to COM9");
         return;
@@ -140,7 +114,7 @@ void Assign(CommandContext& context, const AssignArguments& arguments) {
 }
 
 void Unassign(CommandContext& context, const std::string& text) {
-    const std::optional<int> number = PortNumber(text);
+    const std::optional<int> number = ParseComNumber(text);
     if (!number) {
         context.Fail(kExitBadInput, "'" + text + "' is not a port: give COM1 to COM9");
         return;

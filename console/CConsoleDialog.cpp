@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "AdapterHint.h"
 #include "AppIcon.h"
 #include "CAboutDialog.h"
 #include "CAssignPortsDialog.h"
@@ -299,23 +300,14 @@ void CConsoleDialog::ShowPortDescriptions() {
 }
 
 void CConsoleDialog::AddAdapterHint(const OperationResult& result) {
-    if (result.failure != OperationFailure::PortNotOpened &&
-        result.failure != OperationFailure::NoConnection)
+    if (!AnotherPortMayBeRight(result.failure))
         return;
     ports_->Refresh();
-    const PortDescription* selected = ports_->Find(PortForNumber(selectedPort_).device);
-    for (const PortDescription& port : ports_->Ports()) {
-        if (!port.vid || (selected != nullptr && selected->device == port.device))
-            continue;
-        PortDescription unnumbered = port;
-        unnumbered.serial.reset();
-        std::string name = DescribeAdapter(unnumbered);
-        if (port.serial)
-            name += ", " + *port.serial;
-        log_.AppendToPane("Wykryto adapter " + port.device + " (" + name +
-                          "): przypisz go w menu Port COM.\r\n");
+    const PortAssignments assignments = CurrentPortAssignments();
+    if (const auto hint = AdapterHint(PortForNumber(selectedPort_, assignments), ports_->Ports(),
+                                      assignments, HintAudience::Window)) {
+        log_.AppendToPane(*hint);
         RefreshPane();
-        return;
     }
 }
 

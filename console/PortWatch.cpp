@@ -48,25 +48,7 @@ void PortWatch::OnMonitor() {
 }
 
 const PortDescription* PortWatch::Find(const std::string& device) const {
-    for (const PortDescription& port : ports_) {
-        if (port.device == device || port.byId == device)
-            return &port;
-    }
-    // A link of another name (by-path, a link of the user's own) to a detected node.
-    std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(device, error))) {
-        std::filesystem::path target = std::filesystem::read_symlink(device, error);
-        if (!error) {
-            if (target.is_relative())
-                target = std::filesystem::path(device).parent_path() / target;
-            const std::string resolved = target.lexically_normal().string();
-            for (const PortDescription& port : ports_) {
-                if (port.device == resolved)
-                    return &port;
-            }
-        }
-    }
-    return nullptr;
+    return FindPort(ports_, device);
 }
 
 QString PortWatch::PortText(int number, const PortName& port) const {

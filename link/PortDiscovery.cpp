@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "PortAssignments.h"
+#include "PortName.h"
+
 namespace telikon {
 
 namespace {
@@ -29,21 +32,49 @@ std::string ResolvedLinks(const std::string& device) {
 }  // namespace
 
 std::optional<PortDescription> PortDiscovery::Describe(const std::string& device) {
-    if (device.empty()) {
-        return std::nullopt;
-    }
-    const std::string resolved = ResolvedLinks(device);
-    for (PortDescription& port : ListPorts()) {
-        if (port.device == device || port.device == resolved || port.byId == device) {
-            return std::move(port);
-        }
+    const std::vector<PortDescription> ports = ListPorts();
+    if (const PortDescription* port = FindPort(ports, device)) {
+        return *port;
     }
     return std::nullopt;
 }
 
-std::optional<PortDescription> DescribePort(const std::string& device) {
+const PortDescription* FindPort(const std::vector<PortDescription>& ports,
+                                const std::string& device) {
+    if (device.empty()) {
+        return nullptr;
+    }
+    for (const PortDescription& port : ports) {
+        if (port.device == device || port.byId == device) {
+            return &port;
+        }
+    }
+    const std::string resolved = ResolvedLinks(device);
+    for (const PortDescription& port : ports) {
+        if (port.device == resolved) {
+            return &port;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<PortDescription> DescribePort(const std::string& name) {
     const auto discovery = MakeSystemPortDiscovery();
-    return discovery ? discovery->Describe(device) : std::nullopt;
+    if (!discovery) {
+        return std::nullopt;
+    }
+    const std::optional<int> number = ParseComNumber(name);
+    return discovery->Describe(number ? PortForNumber(*number).device : name);
+}
+
+std::optional<int> ComNumberOf(const PortDescription& port, const PortAssignments& assignments) {
+    for (int n = 1; n <= kPortNumbers; ++n) {
+        const std::string device = PortForNumber(n, assignments).device;
+        if (device == port.device || (port.byId && device == *port.byId)) {
+            return n;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string DescribeAdapter(const PortDescription& port) {

@@ -7,6 +7,9 @@
 
 #include "PortDescription.h"
 
+// A serial port's identity: which listed port a name means, which COM number opens it, and how
+// the user is told about it.
+
 namespace telikon {
 
 // The serial ports the system knows, described without opening any of them. One implementation
@@ -19,8 +22,8 @@ class PortDiscovery {
     // built-in port names without hardware are left out.
     virtual std::vector<PortDescription> ListPorts() = 0;
 
-    // The port that `device` names (a device node or a stable link to one), or nothing when it
-    // is no port of the list.
+    // The port that `device` names (as FindPort takes it), or nothing when it is no port of the
+    // list.
     virtual std::optional<PortDescription> Describe(const std::string& device);
 };
 
@@ -43,8 +46,21 @@ std::unique_ptr<PortDiscovery> MakeSystemPortDiscovery();
 // Null where the system offers no way to be told (or refused one, as a container may).
 std::unique_ptr<PortMonitor> MakeSystemPortMonitor();
 
-// The system's description of the port `device` names, resolving a /dev/serial/by-id link.
-std::optional<PortDescription> DescribePort(const std::string& device);
+struct PortAssignments;
+
+// The port of `ports` that `device` names: its node, its stable link, or a chain of links that
+// ends at its node (a by-path link, one of the user's own). Null when it names none. Links are
+// read, never opened: a device node is not touched beyond its name.
+const PortDescription* FindPort(const std::vector<PortDescription>& ports,
+                                const std::string& device);
+
+// The system's description of the port that `name` names: "COM3" (the device that opens COM3
+// now), a device node or a link to one.
+std::optional<PortDescription> DescribePort(const std::string& name);
+
+// The COM number that opens `port` now, taking the environment, the assignments and the defaults
+// in the order PortForNumber does; the lowest when several do.
+std::optional<int> ComNumberOf(const PortDescription& port, const PortAssignments& assignments);
 
 // "FTDI FT232R USB UART (A10K1234)": maker, product and serial number as far as known, else the
 // driver's name.

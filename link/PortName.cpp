@@ -35,6 +35,21 @@ PortName PortForNumber(int number, const PortAssignments& assignments) {
     return {label, DefaultPortDevice(number)};
 }
 
+std::optional<int> ParseComNumber(std::string_view text) {
+    constexpr std::string_view kPrefix = "COM";
+    if (text.size() != kPrefix.size() + 1 || text.back() < '1' || text.back() > '9') {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+        // Compared as ASCII, whatever the locale.
+        const char c = text[i];
+        if (c != kPrefix[i] && c != kPrefix[i] - 'A' + 'a') {
+            return std::nullopt;
+        }
+    }
+    return text.back() - '0';
+}
+
 PortName PortForDevice(const std::string& path) {
     return {path, path};
 }

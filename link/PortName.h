@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace telikon {
 
@@ -23,6 +25,10 @@ PortName PortForNumber(int number, const PortAssignments& assignments);
 // The device of port n when nothing else names one: /dev/ttyS<n-1> on POSIX. One definition per
 // operating system.
 std::string DefaultPortDevice(int number);
+
+// The number of "COM1".."COM9" in any letter case, as the user types it; nothing for anything
+// else ("COM0", "COM10", "LPT1", "COM3 "). Every place that reads a COM name asks here.
+std::optional<int> ParseComNumber(std::string_view text);
 
 // A device path given by the user; the label is the path itself.
 PortName PortForDevice(const std::string& path);

@@ -100,14 +100,16 @@ void SerialLink::Configure(std::uint32_t baudRate) {
     }
 }
 
-void SerialLink::DrainInput() {
-    DiscardUntilQuiet(clock_.NowUs() + std::chrono::microseconds(kDrainTime).count());
+bool SerialLink::DrainInput() {
+    const bool quiet =
+        DiscardUntilQuiet(clock_.NowUs() + std::chrono::microseconds(kDrainTime).count());
     pending = 0;
+    return quiet;
 }
 
-void SerialLink::DiscardUntilQuiet(std::int64_t notBeforeUs) {
+bool SerialLink::DiscardUntilQuiet(std::int64_t notBeforeUs) {
     if (port_ == nullptr) {
-        return;
+        return true;
     }
     const auto quietUs = static_cast<std::int64_t>(kQuietCharacters * characterTime + 0.5);
     std::int64_t quietSinceUs = clock_.NowUs();
@@ -116,15 +118,15 @@ void SerialLink::DiscardUntilQuiet(std::int64_t notBeforeUs) {
     // One byte at a time, so that the moment the line went quiet is known.
     std::uint8_t scratch = 0;
     for (;;) {
-        const std::int64_t endUs =
-            std::min(std::max(notBeforeUs, quietSinceUs + quietUs), giveUpUs);
+        const std::int64_t quietAtUs = std::max(notBeforeUs, quietSinceUs + quietUs);
+        const std::int64_t endUs = std::min(quietAtUs, giveUpUs);
         if (clock_.NowUs() >= endUs) {
-            return;
+            return endUs == quietAtUs;
         }
         // A read that got nothing has waited its whole time, or the device is gone and every
         // further read would return at once: either way the drain is over.
         if (ReadUntil(&scratch, 1, endUs) == 0) {
-            return;
+            return endUs == quietAtUs;
         }
         quietSinceUs = clock_.NowUs();
     }
@@ -281,7 +283,12 @@ OperationResult SerialLink::ConnectToModule(const PortName& port, OperationEvent
     }
     events.LogText("Nawiązywanie połączenia...\r\n");
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        DrainInput();
+        // After its first 740 ms a drain ends at the first pause of a few character times, so
+        // one that gave up has met 3 s of bytes without one: no reply of ours lasts half as long
+        // (129 bytes at 1200 baud take 1.1 s), and the next attempts would only wait as long.
+        if (!DrainInput()) {
+            break;
+        }
         RequestVersion(reply);
         if (pending == 0 && IsModuleReply(reply)) {
             return Connected(reply);

@@ -56,7 +56,9 @@ class SerialLink {
     void Configure(std::uint32_t baudRate);
     // Reads and discards everything the module sends for 740 ms, and on after that while bytes
     // keep coming, until the line has been quiet for a few character times; clears `pending`.
-    void DrainInput();
+    // False when the line never fell quiet: bytes came without a pause until the drain gave up,
+    // seconds longer than the longest reply a module sends.
+    bool DrainInput();
     // Writes one byte and returns 1.2 character times (10 ms) after the moment just before the
     // write, by sleeping. True when the write succeeded.
     bool SendPacedByte(std::uint8_t value);
@@ -89,8 +91,9 @@ class SerialLink {
     // True when the reply starts with "TELIKv".
     static bool IsModuleReply(const VersionReply& reply);
     // Opens the port and makes up to 4 attempts to get a module's version reply, logging and
-    // showing what the user needs to know. On success the port stays open and `reply` holds the
-    // answer; otherwise the port is closed and the result says why.
+    // showing what the user needs to know. A line that chatters on without a pause through a
+    // whole drain holds no module of ours, and ends the attempts at once. On success the port stays
+    // open and `reply` holds the answer; otherwise the port is closed and the result says why.
     OperationResult ConnectToModule(const PortName& port, OperationEvents& events,
                                     VersionReply& reply);
     // ConnectToModule for a link still open on `port` after `reply` came to RequestVersion:
@@ -111,8 +114,9 @@ class SerialLink {
     bool WriteOneByte(std::uint8_t value);
     void Alert(const char* text);
     void ShowWriteErrorOnce();
-    // Reads and discards until `notBeforeUs` has passed and the line has been quiet since.
-    void DiscardUntilQuiet(std::int64_t notBeforeUs);
+    // Reads and discards until `notBeforeUs` has passed and the line has been quiet since. False
+    // when it gave up on a line that never fell quiet.
+    bool DiscardUntilQuiet(std::int64_t notBeforeUs);
     // Reads at most `count` bytes, until `deadlineUs` on the link's clock.
     std::size_t ReadUntil(std::uint8_t* buffer, std::size_t count, std::int64_t deadlineUs);
 

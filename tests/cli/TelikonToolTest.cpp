@@ -10,6 +10,8 @@
 #include "ConfigFile.h"
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
+#include "PortName.h"
+#include "ScopedEnvironment.h"
 #include "SqliteJournal.h"
 #include "TempDir.h"
 #include "ToolRun.h"
@@ -19,6 +21,7 @@ namespace {
 
 using test::ReadBytes;
 using test::RunTool;
+using test::ScopedEnvironment;
 using test::TempDir;
 using test::ToolRun;
 using test::WriteBytes;
@@ -287,6 +290,28 @@ TEST(TelikonToolTest, JournalSavesTheImageAUnitWasProgrammedWith) {
     EXPECT_EQ(run.code, 0) << run.err;
     Save(dir / "expected.tkn", sent);
     EXPECT_EQ(ReadBytes(dir / "a.tkn"), ReadBytes(dir / "expected.tkn"));
+}
+
+// The user's own port assignments never reach a test, nor the tool a test runs: a ports.json in
+// HOME's configuration folder that redirects COM1 is not seen, though the tool would take it
+// without the test's folder.
+TEST(TelikonToolTest, TheUsersPortAssignmentsAreNotSeen) {
+    TempDir dir;
+    const std::filesystem::path userFile = dir / "home/.config/telikon/ports.json";
+    std::filesystem::create_directories(userFile.parent_path());
+    const std::string planted = "{\"COM1\": \"/dev/null\"}\n";
+    WriteBytes(userFile, {planted.begin(), planted.end()});
+    const ScopedEnvironment home("HOME", (dir / "home").string());
+    const ScopedEnvironment com1("TELIKON_COM1", std::nullopt);
+
+    EXPECT_EQ(PortForNumber(1).device, DefaultPortDevice(1));
+    // Unassigning writes the file it read: the user's stays as it was.
+    ToolRun run = Telikon(dir, {"ports", "unassign", "COM1"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(test::TextOf(userFile), planted);
+
+    run = RunTool(TELIKON_EXECUTABLE, dir, {"version", "-p", "COM1"}, "env -u XDG_CONFIG_HOME");
+    EXPECT_NE(run.out.find("/dev/null"), std::string::npos) << run.out;
 }
 
 }  // namespace

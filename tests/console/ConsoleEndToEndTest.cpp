@@ -11,6 +11,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "EmulatorProcess.h"
+#include "OwnConfigFolder.h"
 
 using namespace telikon;
 using namespace console_test;
@@ -52,6 +53,8 @@ void Run(CConsoleDialog& dialog, int button, int timeoutMs) {
 
 class ConsoleEndToEndTest : public QObject {
     Q_OBJECT
+
+    const telikon::test::OwnConfigFolder config_;
 
   private slots:
     void readSendAndVersionAgainstTheEmulator() {

@@ -1,13 +1,15 @@
-// Runs every registered test class. Qt Test's own options apply to each class; "-only NAME"
-// runs one class.
+// Runs every registered test class, in a configuration folder of the run's own. Qt Test's own
+// options apply to each class; "-only NAME" runs one class.
 
 #include <QApplication>
 #include <QTest>
 #include <cstring>
 
+#include "OwnConfigFolder.h"
 #include "TestRegistry.h"
 
 int main(int argc, char** argv) {
+    const telikon::test::OwnConfigFolder config;
     QApplication app(argc, argv);
     const char* only = nullptr;
     std::vector<char*> args;

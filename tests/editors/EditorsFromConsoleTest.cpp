@@ -15,6 +15,7 @@
 #include "DialogBuilder.h"
 #include "EditorIds.h"
 #include "ImageLayout.h"
+#include "OwnConfigFolder.h"
 
 using namespace telikon;
 namespace ids = console_ids;
@@ -45,6 +46,9 @@ void PressOk(QWidget* editor) {
 
 class EditorsFromConsoleTest : public QObject {
     Q_OBJECT
+
+    // The window reads the port assignments.
+    const telikon::test::OwnConfigFolder config_;
 
   private slots:
     void buttonsAndMenuItemsOpenTheirEditors() {

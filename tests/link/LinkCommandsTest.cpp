@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,52 @@ TEST_F(ConnectTest, GivesUpAfterFourAttemptsAndClosesThePort) {
     const std::vector<std::string> tail(events.journal.end() - 2, events.journal.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"alert: Brak połączenia.",
                                               "log: Brak połączenia z modułem.\r\n"}));
+}
+
+// A wrong device that keeps sending is told apart from a module within 10 s, whatever it sends;
+// a module's own long replies still on the line do not count as chatter.
+TEST(ConnectOnABusyLine, ChatterEndsInNoConnectionWithinTenSecondsAndRepliesDoNot) {
+    constexpr std::int64_t kByteUs = 8333;  // 1200 baud
+    constexpr std::int64_t kTenSecondsUs = 10'000'000;
+    struct Case {
+        const char* name;
+        bool moduleAnswers;
+        std::function<void(FakeSerialLine&)> traffic;
+    };
+    const std::vector<Case> cases{
+        {"bytes without a pause for a minute", false,
+         [](FakeSerialLine& line) { line.ServeAt(0, Bytes(7200, 0x55), kByteUs); }},
+        {"a 24-byte line every 300 ms for a minute", false,
+         [](FakeSerialLine& line) {
+             for (std::int64_t at = 0; at < 60'000'000; at += 300'000) {
+                 line.ServeAt(at, Bytes(24, 'A'), kByteUs);
+             }
+         }},
+        // Two late 128-byte block replies back to back, 2.2 s without a pause, then a module.
+        {"two long replies left over", true,
+         [](FakeSerialLine& line) { line.ServeAt(0, Bytes(2 * 129, 0x11), kByteUs); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeSerialLine line{clock};
+        FakeModule module{line};
+        module.silent = !c.moduleAnswers;
+        SerialLink link{line.Factory(), clock};
+        RecordingEvents events;
+        VersionReply reply{};
+        c.traffic(line);
+        const OperationResult result = link.ConnectToModule({"COM1", "/dev/fake"}, events, reply);
+        if (c.moduleAnswers) {
+            EXPECT_TRUE(result.ok());
+            EXPECT_EQ(module.Count(FakeModule::Command::Version), 1);
+            continue;
+        }
+        EXPECT_EQ(result.failure, OperationFailure::NoConnection);
+        EXPECT_LE(clock.NowUs(), kTenSecondsUs);
+        EXPECT_FALSE(line.isOpen);
+        EXPECT_TRUE(events.log.ends_with("Brak połączenia z modułem.\r\n")) << events.log;
+    }
 }
 
 TEST_F(ConnectTest, FailedOpenLogsTheReasonAndShowsTheFailure) {

@@ -8,38 +8,14 @@
 
 #include "PortAssignments.h"
 #include "PortName.h"
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
 
 namespace telikon {
 namespace {
 
+using test::ScopedEnvironment;
 using test::TempDir;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value)
-        : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) {
-            old_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnvironment() { Set(old_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 std::string Text(const std::filesystem::path& file) {
     const auto bytes = test::ReadBytes(file);

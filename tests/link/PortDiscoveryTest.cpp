@@ -15,6 +15,7 @@
 #include "PortDiscovery.h"
 #include "PortName.h"
 #include "RecordingEvents.h"
+#include "ScopedEnvironment.h"
 #include "SerialLink.h"
 #include "TempDir.h"
 #include "ToolRun.h"
@@ -92,12 +93,20 @@ TEST_F(PortDiscoveryTest, ListsRealPortsWithTheirDetailsAndLeavesOutTheRest) {
     EXPECT_EQ(DescribeAdapter(ports[0]), "serial");
 }
 
-TEST_F(PortDiscoveryTest, DescribesAPortByItsNodeOrItsStableLinkOnly) {
-    for (const char* name : {"/dev/ttyUSB0", kFtdiById}) {
+TEST_F(PortDiscoveryTest, DescribesAPortByItsNumberItsNodeOrALinkToItOnly) {
+    // A link of the user's own to the stable link: a chain of two.
+    test::TempDir dir;
+    std::filesystem::create_symlink(kFtdiById, dir / "modem");
+    test::ScopedEnvironment com2("TELIKON_COM2", "/dev/ttyUSB0");
+    for (const std::string& name : std::vector<std::string>{"/dev/ttyUSB0", kFtdiById, "COM2",
+                                                            "com2", (dir / "modem").string()}) {
         const auto port = DescribePort(name);
         ASSERT_TRUE(port) << name;
         ExpectSame(*port, kFtdi);
     }
+    const auto first = DescribePort("COM1");  // nothing assigned: the first built-in port
+    ASSERT_TRUE(first);
+    ExpectSame(*first, kBuiltIn);
     for (const char* name : {"/dev/ttyS1", "/dev/tty1", "/dev/null", "/dev/ttyUSB7", ""}) {
         EXPECT_FALSE(DescribePort(name)) << name;
     }
@@ -206,6 +215,39 @@ TEST_F(PortsToolTest, BadInputIsOneLineWithStatusTwoAndStoresNothing) {
         EXPECT_TRUE(run.out.empty());
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(std::filesystem::exists(Assignments()));
+    }
+}
+
+// After a port that did not open, the tool's log points at the adapter that is plugged in, with
+// the command that makes it the port tried, or the number that opens it already.
+TEST_F(PortsToolTest, FailedOpenEndsWithTheAdapterHint) {
+    const std::string adapter = "Wykryto adapter /dev/ttyUSB0 (FTDI FT232R USB UART, A10K1234): ";
+    test::TempDir files;
+    ASSERT_EQ(Run({"new", (files / "a.tkn").string()}).code, 0);
+    struct Case {
+        std::vector<std::string> args;
+        bool assignedToCom3;
+        std::string tail;
+    };
+    const std::vector<Case> cases{
+        {{"version", "-p", "COM2"},
+         false,
+         "przypisz go poleceniem telikon ports assign COM2 /dev/ttyUSB0"},
+        // A device path names no number: the first free one is offered.
+        {{"read", "-p", "/dev/ttyUSB7", "-o", (files / "b.tkn").string()},
+         false,
+         "przypisz go poleceniem telikon ports assign COM1 /dev/ttyUSB0"},
+        {{"send", "-p", "COM2", (files / "a.tkn").string()}, true, "to port COM3 (-p COM3)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        if (c.assignedToCom3) {
+            ASSERT_EQ(Run({"ports", "assign", "COM3", "/dev/ttyUSB0"}).code, 0);
+        }
+        const test::ToolRun run = Run(c.args, "TELIKON_COM2=/dev/ttyUSB7");
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_TRUE(run.out.ends_with("/dev/ttyUSB7 nie istnieje.\n" + adapter + c.tail + "\n"))
+            << run.out;
     }
 }
 

@@ -149,25 +149,25 @@ TEST_F(SerialLinkTest, DrainDiscardsEverythingUntilTheLineIsQuiet) {
     EXPECT_EQ(clock.NowUs() - start, 740'000);
 
     start = clock.NowUs();
-    link.DrainInput();  // a silent line: the whole 740 ms, not a moment more
+    EXPECT_TRUE(link.DrainInput());  // a silent line: the whole 740 ms, not a moment more
     EXPECT_EQ(clock.NowUs() - start, 740'000);
 
     // A reply that starts at 700 ms and runs past the 740 ms at 1200 baud is taken whole.
     start = clock.NowUs();
     line.ServeAt(start + 700'000, std::vector<std::uint8_t>(126, 0x11), 8333);
-    link.DrainInput();
+    EXPECT_TRUE(link.DrainInput());
     EXPECT_EQ(line.Pending(), 0u);
     const std::int64_t lastByte = start + 700'000 + 125 * 8333;
     EXPECT_GT(clock.NowUs(), lastByte + 25'000);  // quiet for a few character times
     EXPECT_LT(clock.NowUs(), lastByte + 50'000);
 }
 
-// A line that never falls quiet does not hold the drain for ever.
+// A line that never falls quiet does not hold the drain for ever, and the drain says so.
 TEST_F(SerialLinkTest, DrainOnABabblingLineEnds) {
     ASSERT_TRUE(Open().ok());
     const std::int64_t start = clock.NowUs();
     line.ServeAt(start, std::vector<std::uint8_t>(2000, 0x55), 8333);  // 16 s of noise
-    link.DrainInput();
+    EXPECT_FALSE(link.DrainInput());
     EXPECT_LE(clock.NowUs() - start, 740'000 + 3'000'000 + 10'000);
     EXPECT_FALSE(link.IsPending());
 }
