@@ -1,5 +1,8 @@
 // telikon station against several emulators, each on its own pseudo-terminal and playing a bench
 // where the operator swaps modules once they are programmed and read back.
+//
+// With TELIKON_WINDOWS_TOOL set (a program that runs telikon.exe under Wine) the same cases drive
+// the Windows build, its ports numbered COMn with TELIKON_COMn naming the pseudo-terminals.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::RunTool;
+using test::ShellQuoted;
 using test::TempDir;
 using test::ToolRun;
 
@@ -42,12 +46,15 @@ constexpr const char* kUnits =
     "A-03;600100203;1003;Żółta łódź A-03;-7\n"
     "A-04;600100204;1004;Raport A-04 $170;-8\n";
 
+// The Windows build under Wine, when one is given.
+const char* WindowsTool() {
+    const char* tool = std::getenv("TELIKON_WINDOWS_TOOL");
+    return tool != nullptr && *tool != '\0' ? tool : nullptr;
+}
+
 class Station : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (const char* tool = std::getenv("TELIKON_WINDOWS_TOOL"); tool != nullptr && *tool) {
-            GTEST_SKIP() << "the station is in the Linux tool only";
-        }
         templateImage_ = ConfigImage{};
         for (std::size_t i = 0; i < templateImage_.size(); ++i) {
             templateImage_[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -56,7 +63,7 @@ class Station : public ::testing::Test {
         test::WriteBytes(dir_ / "units.csv", {kUnits, kUnits + std::strlen(kUnits)});
     }
 
-    // An emulator whose taken-off modules are dumped to bench-<n>/.
+    // An emulator whose taken-off modules are dumped to bench-<n>/; the port to give the tool.
     std::string AddBench(std::vector<std::string> args = {}) {
         const fs::path folder = dir_ / ("bench-" + std::to_string(benches_.size() + 1));
         fs::create_directory(folder);
@@ -66,7 +73,25 @@ class Station : public ::testing::Test {
         EXPECT_TRUE(emulator->Start(TELIKON_EMULATOR_PROGRAM, args, error)) << error;
         const std::string port = emulator->PortPath();
         benches_.push_back(std::move(emulator));
+        if (WindowsTool() != nullptr) {
+            // Wine takes a Unix path for a file; a numbered port is what a Windows user gives.
+            const std::string number = "COM" + std::to_string(benches_.size());
+            comPorts_.emplace_back("TELIKON_" + number, port);
+            return number;
+        }
         return port;
+    }
+
+    // Runs the tool in the test's folder; `limit` is a command put in front, such as a timeout.
+    ToolRun Tool(const std::vector<std::string>& args, const std::string& limit = "") {
+        if (const char* windows = WindowsTool()) {
+            std::string environment;
+            for (const auto& [name, device] : comPorts_) {
+                environment += name + "=" + ShellQuoted(device) + " ";
+            }
+            return RunTool(windows, dir_, args, environment + limit);
+        }
+        return RunTool(TELIKON_EXECUTABLE, dir_, args, limit);
     }
 
     std::vector<std::string> StationArgs(const std::vector<std::string>& ports) const {
@@ -79,13 +104,12 @@ class Station : public ::testing::Test {
     }
 
     ToolRun RunStation(const std::vector<std::string>& ports) {
-        return RunTool(TELIKON_EXECUTABLE, dir_, StationArgs(ports), "timeout 150");
+        return Tool(StationArgs(ports), "timeout 150");
     }
 
     // Every attempt recorded so far; none while the station has not yet made its journal.
     nlohmann::json Journal() {
-        const ToolRun run =
-            RunTool(TELIKON_EXECUTABLE, dir_, {"journal", "--json", "journal.sqlite"});
+        const ToolRun run = Tool({"journal", "--json", "journal.sqlite"});
         if (run.code != 0) {
             return nlohmann::json::array();
         }
@@ -105,6 +129,7 @@ class Station : public ::testing::Test {
     TempDir dir_;
     ConfigImage templateImage_{};
     std::vector<std::unique_ptr<EmulatorProcess>> benches_;
+    std::vector<std::pair<std::string, std::string>> comPorts_;  // TELIKON_COMn, its device
 };
 
 TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
@@ -178,18 +203,25 @@ TEST_F(Station, AKilledStationLeavesAJournalThatResumes) {
     const std::vector<std::string> args = StationArgs({port});
     const pid_t station = fork();
     ASSERT_GE(station, 0);
+    const char* program = WindowsTool() != nullptr ? WindowsTool() : TELIKON_EXECUTABLE;
     if (station == 0) {
+        // A group of its own, to be killed whole: under Wine the station is a process below the
+        // one started here.
+        ::setpgid(0, 0);
         ::chdir(dir_.path().c_str());
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        std::vector<char*> argv{const_cast<char*>(TELIKON_EXECUTABLE)};
+        for (const auto& [name, device] : comPorts_) {
+            ::setenv(name.c_str(), device.c_str(), 1);
+        }
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(TELIKON_EXECUTABLE, argv.data());
+        ::execv(program, argv.data());
         ::_exit(127);
     }
     // Wait for the first unit, then try a second station on the same journal.
@@ -204,7 +236,7 @@ TEST_F(Station, AKilledStationLeavesAJournalThatResumes) {
     EXPECT_NE(second.err.find("another station is using this journal now"), std::string::npos)
         << second.err;
 
-    ::kill(station, SIGKILL);
+    ::kill(-station, SIGKILL);
     int status = 0;
     ::waitpid(station, &status, 0);
 
