@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -126,10 +127,83 @@ class Station : public ::testing::Test {
         return units;
     }
 
+    // The station started in the background, in a process group of its own so that it can be
+    // killed whole (under Wine the station is a process below the one started here). Its
+    // standard output goes to station.out.
+    pid_t StartStation(const std::vector<std::string>& ports) {
+        const std::vector<std::string> args = StationArgs(ports);
+        const char* program = WindowsTool() != nullptr ? WindowsTool() : TELIKON_EXECUTABLE;
+        const pid_t station = ::fork();
+        if (station == 0) {
+            ::setpgid(0, 0);
+            ::chdir(dir_.path().c_str());
+            const int devNull = ::open("/dev/null", O_RDWR);
+            const int out = ::open("station.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(devNull, 0);
+            ::dup2(out, 1);
+            ::dup2(devNull, 2);
+            for (const auto& [name, device] : comPorts_) {
+                ::setenv(name.c_str(), device.c_str(), 1);
+            }
+            std::vector<char*> argv{const_cast<char*>(program)};
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(program, argv.data());
+            ::_exit(127);
+        }
+        if (station > 0) {
+            ::setpgid(station, station);  // either side may come first
+            started_.push_back(station);
+        }
+        return station;
+    }
+
+    // The station's own process: the one started, or under Wine the one its runner started.
+    static pid_t StationProcess(pid_t started) {
+        if (WindowsTool() == nullptr) {
+            return started;
+        }
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;  // not a process
+            }
+            // "pid (name) state parent ...": the name may hold blanks and parentheses.
+            const std::string stat = test::TextOf(entry.path() / "stat");
+            const auto nameEnd = stat.rfind(')');
+            int parent = 0;
+            if (nameEnd != std::string::npos &&
+                std::sscanf(stat.c_str() + nameEnd + 1, " %*c %d", &parent) == 1 &&
+                parent == started) {
+                return static_cast<pid_t>(std::stoi(name));
+            }
+        }
+        return -1;
+    }
+
+    // Waits for a started station to end; its exit status, -1 when it did not exit.
+    int Reap(pid_t station) {
+        int status = 0;
+        ::waitpid(station, &status, 0);
+        std::erase(started_, station);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void TearDown() override {
+        // A case that stopped early leaves no station behind on its benches.
+        for (const pid_t station : std::vector<pid_t>(started_)) {
+            ::kill(-station, SIGKILL);
+            Reap(station);
+        }
+    }
+
     TempDir dir_;
     ConfigImage templateImage_{};
     std::vector<std::unique_ptr<EmulatorProcess>> benches_;
     std::vector<std::pair<std::string, std::string>> comPorts_;  // TELIKON_COMn, its device
+    std::vector<pid_t> started_;
 };
 
 TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
@@ -200,30 +274,8 @@ TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
 
 TEST_F(Station, AKilledStationLeavesAJournalThatResumes) {
     const std::string port = AddBench();
-    const std::vector<std::string> args = StationArgs({port});
-    const pid_t station = fork();
-    ASSERT_GE(station, 0);
-    const char* program = WindowsTool() != nullptr ? WindowsTool() : TELIKON_EXECUTABLE;
-    if (station == 0) {
-        // A group of its own, to be killed whole: under Wine the station is a process below the
-        // one started here.
-        ::setpgid(0, 0);
-        ::chdir(dir_.path().c_str());
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        for (const auto& [name, device] : comPorts_) {
-            ::setenv(name.c_str(), device.c_str(), 1);
-        }
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(program, argv.data());
-        ::_exit(127);
-    }
+    const pid_t station = StartStation({port});
+    ASSERT_GT(station, 0);
     // Wait for the first unit, then try a second station on the same journal.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Outcomes(Journal(), "programmed").empty() &&
@@ -237,13 +289,35 @@ TEST_F(Station, AKilledStationLeavesAJournalThatResumes) {
         << second.err;
 
     ::kill(-station, SIGKILL);
-    int status = 0;
-    ::waitpid(station, &status, 0);
+    Reap(station);
 
     const ToolRun resumed = RunStation({port});
     EXPECT_EQ(resumed.code, 0) << resumed.out << resumed.err;
     const std::map<std::string, int> once{{"A-01", 1}, {"A-02", 1}, {"A-03", 1}, {"A-04", 1}};
     EXPECT_EQ(Outcomes(Journal(), "programmed"), once);
+}
+
+// Ctrl-C once, as the operator presses it: the module under way is finished and recorded, no other
+// is begun, and the exit status says not every unit was programmed.
+TEST_F(Station, CtrlCFinishesTheModuleUnderWayAndBeginsNoOther) {
+    const pid_t station = StartStation({AddBench()});
+    ASSERT_GT(station, 0);
+    // One port takes the units in the table's order: once A-02 shows, it is under way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (test::TextOf(dir_ / "station.out").find("A-02") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(test::TextOf(dir_ / "station.out").find("A-02"), std::string::npos);
+    const pid_t process = StationProcess(station);
+    ASSERT_GT(process, 0);
+    ::kill(process, SIGINT);
+
+    EXPECT_EQ(Reap(station), 1) << test::TextOf(dir_ / "station.out");
+    const nlohmann::json journal = Journal();
+    EXPECT_EQ(journal.size(), 2u) << journal.dump();
+    const std::map<std::string, int> finished{{"A-01", 1}, {"A-02", 1}};
+    EXPECT_EQ(Outcomes(journal, "programmed"), finished);
 }
 
 }  // namespace
