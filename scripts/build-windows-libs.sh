@@ -2,21 +2,25 @@
 # SQLite and libcsv for the MinGW-w64 build, made from Debian 12's own source packages (sqlite3,
 # libcsv): the station's journal and units table need them, and Debian ships neither for MinGW.
 # Leaves static libraries in <folder>/lib and their headers in <folder>/include, for
-# -DTELIKON_WINDOWS_LIBS=<folder>. Does nothing when they are there already.
+# -DTELIKON_WINDOWS_LIBS=<folder>. Does nothing when they are there already, made by this
+# version of the script.
 #
 #   scripts/build-windows-libs.sh [folder]     (default build/win-libs)
 #
 # The sources come through apt with a configuration of its own under build/: its own sources
 # list, package lists and cache, so the system's sources and lists stay as they are.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-out=$(realpath -m "${1:-build/win-libs}")
+self=$(realpath "$0")
+root=$(dirname "$(dirname "$self")")
+out=$(realpath -m "${1:-$root/build/win-libs}")
+cd "$root"
 work=$root/build/win-libs-work
 triplet=x86_64-w64-mingw32
 
-if [ -f "$out/complete" ]; then
-    echo "SQLite and libcsv for MinGW-w64: $(cat "$out/complete") (in $out)"
+# The libraries are made again when this script changes (other sources, other flags).
+recipe=$(sha256sum "$self" | cut -c 1-16)
+if [ -f "$out/complete" ] && [ "$(head -n 1 "$out/complete")" = "$recipe" ]; then
+    echo "SQLite and libcsv for MinGW-w64: $(tail -n 1 "$out/complete") (in $out)"
     exit 0
 fi
 started=$SECONDS
@@ -84,5 +88,5 @@ wait "$sqlite_job"
 cp "$amalgamation/sqlite3.h" "$csv_src/csv.h" "$out/include/"
 
 # Written last: an interrupted run starts again from the beginning.
-echo "$versions" >"$out/complete"
+printf '%s\n%s\n' "$recipe" "$versions" >"$out/complete"
 echo "SQLite and libcsv for MinGW-w64: $versions($((SECONDS - started)) s, in $out)"
