@@ -3,8 +3,9 @@
 # sources (scripts/build-windows-libs.sh, once), cross-builds the core, the tests and telikon.exe
 # with MinGW-w64, runs the config, link and station tests under Wine, then the tool's end-to-end
 # tests (the station's too) against telikon.exe under Wine with the Linux emulator on
-# pseudo-terminals, and prints what a paced send costs in CPU. Needs a Linux build with the tests (for the emulator and the end-to-end
-# test program): build/test, which scripts/test.sh makes first, or TELIKON_LINUX_BUILD.
+# pseudo-terminals, and prints what a paced send costs in CPU. Needs a Linux build with the
+# tests (for the emulator and the end-to-end test program): build/test, which scripts/test.sh
+# makes first, or TELIKON_LINUX_BUILD.
 #
 # Every Wine step has a time limit: a Wine that waits for something never says so.
 set -euo pipefail

@@ -131,26 +131,40 @@ class Station : public ::testing::Test {
     // killed whole (under Wine the station is a process below the one started here). Its
     // standard output goes to station.out.
     pid_t StartStation(const std::vector<std::string>& ports) {
+        // Everything the child needs is made before the fork: other threads may hold the
+        // allocator's lock at that moment.
         const std::vector<std::string> args = StationArgs(ports);
         const char* program = WindowsTool() != nullptr ? WindowsTool() : TELIKON_EXECUTABLE;
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> variables;
+        for (const auto& [name, device] : comPorts_) {
+            variables.push_back(name + "=" + device);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables) {
+            envp.push_back(variable.data());
+        }
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            envp.push_back(*variable);
+        }
+        envp.push_back(nullptr);
+        const std::string out = (dir_ / "station.out").string();
+
         const pid_t station = ::fork();
         if (station == 0) {
             ::setpgid(0, 0);
-            ::chdir(dir_.path().c_str());
             const int devNull = ::open("/dev/null", O_RDWR);
-            const int out = ::open("station.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(devNull, 0);
-            ::dup2(out, 1);
+            ::dup2(outFd, 1);
             ::dup2(devNull, 2);
-            for (const auto& [name, device] : comPorts_) {
-                ::setenv(name.c_str(), device.c_str(), 1);
+            if (::chdir(dir_.path().c_str()) == 0) {
+                ::execve(program, argv.data(), envp.data());
             }
-            std::vector<char*> argv{const_cast<char*>(program)};
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(program, argv.data());
             ::_exit(127);
         }
         if (station > 0) {
