@@ -37,7 +37,7 @@ void AddModuleCommands(CLI::App& app, CommandContext& context);
 // ports, ports assign, ports unassign
 void AddPortCommands(CLI::App& app, CommandContext& context);
 
-// station, journal (not in the Windows tool yet)
+// station, journal
 void AddStationCommands(CLI::App& app, CommandContext& context);
 
 // "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path

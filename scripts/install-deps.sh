@@ -15,7 +15,8 @@ packages=(
     libudev-dev umockdev libumockdev-dev
 )
 if [ "${1:-}" = "--windows" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+    # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 tcl)
 fi
 
 missing=()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Windows stage of scripts/test.sh: cross-builds the core, the tests and telikon.exe with
-# MinGW-w64, runs the config and link tests under Wine, then the tool's end-to-end tests against
-# telikon.exe under Wine with the Linux emulator on a pseudo-terminal, and prints what a paced
-# send costs in CPU. Needs a Linux build with the tests (for the emulator and the end-to-end
-# test program): build/test, which scripts/test.sh makes first, or TELIKON_LINUX_BUILD.
+# The Windows stage of scripts/test.sh: builds SQLite and libcsv for MinGW-w64 from Debian's
+# sources (scripts/build-windows-libs.sh, once), cross-builds the core, the tests and telikon.exe
+# with MinGW-w64, runs the config, link and station tests under Wine, then the tool's end-to-end
+# tests (the station's too) against telikon.exe under Wine with the Linux emulator on
+# pseudo-terminals, and prints what a paced send costs in CPU. Needs a Linux build with the
+# tests (for the emulator and the end-to-end test program): build/test, which scripts/test.sh
+# makes first, or TELIKON_LINUX_BUILD.
 #
 # Every Wine step has a time limit: a Wine that waits for something never says so.
 set -euo pipefail
@@ -24,10 +26,14 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$gtest/build" >/dev/null
 fi
 
+echo "== Windows: SQLite and libcsv for MinGW-w64 from Debian's sources"
+scripts/build-windows-libs.sh build/win-libs
+
 echo "== Windows: cross build"
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest"
+    -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
+    -DTELIKON_WINDOWS_LIBS="$root/build/win-libs"
 cmake --build build/win -j "$(nproc)"
 
 # A prefix of our own, headless, without the .NET and browser engines Wine would offer to fetch.
@@ -45,7 +51,7 @@ timeout 180 wineboot --init </dev/null >/dev/null 2>&1
 # The first start of a program in a new prefix is slow; the tests should not pay for it.
 timeout 120 scripts/wine-telikon.sh --help </dev/null >/dev/null 2>&1 || true
 
-echo "== Windows: config and link tests under Wine"
+echo "== Windows: config, link and station tests under Wine"
 timeout 900 ctest --test-dir build/win --output-on-failure -j "$(nproc)" --timeout 120
 
 echo "== Windows: telikon.exe against the emulator under Wine"

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "JournalHold.h"
+#include "Utf8Path.h"
 
 namespace telikon::station {
 
@@ -26,7 +27,7 @@ JournalStatus JournalHold::Take(const std::filesystem::path& journal,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return {JournalError::CannotOpen, lockPath.string() + ": cannot be created"};
+        return {JournalError::CannotOpen, Utf8FromPath(lockPath) + ": cannot be created"};
     }
     // The system's own lock, released when the process ends however it ends.
     OVERLAPPED whole{};
