@@ -245,6 +245,7 @@ void AddVerify(CLI::App& app, CommandContext& context) {
         SerialLink link;
         TerminalEvents events = EventsFor(context);
         const ModuleRead read = ReadConfiguration(link, ConfigImage{}, *name, events);
+        HintAtAdapter(read.result, *name, events);
         events.Finish();
         if (!read.result.ok()) {
             context.exitCode = kExitFailed;

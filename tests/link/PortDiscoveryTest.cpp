@@ -238,6 +238,7 @@ TEST_F(PortsToolTest, FailedOpenEndsWithTheAdapterHint) {
          false,
          "przypisz go poleceniem telikon ports assign COM1 /dev/ttyUSB0"},
         {{"send", "-p", "COM2", (files / "a.tkn").string()}, true, "to port COM3 (-p COM3)."},
+        {{"verify", "-p", "COM2", (files / "a.tkn").string()}, true, "to port COM3 (-p COM3)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
