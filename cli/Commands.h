@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "ConfigImage.h"
 #include "PortName.h"
 
 namespace CLI {
@@ -39,6 +40,11 @@ void AddPortCommands(CLI::App& app, CommandContext& context);
 
 // station, journal
 void AddStationCommands(CLI::App& app, CommandContext& context);
+
+// Reads a configuration file a command works on. A file that cannot be used is reported as bad
+// input, with `untouched` (what was therefore not done, e.g. "nothing was sent") after a rejection.
+bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext& context,
+                    std::string_view untouched = {});
 
 // "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path
 // ("\\.\COM12" on Windows, where the numbered ones end at 9 too). Anything else is reported as

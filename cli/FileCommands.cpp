@@ -21,10 +21,8 @@ void CommandContext::Fail(int code, std::string_view message) {
     exitCode = code;
 }
 
-namespace {
-
-// Reads a configuration file for a command; on failure reports it and returns false.
-bool Load(const std::string& file, ConfigImage& image, CommandContext& context) {
+bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext& context,
+                    std::string_view untouched) {
     const ReadStatus read = ReadConfigFile(PathFromUtf8(file), image);
     switch (read.code()) {
         case ReadResult::Accepted:
@@ -33,11 +31,15 @@ bool Load(const std::string& file, ConfigImage& image, CommandContext& context) 
             context.Fail(kExitBadInput, file + ": cannot open: " + read.reason());
             return false;
         case ReadResult::Rejected:
-            context.Fail(kExitBadInput, file + ": " + read.reason());
+            context.Fail(kExitBadInput,
+                         file + ": " + read.reason() +
+                             (untouched.empty() ? "" : "; " + std::string(untouched)));
             return false;
     }
     return false;
 }
+
+namespace {
 
 void AddNew(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("new", "Write a new configuration file, all settings zero");
@@ -72,7 +74,7 @@ void AddShow(CLI::App& app, CommandContext& context) {
     command->add_flag("--json", *json, "One JSON object with the stored values");
     command->callback([&context, file, json] {
         ConfigImage image{};
-        if (!Load(*file, image, context)) {
+        if (!LoadConfigFile(*file, image, context)) {
             return;
         }
         if (*json) {
@@ -93,7 +95,7 @@ void AddDiff(CLI::App& app, CommandContext& context) {
     command->callback([&context, first, second] {
         ConfigImage a{};
         ConfigImage b{};
-        if (!Load(*first, a, context) || !Load(*second, b, context)) {
+        if (!LoadConfigFile(*first, a, context) || !LoadConfigFile(*second, b, context)) {
             return;
         }
         const std::vector<std::string> lines = DiffImages(a, b);

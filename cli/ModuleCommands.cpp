@@ -152,24 +152,6 @@ void AddRead(CLI::App& app, CommandContext& context) {
     });
 }
 
-// Loads the file a command takes to a module; a file that cannot be used is bad input, and
-// `untouched` says what was not done with the module.
-bool LoadForModule(const std::string& file, ConfigImage& image, CommandContext& context,
-                   const char* untouched) {
-    const ReadStatus loaded = ReadConfigFile(PathFromUtf8(file), image);
-    switch (loaded.code()) {
-        case ReadResult::Accepted:
-            return true;
-        case ReadResult::NotOpened:
-            context.Fail(kExitBadInput, file + ": cannot open: " + loaded.reason());
-            return false;
-        case ReadResult::Rejected:
-            context.Fail(kExitBadInput, file + ": " + loaded.reason() + "; " + untouched);
-            return false;
-    }
-    return false;
-}
-
 void AddSend(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("send", "Send a configuration file to a module");
     auto port = std::make_shared<PortOption>();
@@ -182,7 +164,7 @@ void AddSend(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        if (!LoadForModule(*file, image, context, "nothing was sent")) {
+        if (!LoadConfigFile(*file, image, context, "nothing was sent")) {
             return;
         }
         SerialLink link;
@@ -239,7 +221,7 @@ void AddVerify(CLI::App& app, CommandContext& context) {
             return;
         }
         ConfigImage image{};
-        if (!LoadForModule(*file, image, context, "the module was not read")) {
+        if (!LoadConfigFile(*file, image, context, "the module was not read")) {
             return;
         }
         SerialLink link;

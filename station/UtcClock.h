@@ -1,11 +1,15 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace telikon::station {
 
-// The current time as the journal writes it: "2026-12-12T21:39:57Z". One file per operating
-// system (the C library's thread-safe UTC conversion has a different name on each).
+// The current time as the journal writes it: "2026-12-12T21:39:57Z".
 std::string UtcNow();
+
+// `time` broken down in UTC, safely from any thread. One file per operating system: the C
+// library's thread-safe conversion has a different name on each.
+void UtcTime(std::time_t time, std::tm& utc);
 
 }  // namespace telikon::station

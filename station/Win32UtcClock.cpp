@@ -1,17 +1,9 @@
-#include <chrono>
-#include <ctime>
-
 #include "UtcClock.h"
 
 namespace telikon::station {
 
-std::string UtcNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_s(&utc, &now);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+void UtcTime(std::time_t time, std::tm& utc) {
+    gmtime_s(&utc, &time);
 }
 
 }  // namespace telikon::station
