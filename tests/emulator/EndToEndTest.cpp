@@ -45,24 +45,13 @@ const char* WindowsTool() {
     return tool != nullptr && *tool != '\0' ? tool : nullptr;
 }
 
-// Windows ends its text lines with CR LF; the lines are what must agree.
-std::string Lines(std::string text) {
-    std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            lines += text[i];
-        }
-    }
-    return lines;
-}
-
 // Runs the tool in `dir`, stdout and stderr captured apart.
 ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& environment = "") {
     if (const char* windows = WindowsTool()) {
         ToolRun run = RunTool(windows, dir, args, environment);
-        run.out = Lines(run.out);
-        run.err = Lines(run.err);
+        run.out = test::UnixLines(run.out);
+        run.err = test::UnixLines(run.err);
         return run;
     }
     return RunTool(TELIKON_EXECUTABLE, dir, args, environment);
