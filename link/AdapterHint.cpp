@@ -39,6 +39,10 @@ std::string ToolTail(const PortDescription& port, const PortName& tried,
         const std::string com = "COM" + std::to_string(*number);
         return "to port " + com + " (-p " + com + ").";
     }
+    if (!ComNumbersAssignable()) {
+        // Windows numbers the port itself; a number past COM9 is opened by its device name.
+        return "to port " + port.device + " (-p " + port.device + ").";
+    }
     // No full stop: the command is copied as it stands.
     return "przypisz go poleceniem telikon ports assign " + NumberToAssign(tried, assignments) +
            " " + port.device;

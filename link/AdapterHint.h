@@ -25,7 +25,8 @@ bool AnotherPortMayBeRight(OperationFailure failure);
 // One log line (ending "\r\n") pointing at a USB adapter that is plugged in but is not the port
 // `tried`, or nothing when there is none; the first such adapter of `ports` is named. The window
 // says "Wykryto adapter /dev/ttyUSB0 (FTDI FT232R USB UART, A10K1234): przypisz go w menu Port
-// COM."; the tool names the command that assigns it, or the COM number that opens it already.
+// COM."; the tool names the command that assigns it, or the COM number that opens it already
+// (on Windows, which assigns no numbers, the adapter's own device name past COM9).
 std::optional<std::string> AdapterHint(const PortName& tried,
                                        const std::vector<PortDescription>& ports,
                                        const PortAssignments& assignments, HintAudience audience);

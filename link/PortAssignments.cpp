@@ -98,6 +98,10 @@ AssignmentsStatus Parse(const std::string& text, PortAssignments& assignments) {
 
 }  // namespace
 
+bool ComNumbersAssignable() {
+    return true;
+}
+
 std::filesystem::path PortAssignmentsPath() {
     std::filesystem::path folder;
     // A relative value is no valid setting and would depend on the current folder.

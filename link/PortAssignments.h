@@ -31,6 +31,10 @@ enum class AssignmentsError {
 };
 using AssignmentsStatus = Status<AssignmentsError>;
 
+// False where the system numbers its ports itself and keeps no assignments of ours (Windows):
+// there a port's COM number is changed in the system's own settings.
+bool ComNumbersAssignable();
+
 // ports.json in $XDG_CONFIG_HOME/telikon, else in ~/.config/telikon.
 std::filesystem::path PortAssignmentsPath();
 

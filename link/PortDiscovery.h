@@ -40,8 +40,8 @@ class PortMonitor {
     virtual bool TakeChanges() = 0;
 };
 
-// The system's discovery: udev on Linux. Another system adds a file of its own that defines
-// these two.
+// The system's discovery: udev on Linux, SetupAPI on Windows; each system has a file of its own
+// that defines these two.
 std::unique_ptr<PortDiscovery> MakeSystemPortDiscovery();
 // Null where the system offers no way to be told (or refused one, as a container may).
 std::unique_ptr<PortMonitor> MakeSystemPortMonitor();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -43,24 +45,13 @@ const char* WindowsTool() {
     return tool != nullptr && *tool != '\0' ? tool : nullptr;
 }
 
-// Windows ends its text lines with CR LF; the lines are what must agree.
-std::string Lines(std::string text) {
-    std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            lines += text[i];
-        }
-    }
-    return lines;
-}
-
 // Runs the tool in `dir`, stdout and stderr captured apart.
 ToolRun Telikon(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& environment = "") {
     if (const char* windows = WindowsTool()) {
         ToolRun run = RunTool(windows, dir, args, environment);
-        run.out = Lines(run.out);
-        run.err = Lines(run.err);
+        run.out = test::UnixLines(run.out);
+        run.err = test::UnixLines(run.err);
         return run;
     }
     return RunTool(TELIKON_EXECUTABLE, dir, args, environment);
@@ -480,6 +471,43 @@ TEST_F(EndToEnd, ReadSavesUnderAPolishNameAndShowsIt) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"module.bin", name}));
+}
+
+// The list is the machine's own (under Wine maybe none); both forms must agree and parse. Numbers
+// are assigned on Linux only: on Windows an assignment is refused, whatever it names.
+TEST_F(EndToEnd, PortsListsTheSameInBothFormsAndRefusesABadAssignment) {
+    const std::string config = "XDG_CONFIG_HOME=" + ShellQuoted(dir_.path().string());
+    const ToolRun listed = Telikon(dir_, {"ports"}, config);
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const ToolRun json = Telikon(dir_, {"ports", "--json"}, config);
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto ports = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(ports.is_array()) << json.out;
+    EXPECT_EQ(Count(listed.out, "\n"), static_cast<int>(ports.size())) << listed.out;
+    for (const auto& port : ports) {
+        ASSERT_TRUE(port.at("device").is_string()) << port;
+        EXPECT_TRUE(port.at("accessible").is_boolean()) << port;
+        const std::string device = port.at("device");
+        EXPECT_NE(listed.out.find("  " + device + "  "), std::string::npos) << listed.out;
+        // Nothing redirects a number here: Windows' COMn is what opens it.
+        if (WindowsTool() != nullptr && port.at("com").is_string()) {
+            EXPECT_EQ("\\\\.\\" + port.at("com").get<std::string>(), device);
+        }
+    }
+
+    std::vector<std::vector<std::string>> refused = {
+        {"ports", "assign", "COM1", (dir_ / "no-such-port").string()}};
+    if (WindowsTool() != nullptr) {
+        refused.push_back({"ports", "assign", "COM3", "\\\\.\\COM1"});
+        refused.push_back({"ports", "unassign", "COM1"});
+    }
+    for (const auto& args : refused) {
+        const ToolRun run = Telikon(dir_, args, config);
+        EXPECT_EQ(run.code, 2) << args.back() << ": " << run.err;
+        EXPECT_EQ(run.out, "") << args.back();
+        EXPECT_EQ(Count(run.err, "\n"), 1) << args.back() << ": " << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "telikon")) << "nothing was stored";
 }
 
 TEST_F(EndToEnd, AbsentPortFailsCleanly) {

@@ -90,7 +90,10 @@ class Station : public ::testing::Test {
             for (const auto& [name, device] : comPorts_) {
                 environment += name + "=" + ShellQuoted(device) + " ";
             }
-            return RunTool(windows, dir_, args, environment + limit);
+            ToolRun run = RunTool(windows, dir_, args, environment + limit);
+            run.out = test::UnixLines(run.out);
+            run.err = test::UnixLines(run.err);
+            return run;
         }
         return RunTool(TELIKON_EXECUTABLE, dir_, args, limit);
     }

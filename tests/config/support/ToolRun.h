@@ -27,6 +27,17 @@ inline std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
+// Windows ends its text lines with CR LF; the lines are what must agree.
+inline std::string UnixLines(const std::string& text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lines += text[i];
+        }
+    }
+    return lines;
+}
+
 inline std::string TextOf(const std::filesystem::path& file) {
     const std::vector<std::uint8_t> bytes = ReadBytes(file);
     return {bytes.begin(), bytes.end()};
