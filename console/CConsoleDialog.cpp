@@ -245,12 +245,7 @@ void CConsoleDialog::AssignPorts() {
     CAssignPortsDialog dialog(*ports_, CurrentPortAssignments(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const std::filesystem::path path = PortAssignmentsPath();
-    if (const WriteStatus saved = SavePortAssignments(path, dialog.Chosen()); !saved.ok()) {
-        ui::ShowMessageBox(this, QStringLiteral("Nie można zapisać przypisań portów w pliku %1: %2")
-                                     .arg(QString::fromStdString(path.string()),
-                                          QString::fromStdString(saved.reason())));
-    }
+    logic_.SaveAssignments(dialog.Chosen());
     ShowPortDescriptions();
 }
 
@@ -271,20 +266,10 @@ std::vector<PortDescription> CConsoleDialog::RefreshedPorts() {
 
 void CConsoleDialog::ReportAssignmentsProblem(const std::filesystem::path& path,
                                               const AssignmentsStatus& status) {
-    const QString file = QString::fromStdString(path.string());
-    QString text;
-    if (status.code() == AssignmentsError::Damaged) {
-        text = QStringLiteral(
-                   "Plik przypisań portów %1 był uszkodzony i został pominięty; "
-                   "zachowano go jako %1.bad.")
-                   .arg(file);
-    } else if (!unreadableAssignmentsShown_) {
-        unreadableAssignmentsShown_ = true;
-        text = QStringLiteral("Nie można odczytać pliku przypisań portów %1: %2")
-                   .arg(file, QString::fromStdString(status.reason()));
-    } else {
+    const std::optional<std::string> message = logic_.AssignmentsProblemMessage(path, status);
+    if (!message)
         return;
-    }
+    const QString text = QString::fromStdString(*message);
     // Not in the middle of building the window or starting an operation.
     QTimer::singleShot(0, this, [this, text] { ui::ShowMessageBox(this, text); });
 }

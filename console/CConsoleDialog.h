@@ -107,7 +107,6 @@ class CConsoleDialog : public QDialog, private ConsoleView {
     QString hiddenText2_;
     OperationController* operations_ = nullptr;
     PortWatch* ports_ = nullptr;
-    bool unreadableAssignmentsShown_ = false;
 
     // The controls, taken from the template once when the window is built.
     std::array<QRadioButton*, console_ids::kPortRadios.size()> portRadios_{};

@@ -19,11 +19,14 @@ namespace {
 constexpr std::string_view kEepromOption = "/eeprom";
 constexpr int kPortCount = static_cast<int>(console_ids::kPortRadios.size());
 
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The last part of a chosen path, as the log names the file.
 std::string ChosenFileName(std::string_view chosen) {
-    const std::u8string name =
-        std::filesystem::path(std::u8string(chosen.begin(), chosen.end())).filename().u8string();
-    return std::string(name.begin(), name.end());
+    return Utf8(std::filesystem::path(std::u8string(chosen.begin(), chosen.end())).filename());
 }
 
 }  // namespace
@@ -187,6 +190,27 @@ void ConsoleLogic::AddAdapterHint(const OperationResult& result) {
         log_.AppendToPane(*hint);
         view_.ShowLog(log_);
     }
+}
+
+void ConsoleLogic::SaveAssignments(const PortAssignments& chosen) {
+    const std::filesystem::path path = PortAssignmentsPath();
+    if (const WriteStatus saved = SavePortAssignments(path, chosen); !saved.ok()) {
+        view_.ShowMessage("Nie można zapisać przypisań portów w pliku " + Utf8(path) + ": " +
+                          saved.reason());
+    }
+}
+
+std::optional<std::string> ConsoleLogic::AssignmentsProblemMessage(
+    const std::filesystem::path& path, const AssignmentsStatus& status) {
+    const std::string file = Utf8(path);
+    if (status.code() == AssignmentsError::Damaged) {
+        return "Plik przypisań portów " + file +
+               " był uszkodzony i został pominięty; zachowano go jako " + file + ".bad.";
+    }
+    if (unreadableAssignmentsShown_)
+        return std::nullopt;
+    unreadableAssignmentsShown_ = true;
+    return "Nie można odczytać pliku przypisań portów " + file + ": " + status.reason();
 }
 
 }  // namespace telikon

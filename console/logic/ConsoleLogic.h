@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "ModuleOperationSet.h"
 #include "OperationEvents.h"
 #include "OperationResult.h"
+#include "PortAssignments.h"
 
 namespace telikon {
 
@@ -70,6 +73,13 @@ class ConsoleLogic {
     // that did not answer the log names a USB adapter that is there but is not the selected port.
     void OperationEnded();
 
+    // Stores the port assignments the user chose for good; a failure is told in a box.
+    void SaveAssignments(const PortAssignments& chosen);
+    // What to tell the user of a damaged or unreadable assignments file: a damaged one each time
+    // (it has been put aside), an unreadable one only the first time, as it stays unreadable.
+    std::optional<std::string> AssignmentsProblemMessage(const std::filesystem::path& path,
+                                                         const AssignmentsStatus& status);
+
   private:
     void ShowPortRadio();
     void AddAdapterHint(const OperationResult& result);
@@ -87,6 +97,7 @@ class ConsoleLogic {
     std::shared_ptr<ConfigImage> operationImage_;
     std::shared_ptr<OperationResult> operationResult_;
     bool operationChangesImage_ = false;
+    bool unreadableAssignmentsShown_ = false;
 };
 
 }  // namespace telikon

@@ -12,6 +12,7 @@
 #include "ConsoleLogModel.h"
 #include "ConsoleView.h"
 #include "OwnConfigFolder.h"
+#include "PortAssignments.h"
 #include "TempDir.h"
 
 namespace telikon {
@@ -280,6 +281,39 @@ TEST_F(ConsoleLogicTest, APortThatDidNotOpenEndsTheLogWithTheAdapterHint) {
                       : "Błąd\r\nWykryto adapter /dev/ttyUSB0 (FTDI FT232R USB UART, A10K1234): "
                         "przypisz go w menu Port COM.\r\n");
     }
+}
+
+TEST_F(ConsoleLogicTest, ADamagedAssignmentsFileIsToldEachTimeAnUnreadableOneOnce) {
+    ConsoleLogic logic(view_, "");
+    const std::filesystem::path file = PathOf("ports.json");
+    const AssignmentsStatus damaged(AssignmentsError::Damaged, "bad JSON");
+    const AssignmentsStatus unreadable(AssignmentsError::Unreadable, "Permission denied");
+    const std::string damagedText = "Plik przypisań portów " + file.string() +
+                                    " był uszkodzony i został pominięty; zachowano go jako " +
+                                    file.string() + ".bad.";
+    EXPECT_EQ(logic.AssignmentsProblemMessage(file, damaged), damagedText);
+    EXPECT_EQ(logic.AssignmentsProblemMessage(file, unreadable),
+              "Nie można odczytać pliku przypisań portów " + file.string() + ": Permission denied");
+    EXPECT_EQ(logic.AssignmentsProblemMessage(file, unreadable), std::nullopt);
+    EXPECT_EQ(logic.AssignmentsProblemMessage(file, damaged), damagedText);
+}
+
+TEST_F(ConsoleLogicTest, AssignmentsThatCannotBeSavedAreToldInABox) {
+    ConsoleLogic logic(view_, "");
+    PortAssignments chosen;
+    chosen.For(3) = "/dev/ttyUSB0";
+    // A file where the program's configuration folder belongs.
+    std::ofstream(config_.path() / "telikon") << "";
+    logic.SaveAssignments(chosen);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_TRUE(view_.messages[0].starts_with("Nie można zapisać przypisań portów w pliku " +
+                                              PortAssignmentsPath().string() + ": "))
+        << view_.messages[0];
+
+    std::filesystem::remove(config_.path() / "telikon");
+    logic.SaveAssignments(chosen);
+    EXPECT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(CurrentPortAssignments(), chosen);
 }
 
 }  // namespace
