@@ -206,8 +206,11 @@ void CConsoleDialog::ShowLog(const ConsoleLogModel& log) {
 }
 
 void CConsoleDialog::Exit() {
-    if (logic_.CaptureUnlessBusy())
-        accept();
+    logic_.Exit();
+}
+
+void CConsoleDialog::Close() {
+    accept();
 }
 
 void CConsoleDialog::ReadFromModule() {
@@ -287,25 +290,20 @@ void CConsoleDialog::Lock(bool locked) {
 }
 
 void CConsoleDialog::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    if (IsBusy())
-        return;
+    WindowKey key = WindowKey::Other;
     switch (event->key()) {
         case Qt::Key_Escape:
-            return;  // never closes the window
+            key = WindowKey::Escape;
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // Reaches the window only when no push button has the focus: the hidden default
-            // button's OK command.
-            Exit();
-            return;
+            key = WindowKey::Enter;
+            break;
         default:
             break;
     }
     const QWidget* focus = focusWidget();
-    if (focus == nullptr || focus == this)
-        logic_.ShowAlways();  // a key for the window itself
-    event->ignore();
+    event->setAccepted(logic_.Key(key, focus == nullptr || focus == this));
 }
 
 void CConsoleDialog::changeEvent(QEvent* event) {
@@ -317,7 +315,7 @@ void CConsoleDialog::changeEvent(QEvent* event) {
 }
 
 void CConsoleDialog::closeEvent(QCloseEvent* event) {
-    if (IsBusy()) {
+    if (logic_.IsBusy()) {
         event->ignore();  // the close box waits for the operation
         return;
     }

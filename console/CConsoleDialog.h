@@ -89,6 +89,7 @@ class CConsoleDialog : public QDialog, private ConsoleView {
     int CapturePortRadio() override;
     void ShowPortRadio(int index) override;
     void CheckPortItem(int number) override;
+    void Close() override;
     bool OperationRunning() const override;
     void RunOnWorker(std::function<void(OperationEvents& events)> job) override;
     void Lock(bool locked) override;

@@ -111,6 +111,30 @@ void ConsoleLogic::SelectPort(int number) {
     Show();
 }
 
+void ConsoleLogic::Exit() {
+    if (CaptureUnlessBusy())
+        view_.Close();
+}
+
+bool ConsoleLogic::Key(WindowKey key, bool forWindowItself) {
+    if (IsBusy())
+        return true;
+    switch (key) {
+        case WindowKey::Escape:
+            return true;  // never closes the window
+        case WindowKey::Enter:
+            // Reaches the window only when no push button has the focus: the hidden default
+            // button's OK command.
+            Exit();
+            return true;
+        case WindowKey::Other:
+            break;
+    }
+    if (forWindowItself)
+        ShowAlways();
+    return false;
+}
+
 bool ConsoleLogic::CaptureUnlessBusy() {
     if (IsBusy())
         return false;

@@ -19,6 +19,9 @@ namespace telikon {
 
 enum class ModuleOperation { Read, Send, Version };
 
+// The keys the window itself acts on; every other key is Other.
+enum class WindowKey { Escape, Enter, Other };
+
 // The work of one module operation; it runs on the window's worker and reports through `events`.
 using OperationJob = std::function<void(OperationEvents& events)>;
 
@@ -59,9 +62,15 @@ class ConsoleLogic {
     void SaveFile();
     // The one way a port is chosen (1..9); ignored while an operation runs.
     void SelectPort(int number);
-    // Before the window closes or an editor opens: captures the controls. False, and nothing
-    // captured, while an operation runs.
+    // "Koniec", OK and Enter: the controls are captured and the window closes; not while an
+    // operation runs.
+    void Exit();
+    // Before an editor opens: captures the controls. False, and nothing captured, while an
+    // operation runs.
     bool CaptureUnlessBusy();
+    // A key that reached the window: `forWindowItself` when no control has the focus. True when
+    // the key is used up here; otherwise the window handles it as usual.
+    bool Key(WindowKey key, bool forWindowItself);
 
     // Locks the window and hands the view the job for its worker; nothing while an operation
     // runs. The view reports back through the Operation* calls below.

@@ -38,6 +38,9 @@ class ConsoleView {
     // The menu's port items: `number` (1..9) checked, the others not.
     virtual void CheckPortItem(int number) = 0;
 
+    // The window closes as its OK button closes it.
+    virtual void Close() = 0;
+
     // True while a module operation runs on the window's worker.
     virtual bool OperationRunning() const = 0;
     // Runs `job` on the window's worker thread. What it reports is brought to the window's

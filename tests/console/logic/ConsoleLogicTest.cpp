@@ -29,6 +29,7 @@ class FakeView final : public ConsoleView {
     int checkedRadio = 0;
     int checkedItem = 1;
     std::vector<bool> locks;
+    bool closed = false;
     std::vector<PortDescription> ports;
     std::function<void(OperationEvents&)> job;
 
@@ -41,6 +42,7 @@ class FakeView final : public ConsoleView {
     int CapturePortRadio() override { return checkedRadio; }
     void ShowPortRadio(int index) override { checkedRadio = index; }
     void CheckPortItem(int number) override { checkedItem = number; }
+    void Close() override { closed = true; }
     bool OperationRunning() const override { return static_cast<bool>(job); }
     void RunOnWorker(std::function<void(OperationEvents& events)> work) override {
         job = std::move(work);
@@ -314,6 +316,34 @@ TEST_F(ConsoleLogicTest, AssignmentsThatCannotBeSavedAreToldInABox) {
     logic.SaveAssignments(chosen);
     EXPECT_EQ(view_.messages.size(), 1u);
     EXPECT_EQ(CurrentPortAssignments(), chosen);
+}
+
+TEST_F(ConsoleLogicTest, EscapeNeverClosesTheWindowEnterDoesOnceNoOperationRuns) {
+    ConsoleLogic logic(view_, "");
+    EXPECT_TRUE(logic.Key(WindowKey::Escape, true));
+    EXPECT_FALSE(view_.closed);
+
+    ModuleOperationSet operations;
+    operations.version = [](const PortName&, OperationEvents&) { return OperationResult{}; };
+    logic.SetOperations(operations);
+    logic.StartOperation(ModuleOperation::Version);
+    EXPECT_TRUE(logic.Key(WindowKey::Enter, true));  // used up while the window is locked
+    logic.Exit();
+    EXPECT_FALSE(view_.closed);
+    Worker(view_, logic).Finish();
+
+    EXPECT_TRUE(logic.Key(WindowKey::Enter, false));
+    EXPECT_TRUE(view_.closed);
+}
+
+TEST_F(ConsoleLogicTest, AKeyForTheWindowItselfShowsTheLogAgain) {
+    ConsoleLogic logic(view_, "");
+    logic.SelectPort(2);
+    view_.pane.clear();
+    EXPECT_FALSE(logic.Key(WindowKey::Other, false));  // a control's key: the pane left alone
+    EXPECT_EQ(view_.pane, "");
+    EXPECT_FALSE(logic.Key(WindowKey::Other, true));
+    EXPECT_EQ(view_.pane, "Wybrano port COM2\r\n");
 }
 
 }  // namespace
