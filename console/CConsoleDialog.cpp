@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -18,16 +17,12 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "AdapterHint.h"
 #include "AppIcon.h"
 #include "CAboutDialog.h"
 #include "CAssignPortsDialog.h"
-#include "ConfigFile.h"
 #include "ConsoleIds.h"
 #include "DialogBuilder.h"
-#include "FileDialogs.h"
 #include "MessageBox.h"
-#include "ModuleOperations.h"
 #include "PaneText.h"
 #include "PortName.h"
 #include "PortWatch.h"
