@@ -13,6 +13,7 @@
 #include "ConsoleView.h"
 #include "OwnConfigFolder.h"
 #include "PortAssignments.h"
+#include "PortTexts.h"
 #include "TempDir.h"
 
 namespace telikon {
@@ -344,6 +345,31 @@ TEST_F(ConsoleLogicTest, AKeyForTheWindowItselfShowsTheLogAgain) {
     EXPECT_EQ(view_.pane, "");
     EXPECT_FALSE(logic.Key(WindowKey::Other, true));
     EXPECT_EQ(view_.pane, "Wybrano port COM2\r\n");
+}
+
+TEST(PortTextTest, SaysWhatEachPortIsNow) {
+    PortDescription adapter;
+    adapter.device = "/dev/ttyUSB0";
+    adapter.byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+    adapter.vid = "0403";
+    adapter.manufacturer = "FTDI";
+    adapter.product = "FT232R USB UART";
+    adapter.serial = "A10K1234";
+    const std::vector<PortDescription> ports{adapter};
+    struct Case {
+        std::string device;
+        std::string text;
+    } cases[] = {
+        {"/dev/ttyUSB0", "COM3: /dev/ttyUSB0 – FTDI FT232R USB UART (A10K1234)"},
+        {*adapter.byId, "COM3: /dev/ttyUSB0 – FTDI FT232R USB UART (A10K1234)"},
+        {"/dev/ttyUSB7", "COM3: /dev/ttyUSB7 – urządzenie nieobecne"},
+        {"/dev/pts/999999", "COM3: /dev/pts/999999 – urządzenie nieobecne"},
+    };
+    for (const Case& c : cases) {
+        PortName port;
+        port.device = c.device;
+        EXPECT_EQ(PortText(3, port, ports), c.text) << c.device;
+    }
 }
 
 }  // namespace
