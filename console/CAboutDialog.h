@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "Accessibility.h"
+#include "ConsoleLogic.h"
 
 namespace telikon {
 
@@ -12,7 +13,7 @@ class CAboutDialog : public QDialog {
     Q_OBJECT
 
   public:
-    static constexpr const char* kVersion = "2.0";
+    static constexpr const char* kVersion = ConsoleLogic::kVersion;
 
     explicit CAboutDialog(QWidget* parent = nullptr);
 

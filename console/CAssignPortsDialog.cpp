@@ -10,6 +10,7 @@
 #include "ConsoleIds.h"
 #include "DialogBuilder.h"
 #include "PortName.h"
+#include "PortTexts.h"
 #include "PortWatch.h"
 
 namespace telikon {
@@ -64,7 +65,7 @@ void CAssignPortsDialog::FillChoices() {
             QStringLiteral("domyślny (%1)").arg(QString::fromStdString(DefaultPortDevice(n))),
             QString());
         for (const PortDescription& port : watch_.Ports()) {
-            choice->addItem(PortChoiceText(port),
+            choice->addItem(QString::fromStdString(PortChoiceText(port)),
                             QString::fromStdString(port.byId.value_or(port.device)));
         }
         int index = 0;

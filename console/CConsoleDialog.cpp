@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -18,16 +17,12 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "AdapterHint.h"
 #include "AppIcon.h"
 #include "CAboutDialog.h"
 #include "CAssignPortsDialog.h"
-#include "ConfigFile.h"
 #include "ConsoleIds.h"
 #include "DialogBuilder.h"
-#include "FileDialogs.h"
 #include "MessageBox.h"
-#include "ModuleOperations.h"
 #include "PaneText.h"
 #include "PortName.h"
 #include "PortWatch.h"
@@ -37,15 +32,8 @@ namespace telikon {
 
 namespace ids = console_ids;
 
-namespace {
-
-// With this anywhere in its arguments the console also dumps a complete read to eeprom.bin.
-constexpr std::string_view kEepromOption = "/eeprom";
-
-}  // namespace
-
 CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
-    : QDialog(parent), argumentText_(std::move(argumentText)) {
+    : QDialog(parent), logic_(*this, std::move(argumentText)) {
     const DialogTemplate& dialogTemplate = ConsoleDialogTemplate();
     setWindowTitle(QString::fromStdString(dialogTemplate.caption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -98,8 +86,8 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     // Initialisation: COM1 checked, the start-up file loaded, everything shown, the focus on the
     // first tab stop.
     portItems_[0]->setChecked(true);
-    StartupLoad();
-    Show();
+    logic_.StartupLoad();
+    logic_.Show();
     ui::RequireControl<QPushButton>(this, ids::kGeneralSettingsButton)->setFocus();
 }
 
@@ -114,23 +102,14 @@ bool CConsoleDialog::IsBusy() const {
 }
 
 void CConsoleDialog::ConnectOperations() {
-    connect(operations_, &OperationController::logStarted, this, [this](LogStart how) {
-        log_.StartOperationLog(how);
-        RefreshPane();
-        if (how == LogStart::Cleared)
-            ShowPortRadio();
+    connect(operations_, &OperationController::logStarted, this,
+            [this](LogStart how) { logic_.OperationLogStarted(how); });
+    connect(operations_, &OperationController::logText, this,
+            [this](const QString& text) { logic_.OperationLogText(ToUtf8(text)); });
+    connect(operations_, &OperationController::finished, this, [this] {
+        logic_.OperationEnded();
+        emit operationFinished();
     });
-    connect(operations_, &OperationController::logText, this, [this](const QString& text) {
-        log_.AppendToPane(ToUtf8(text));
-        RefreshPane();
-    });
-    connect(operations_, &OperationController::imageTakenOver, this,
-            [this](const ConfigImage& image) { image_ = image; });
-    connect(operations_, &OperationController::finished, this,
-            [this](const OperationResult& result) {
-                AddAdapterHint(result);
-                emit operationFinished();
-            });
 }
 
 void CConsoleDialog::ConnectControls() {
@@ -178,49 +157,43 @@ void CConsoleDialog::ConnectControls() {
     }
 }
 
-void CConsoleDialog::Capture() {
-    log_.Capture();
-    portRadioIndex_ = -1;
+int CConsoleDialog::CapturePortRadio() {
+    int index = -1;
     for (std::size_t i = 0; i < portRadios_.size(); ++i) {
         if (portRadios_[i]->isChecked()) {
-            portRadioIndex_ = static_cast<int>(i);
+            index = static_cast<int>(i);
         }
     }
     hiddenText1_ = hiddenEdit1_->text();
     hiddenText2_ = hiddenEdit2_->text();
+    return index;
 }
 
-void CConsoleDialog::Show() {
-    if (log_.Show())
-        RefreshPane();
-    ShowPortRadio();
-}
-
-void CConsoleDialog::ShowAlways() {
-    log_.ForceShow();
-    RefreshPane();
-    ShowPortRadio();
-}
-
-void CConsoleDialog::ShowPortRadio() {
+void CConsoleDialog::ShowPortRadio(int index) {
     QButtonGroup* group = portRadios_[0]->group();
     group->setExclusive(false);  // lets every button go unchecked for an index out of range
     for (std::size_t i = 0; i < portRadios_.size(); ++i) {
-        portRadios_[i]->setChecked(static_cast<int>(i) == portRadioIndex_);
+        portRadios_[i]->setChecked(static_cast<int>(i) == index);
     }
     group->setExclusive(true);
     hiddenEdit1_->setText(hiddenText1_);
     hiddenEdit2_->setText(hiddenText2_);
 }
 
-void CConsoleDialog::RefreshPane() {
-    const QString text = ToDisplay(log_.PaneText());
+void CConsoleDialog::CheckPortItem(int number) {
+    for (std::size_t i = 0; i < portItems_.size(); ++i) {
+        portItems_[i]->setChecked(static_cast<int>(i) + 1 == number);
+    }
+}
+
+void CConsoleDialog::ShowLog(const ConsoleLogModel& log) {
+    const QString text = ToDisplay(log.PaneText());
     if (pane_->toPlainText() != text)
         pane_->setPlainText(text);
-    const std::string_view pane = log_.PaneText();
+    const std::string_view pane = log.PaneText();
     QTextCursor cursor = pane_->textCursor();
-    cursor.setPosition(static_cast<int>(ToDisplay(pane.substr(0, log_.SelectionStart())).size()));
-    cursor.setPosition(static_cast<int>(ToDisplay(pane.substr(0, log_.SelectionEnd())).size()),
+    cursor.setPosition(static_cast<int>(ToDisplay(pane.substr(0, log.SelectionStart())).size()));
+    cursor.setPosition(static_cast<int>(ToDisplay(pane.substr(0, log.SelectionEnd())).size()),
                        QTextCursor::KeepAnchor);
     pane_->setTextCursor(cursor);
     pane_->ensureCursorVisible();  // after a show the caret stands at the start: the first lines
@@ -228,42 +201,32 @@ void CConsoleDialog::RefreshPane() {
 }
 
 void CConsoleDialog::Exit() {
-    if (IsBusy())
-        return;
-    Capture();
+    logic_.Exit();
+}
+
+void CConsoleDialog::Close() {
     accept();
 }
 
 void CConsoleDialog::ReadFromModule() {
-    StartOperation(ModuleOperation::Read);
+    logic_.StartOperation(ModuleOperation::Read);
 }
 
 void CConsoleDialog::SendToModule() {
-    StartOperation(ModuleOperation::Send);
+    logic_.StartOperation(ModuleOperation::Send);
 }
 
 void CConsoleDialog::QueryVersion() {
-    StartOperation(ModuleOperation::Version);
+    logic_.StartOperation(ModuleOperation::Version);
 }
 
 void CConsoleDialog::OpenEditor(EditorKind kind) {
-    if (IsBusy())
-        return;
-    Capture();
-    RunEditor(kind, image_, this);
+    if (logic_.CaptureUnlessBusy())
+        RunEditor(kind, logic_.Image(), this);
 }
 
 void CConsoleDialog::SelectPort(int number) {
-    if (IsBusy() || number < 1 || number > static_cast<int>(portRadios_.size()))
-        return;
-    Capture();
-    selectedPort_ = number;
-    log_.SetLogString("Wybrano port COM" + std::to_string(number) + "\r\n");
-    for (std::size_t i = 0; i < portItems_.size(); ++i) {
-        portItems_[i]->setChecked(static_cast<int>(i) + 1 == number);
-    }
-    portRadioIndex_ = number - 1;
-    Show();
+    logic_.SelectPort(number);
 }
 
 void CConsoleDialog::ShowAbout() {
@@ -280,12 +243,7 @@ void CConsoleDialog::AssignPorts() {
     CAssignPortsDialog dialog(*ports_, CurrentPortAssignments(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const std::filesystem::path path = PortAssignmentsPath();
-    if (const WriteStatus saved = SavePortAssignments(path, dialog.Chosen()); !saved.ok()) {
-        ui::ShowMessageBox(this, QStringLiteral("Nie można zapisać przypisań portów w pliku %1: %2")
-                                     .arg(QString::fromStdString(path.string()),
-                                          QString::fromStdString(saved.reason())));
-    }
+    logic_.SaveAssignments(dialog.Chosen());
     ShowPortDescriptions();
 }
 
@@ -299,63 +257,48 @@ void CConsoleDialog::ShowPortDescriptions() {
     }
 }
 
-void CConsoleDialog::AddAdapterHint(const OperationResult& result) {
-    if (!AnotherPortMayBeRight(result.failure))
-        return;
+std::vector<PortDescription> CConsoleDialog::RefreshedPorts() {
     ports_->Refresh();
-    const PortAssignments assignments = CurrentPortAssignments();
-    if (const auto hint = AdapterHint(PortForNumber(selectedPort_, assignments), ports_->Ports(),
-                                      assignments, HintAudience::Window)) {
-        log_.AppendToPane(*hint);
-        RefreshPane();
-    }
+    return ports_->Ports();
 }
 
 void CConsoleDialog::ReportAssignmentsProblem(const std::filesystem::path& path,
                                               const AssignmentsStatus& status) {
-    const QString file = QString::fromStdString(path.string());
-    QString text;
-    if (status.code() == AssignmentsError::Damaged) {
-        text = QStringLiteral(
-                   "Plik przypisań portów %1 był uszkodzony i został pominięty; "
-                   "zachowano go jako %1.bad.")
-                   .arg(file);
-    } else if (!unreadableAssignmentsShown_) {
-        unreadableAssignmentsShown_ = true;
-        text = QStringLiteral("Nie można odczytać pliku przypisań portów %1: %2")
-                   .arg(file, QString::fromStdString(status.reason()));
-    } else {
+    const std::optional<std::string> message = logic_.AssignmentsProblemMessage(path, status);
+    if (!message)
         return;
-    }
+    const QString text = QString::fromStdString(*message);
     // Not in the middle of building the window or starting an operation.
     QTimer::singleShot(0, this, [this, text] { ui::ShowMessageBox(this, text); });
 }
 
-void CConsoleDialog::StartOperation(ModuleOperation operation) {
-    operations_->Start(operation, image_, PortForNumber(selectedPort_),
-                       argumentText_.find(kEepromOption) != std::string::npos);
+bool CConsoleDialog::OperationRunning() const {
+    return operations_->IsBusy();
+}
+
+void CConsoleDialog::RunOnWorker(std::function<void(OperationEvents& events)> job) {
+    operations_->Start(std::move(job));
+}
+
+void CConsoleDialog::Lock(bool locked) {
+    operations_->Lock(locked);
 }
 
 void CConsoleDialog::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    if (IsBusy())
-        return;
+    WindowKey key = WindowKey::Other;
     switch (event->key()) {
         case Qt::Key_Escape:
-            return;  // never closes the window
+            key = WindowKey::Escape;
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // Reaches the window only when no push button has the focus: the hidden default
-            // button's OK command.
-            Exit();
-            return;
+            key = WindowKey::Enter;
+            break;
         default:
             break;
     }
     const QWidget* focus = focusWidget();
-    if (focus == nullptr || focus == this)
-        ShowAlways();  // a key for the window itself
-    event->ignore();
+    event->setAccepted(logic_.Key(key, focus == nullptr || focus == this));
 }
 
 void CConsoleDialog::changeEvent(QEvent* event) {
@@ -367,7 +310,7 @@ void CConsoleDialog::changeEvent(QEvent* event) {
 }
 
 void CConsoleDialog::closeEvent(QCloseEvent* event) {
-    if (IsBusy()) {
+    if (logic_.IsBusy()) {
         event->ignore();  // the close box waits for the operation
         return;
     }

@@ -10,6 +10,8 @@
 #include "ConfigImage.h"
 #include "ConsoleIds.h"
 #include "ConsoleLogModel.h"
+#include "ConsoleLogic.h"
+#include "ConsoleView.h"
 #include "Editors.h"
 #include "ModuleOperationSet.h"
 #include "OperationController.h"
@@ -28,11 +30,12 @@ namespace telikon {
 class PortWatch;
 
 // The main console window: the buttons and menu of every command, the port selection and the
-// console log. It owns the configuration image that the editors, the file commands and the
-// module operations work on. Built and kept here: the controls, the data exchange, the port
-// choice and the keys; the file commands are in CConsoleDialogFiles.cpp, the module operations
-// run under an OperationController.
-class CConsoleDialog : public QDialog {
+// console log. What it does is the ConsoleLogic's, which owns the configuration image that the
+// editors, the file commands and the module operations work on; the window builds the controls,
+// shows the logic through its ConsoleView and passes the commands on. The view's file dialogs
+// and boxes are in CConsoleDialogFiles.cpp, the module operations run under an
+// OperationController.
+class CConsoleDialog : public QDialog, private ConsoleView {
     Q_OBJECT
 
   public:
@@ -41,15 +44,15 @@ class CConsoleDialog : public QDialog {
     explicit CConsoleDialog(std::string argumentText, QWidget* parent = nullptr);
     ~CConsoleDialog() override;
 
-    const ConfigImage& Image() const { return image_; }
-    ConfigImage& Image() { return image_; }
-    int SelectedPort() const { return selectedPort_; }
-    const ConsoleLogModel& Log() const { return log_; }
+    const ConfigImage& Image() const { return logic_.Image(); }
+    ConfigImage& Image() { return logic_.Image(); }
+    int SelectedPort() const { return logic_.SelectedPort(); }
+    const ConsoleLogModel& Log() const { return logic_.Log(); }
     bool IsBusy() const;
 
     // Replaces the module operations (the serial ones by default).
     void SetModuleOperations(ModuleOperationSet operations) {
-        operations_->SetOperations(std::move(operations));
+        logic_.SetOperations(std::move(operations));
     }
 
     // The commands, as the buttons and menu items start them.
@@ -79,36 +82,32 @@ class CConsoleDialog : public QDialog {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The ConsoleView the logic is shown through.
+    void ShowMessage(std::string_view text) override;
+    std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) override;
+    void ShowLog(const ConsoleLogModel& log) override;
+    int CapturePortRadio() override;
+    void ShowPortRadio(int index) override;
+    void CheckPortItem(int number) override;
+    void Close() override;
+    bool OperationRunning() const override;
+    void RunOnWorker(std::function<void(OperationEvents& events)> job) override;
+    void Lock(bool locked) override;
+    std::vector<PortDescription> RefreshedPorts() override;
+
     void ConnectControls();
     void ConnectOperations();
-    void StartupLoad();
 
-    // Data exchange between the bound values and the controls.
-    void Capture();
-    void Show();
-    void ShowAlways();
-    void ShowPortRadio();
-    void RefreshPane();
-
-    void StartOperation(ModuleOperation operation);
     // Each port radio's tooltip and accessible description: what the port is now.
     void ShowPortDescriptions();
-    // After a port that did not open or a module that did not answer: names a USB adapter that
-    // is there but is not the selected port.
-    void AddAdapterHint(const OperationResult& result);
     void ReportAssignmentsProblem(const std::filesystem::path& path,
                                   const AssignmentsStatus& status);
 
-    std::string argumentText_;
-    ConfigImage image_{};
-    int selectedPort_ = 1;
-    int portRadioIndex_ = 0;
+    ConsoleLogic logic_;
     QString hiddenText1_;
     QString hiddenText2_;
-    ConsoleLogModel log_;
     OperationController* operations_ = nullptr;
     PortWatch* ports_ = nullptr;
-    bool unreadableAssignmentsShown_ = false;
 
     // The controls, taken from the template once when the window is built.
     std::array<QRadioButton*, console_ids::kPortRadios.size()> portRadios_{};

@@ -8,7 +8,6 @@
 
 #include "MessageBox.h"
 #include "ModuleOperationRunner.h"
-#include "ModuleOperations.h"
 
 namespace telikon {
 
@@ -19,7 +18,6 @@ OperationController::OperationController(QWidget* window, QWidget* client, QMenu
       client_(client),
       menuBar_(menuBar),
       progressBar_(progressBar),
-      operations_(SerialModuleOperations()),
       runner_(new ModuleOperationRunner(this)) {
     connect(runner_, &ModuleOperationRunner::logStarted, this, &OperationController::logStarted);
     connect(runner_, &ModuleOperationRunner::logText, this, &OperationController::logText);
@@ -30,7 +28,7 @@ OperationController::OperationController(QWidget* window, QWidget* client, QMenu
     connect(
         runner_, &ModuleOperationRunner::alertRequested, this,
         [this](const QString& text) { ui::ShowMessageBox(window_, text); }, Qt::DirectConnection);
-    connect(runner_, &ModuleOperationRunner::finished, this, &OperationController::OnFinished);
+    connect(runner_, &ModuleOperationRunner::finished, this, &OperationController::finished);
 }
 
 OperationController::~OperationController() {
@@ -41,53 +39,8 @@ bool OperationController::IsBusy() const {
     return runner_->IsRunning();
 }
 
-bool OperationController::Start(ModuleOperation operation, const ConfigImage& image,
-                                const PortName& port, bool dumpEeprom) {
-    if (IsBusy())
-        return false;
-    // The worker works on a copy; the window takes it over when the operation has ended.
-    auto copy = std::make_shared<ConfigImage>(image);
-    auto outcome = std::make_shared<OperationResult>();
-    ModuleOperationRunner::Job job;
-    switch (operation) {
-        case ModuleOperation::Read:
-            job = [read = operations_.read, copy, outcome, port,
-                   dumpEeprom](OperationEvents& events) {
-                const ModuleRead result = read(*copy, port, events);
-                *outcome = result.result;
-                if (!result.result.ok())
-                    return;
-                *copy = result.image;
-                if (dumpEeprom)
-                    (void)WriteEepromDump(*copy, events);  // a failure is in the log
-            };
-            break;
-        case ModuleOperation::Send:
-            job = [send = operations_.send, copy, outcome, port](OperationEvents& events) {
-                *outcome = send(*copy, port, events);
-            };
-            break;
-        case ModuleOperation::Version:
-            job = [version = operations_.version, outcome, port](OperationEvents& events) {
-                *outcome = version(port, events);
-            };
-            break;
-    }
-    image_ = copy;
-    result_ = outcome;
-    changesImage_ = operation != ModuleOperation::Version;
-    Lock(true);
+bool OperationController::Start(OperationJob job) {
     return runner_->Start(std::move(job));
-}
-
-void OperationController::OnFinished() {
-    if (changesImage_ && image_)
-        emit imageTakenOver(*image_);
-    image_.reset();
-    const OperationResult result = result_ ? *result_ : OperationResult{};
-    result_.reset();
-    Lock(false);
-    emit finished(result);
 }
 
 void OperationController::Lock(bool locked) {

@@ -3,14 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <memory>
 #include <vector>
 
-#include "ConfigImage.h"
-#include "ModuleOperationSet.h"
+#include "ConsoleLogic.h"
 #include "OperationEvents.h"
-#include "OperationResult.h"
-#include "PortName.h"
 
 class QAbstractButton;
 class QMenuBar;
@@ -21,13 +17,10 @@ namespace telikon {
 
 class ModuleOperationRunner;
 
-enum class ModuleOperation { Read, Send, Version };
-
-// Runs the window's module operations one at a time in the background and keeps the window
-// locked meanwhile: its buttons and menu take no input, the pane stays readable, a progress bar
-// shows how far the operation has come, and its alerts come up as the window's message boxes.
-// The log texts go to whoever connects to logStarted and logText; the image the operation worked
-// on comes back through imageTakenOver.
+// The Qt side of the window's module operations: runs each job in the background, one at a
+// time, and locks the window meanwhile: its buttons and menu take no input, the pane stays
+// readable, a progress bar shows how far the operation has come, and its alerts come up as the
+// window's message boxes. The log texts go to whoever connects to logStarted and logText.
 class OperationController : public QObject {
     Q_OBJECT
 
@@ -39,36 +32,22 @@ class OperationController : public QObject {
     ~OperationController() override;
 
     bool IsBusy() const;
-    // Replaces the module operations (the serial ones by default).
-    void SetOperations(ModuleOperationSet operations) { operations_ = std::move(operations); }
-
-    // Starts `operation` on a copy of `image`; a read with `dumpEeprom` also writes eeprom.bin
-    // when it is complete. False (and nothing started) while another operation runs.
-    bool Start(ModuleOperation operation, const ConfigImage& image, const PortName& port,
-               bool dumpEeprom);
+    // Starts `job` on the worker; false (and nothing started) while another operation runs.
+    bool Start(OperationJob job);
+    void Lock(bool locked);
 
   signals:
     void logStarted(telikon::LogStart how);
     void logText(const QString& text);
-    // A read or a send has ended: the image as the operation left it (a failed read: unchanged).
-    void imageTakenOver(const telikon::ConfigImage& image);
-    // The operation has ended, after everything it reported, with what it ended with.
-    void finished(const telikon::OperationResult& result);
+    // The job has returned, after everything it reported.
+    void finished();
 
   private:
-    void OnFinished();
-    void Lock(bool locked);
-
     QWidget* window_;
     QWidget* client_;
     QMenuBar* menuBar_;
     QProgressBar* progressBar_;
-    ModuleOperationSet operations_;
     ModuleOperationRunner* runner_;
-    std::shared_ptr<ConfigImage> image_;  // the copy the running operation works on
-    // Written by the worker, read here once the runner has finished.
-    std::shared_ptr<OperationResult> result_;
-    bool changesImage_ = false;
     QPointer<QWidget> focusBefore_;
     std::vector<QAbstractButton*> lockedButtons_;
 };

@@ -1,7 +1,8 @@
 #include "PortWatch.h"
 
 #include <QSocketNotifier>
-#include <filesystem>
+
+#include "PortTexts.h"
 
 namespace telikon {
 
@@ -52,19 +53,7 @@ const PortDescription* PortWatch::Find(const std::string& device) const {
 }
 
 QString PortWatch::PortText(int number, const PortName& port) const {
-    const QString label = QStringLiteral("COM%1: ").arg(number);
-    if (const PortDescription* found = Find(port.device))
-        return label + PortChoiceText(*found);
-    // A pseudo-terminal (the emulator) is no hardware that discovery lists, and is there.
-    std::error_code error;
-    if (port.device.starts_with("/dev/pts/") && std::filesystem::exists(port.device, error))
-        return label + QString::fromStdString(port.device);
-    return label + QString::fromStdString(port.device) + QStringLiteral(" – urządzenie nieobecne");
-}
-
-QString PortChoiceText(const PortDescription& port) {
-    return QString::fromStdString(port.device) + QStringLiteral(" – ") +
-           QString::fromStdString(DescribeAdapter(port));
+    return QString::fromStdString(telikon::PortText(number, port, ports_));
 }
 
 }  // namespace telikon

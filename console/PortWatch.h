@@ -46,7 +46,4 @@ class PortWatch : public QObject {
     std::vector<PortDescription> ports_;
 };
 
-// "/dev/ttyUSB0 – FTDI FT232R USB UART (A10K1234)": a port as the window lists it.
-QString PortChoiceText(const PortDescription& port);
-
 }  // namespace telikon
