@@ -2,7 +2,9 @@
 # The Win32 dialogs and menus built from the templates, under Wine on a virtual X display: the
 # last step of scripts/test-windows.sh, or on its own after a cross build:
 #
-#   scripts/test-win32-dialogs.sh [windows build folder]     (default build/win)
+#   scripts/test-win32-dialogs.sh [GoogleTest options]
+#
+# The cross build is build/win, or TELIKON_WINDOWS_BUILD.
 #
 # Runs in the build's Wine prefix with the Wine fonts in it (a dialog's font and its dialog
 # units come from them), a virtual desktop (windows get their frames and menus) and the Polish
@@ -10,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$(realpath "${1:-build/win}")
+build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 program=$build/tests/resources/test_win32_dialogs.exe
 started=$SECONDS
 [ -f "$program" ] || { echo "telikon: $program is missing (cross build first)" >&2; exit 1; }
@@ -57,7 +59,10 @@ timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
     </dev/null >/dev/null 2>&1
 timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
     </dev/null >/dev/null 2>&1
+# The desktop is made by the first program that shows a window, from the settings it finds then.
+timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
 
 echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
-timeout 300 wine "$program" </dev/null
+timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"

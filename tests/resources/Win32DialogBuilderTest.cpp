@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct NamedTemplate {
     const char* name;
     const DialogTemplate& (*get)();
 };
+
+void PrintTo(const NamedTemplate& named, std::ostream* out) {
+    *out << named.name;
+}
 
 const NamedTemplate kTemplates[] = {
     {"About", AboutDialogTemplate},
