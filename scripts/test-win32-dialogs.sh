@@ -3,6 +3,7 @@
 # last step of scripts/test-windows.sh, or on its own after a cross build:
 #
 #   scripts/test-win32-dialogs.sh [GoogleTest options]
+#   scripts/test-win32-dialogs.sh --screenshots <folder>   (a .bmp of each dialog instead)
 #
 # The cross build is build/win, or TELIKON_WINDOWS_BUILD.
 #
@@ -14,6 +15,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 program=$build/tests/resources/test_win32_dialogs.exe
+if [ "${1:-}" = "--screenshots" ]; then
+    [ -n "${2:-}" ] || { echo "telikon: --screenshots needs a folder" >&2; exit 2; }
+    mkdir -p "$2"
+    program=$build/tests/resources/win32_dialog_screenshots.exe
+    # Wine shows the Linux file system as drive Z:.
+    folder=$(realpath "$2")
+    set -- "Z:${folder//\//\\}"
+fi
 started=$SECONDS
 [ -f "$program" ] || { echo "telikon: $program is missing (cross build first)" >&2; exit 1; }
 
@@ -64,5 +73,6 @@ timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
 timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
 
 echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
+# Wine hands the program its arguments in the locale's character set: a folder name is UTF-8.
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"

@@ -8,89 +8,14 @@
 #include <vector>
 
 #include "ConsoleIds.h"
+#include "OpenDialog.h"
+#include "TemplateList.h"
 #include "Templates.h"
 #include "Win32DialogBuilder.h"
 #include "Win32Text.h"
 
 namespace telikon::win32 {
 namespace {
-
-struct NamedTemplate {
-    const char* name;
-    const DialogTemplate& (*get)();
-};
-
-void PrintTo(const NamedTemplate& named, std::ostream* out) {
-    *out << named.name;
-}
-
-const NamedTemplate kTemplates[] = {
-    {"About", AboutDialogTemplate},
-    {"Console", ConsoleDialogTemplate},
-    {"GeneralSettings", GeneralSettingsTemplate},
-    {"SmsTexts", SmsTextsTemplate},
-    {"SmsCodes", SmsCodesTemplate},
-    {"Reports", ReportsTemplate},
-    {"InputLines", InputLinesTemplate},
-};
-
-INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        return TRUE;
-    }
-    if (message == WM_PAINT) {
-        if (auto* painted = reinterpret_cast<bool*>(GetWindowLongPtrW(dialog, DWLP_USER)))
-            *painted = true;
-    }
-    return FALSE;
-}
-
-// A modeless dialog from a template, shown and painted once: under Wine the controls are
-// complete only once the window is mapped.
-class OpenDialog {
-  public:
-    explicit OpenDialog(const DialogTemplate& dialogTemplate)
-        : buffer_(BuildDialogTemplate(dialogTemplate)) {
-        dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), buffer_.Get(), nullptr,
-                                             DialogProc, reinterpret_cast<LPARAM>(&painted_));
-        if (dialog_ == nullptr)
-            throw std::runtime_error("CreateDialogIndirectParamW failed, error " +
-                                     std::to_string(GetLastError()));
-        ShowWindow(dialog_, SW_SHOW);
-        UpdateWindow(dialog_);
-        WaitUntilPainted();
-    }
-    ~OpenDialog() { DestroyWindow(dialog_); }
-    OpenDialog(const OpenDialog&) = delete;
-    OpenDialog& operator=(const OpenDialog&) = delete;
-
-    HWND get() const { return dialog_; }
-    bool painted() const { return painted_; }
-
-  private:
-    void WaitUntilPainted() {
-        const DWORD limit = 10000;
-        const DWORD start = GetTickCount();
-        for (;;) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (!IsDialogMessageW(dialog_, &message)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-            }
-            const DWORD elapsed = GetTickCount() - start;
-            if ((painted_ && IsWindowVisible(dialog_)) || elapsed >= limit)
-                return;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, limit - elapsed, QS_ALLINPUT);
-        }
-    }
-
-    DialogTemplateBuffer buffer_;
-    HWND dialog_ = nullptr;
-    bool painted_ = false;
-};
 
 std::wstring TextOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
