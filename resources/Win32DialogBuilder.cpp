@@ -227,6 +227,32 @@ DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& dialogTemplate) {
     return result;
 }
 
+UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate) {
+    if (dialogTemplate.fontFamily.empty() || dialogTemplate.fontPointSize <= 0)
+        return {};
+    LOGFONTW logical{};
+    HDC dc = GetDC(dialog);
+    logical.lfHeight = -MulDiv(dialogTemplate.fontPointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    ReleaseDC(dialog, dc);
+    logical.lfWeight = FW_NORMAL;
+    logical.lfCharSet = EASTEUROPE_CHARSET;
+    const std::wstring face = WideFromUtf8(dialogTemplate.fontFamily);
+    face.copy(logical.lfFaceName, LF_FACESIZE - 1);
+    UniqueFont font(CreateFontIndirectW(&logical));
+    if (!font)
+        return {};
+    // Not the dialog itself: the dialog manager deletes the font it holds when the dialog goes.
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM handle) -> BOOL {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(handle), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(font.get()));
+    InvalidateRect(dialog, nullptr, TRUE);
+    return font;
+}
+
 HMENU BuildMenu(const MenuTemplate& menuTemplate) {
     HMENU bar = CreateMenu();
     if (bar == nullptr)

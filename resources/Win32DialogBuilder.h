@@ -10,7 +10,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DialogTemplate.h"
@@ -41,6 +43,18 @@ const wchar_t* ControlClassName(ControlKind kind);
 
 // The window style of a control: the kind's class style and the template's style bits.
 DWORD ControlStyle(const ControlTemplate& control);
+
+struct FontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+};
+using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+// Gives the controls of a dialog made from the template its font in the Central European
+// character set, to be kept while the dialog lives. The dialog manager makes the font in the
+// default character set, which follows the process's code page: with UTF-8 there (the
+// manifest) that is the Western one, whose bitmap fonts draw "ś" as "l" and "ł" as "|". The
+// dialog units stay those of the template's font. Empty for a template without a font.
+UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate);
 
 // The menu bar with its popups; the caller owns it (SetMenu hands it to a window). Throws
 // std::runtime_error if Windows cannot make it.

@@ -34,6 +34,7 @@ class OpenDialog {
         if (dialog_ == nullptr)
             throw std::runtime_error("CreateDialogIndirectParamW failed, error " +
                                      std::to_string(GetLastError()));
+        font_ = UseCentralEuropeanFont(dialog_, dialogTemplate);
         ShowWindow(dialog_, SW_SHOW);
         UpdateWindow(dialog_);
         WaitUntilPainted();
@@ -74,6 +75,7 @@ class OpenDialog {
 
     DialogTemplateBuffer buffer_;
     HWND dialog_ = nullptr;
+    UniqueFont font_;
     bool painted_ = false;
 };
 

@@ -191,6 +191,25 @@ TEST_P(Win32DialogTest, UsesTheTemplatesFont) {
     EXPECT_EQ(Utf8FromWide(logical.lfFaceName), dialogTemplate.fontFamily);
 }
 
+// The letters must show, not only be stored: a font of the wrong character set draws "ś" as
+// "l" and "ł" as "|".
+TEST_P(Win32DialogTest, ControlsFontHasThePolishLetters) {
+    OpenDialog dialog(GetParam().get());
+    HFONT font = nullptr;  // an icon has none
+    for (HWND control : ChildrenInOrder(dialog.get())) {
+        font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        if (font != nullptr)
+            break;
+    }
+    ASSERT_NE(font, nullptr);
+    HDC dc = GetDC(dialog.get());
+    HGDIOBJ previous = SelectObject(dc, font);
+    const int charset = GetTextCharset(dc);
+    SelectObject(dc, previous);
+    ReleaseDC(dialog.get(), dc);
+    EXPECT_EQ(charset, EASTEUROPE_CHARSET);
+}
+
 INSTANTIATE_TEST_SUITE_P(Templates, Win32DialogTest, testing::ValuesIn(kTemplates),
                          [](const testing::TestParamInfo<NamedTemplate>& info) {
                              return std::string(info.param.name);
