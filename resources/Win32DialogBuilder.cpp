@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Win32Text.h"
 
@@ -227,6 +228,20 @@ DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& dialogTemplate) {
     return result;
 }
 
+namespace {
+
+std::wstring RealizedFace(HWND window, HFONT font) {
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return face;
+}
+
+}  // namespace
+
 UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate) {
     if (dialogTemplate.fontFamily.empty() || dialogTemplate.fontPointSize <= 0)
         return {};
@@ -236,11 +251,21 @@ UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTempl
     ReleaseDC(dialog, dc);
     logical.lfWeight = FW_NORMAL;
     logical.lfCharSet = EASTEUROPE_CHARSET;
+    logical.lfQuality = PROOF_QUALITY;
     const std::wstring face = WideFromUtf8(dialogTemplate.fontFamily);
     face.copy(logical.lfFaceName, LF_FACESIZE - 1);
     UniqueFont font(CreateFontIndirectW(&logical));
     if (!font)
         return {};
+    if (RealizedFace(dialog, font.get()) != face) {
+        // The template's face lacks these letters here; the system's own dialog face, which
+        // replaced it with the same metrics, has them.
+        const std::wstring shell = L"Tahoma";
+        logical.lfFaceName[shell.copy(logical.lfFaceName, LF_FACESIZE - 1)] = L'\0';
+        if (UniqueFont shellFont{CreateFontIndirectW(&logical)};
+            shellFont && RealizedFace(dialog, shellFont.get()) == shell)
+            font = std::move(shellFont);
+    }
     // Not the dialog itself: the dialog manager deletes the font it holds when the dialog goes.
     EnumChildWindows(
         dialog,
