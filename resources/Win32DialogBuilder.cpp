@@ -258,8 +258,8 @@ UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTempl
     if (!font)
         return {};
     if (RealizedFace(dialog, font.get()) != face) {
-        // The template's face lacks these letters here; the system's own dialog face, which
-        // replaced it with the same metrics, has them.
+        // The template's face has no Central European form here (Wine's bitmap fonts): the
+        // face that succeeded it in Windows' dialogs has the letters, a shade wider.
         const std::wstring shell = L"Tahoma";
         logical.lfFaceName[shell.copy(logical.lfFaceName, LF_FACESIZE - 1)] = L'\0';
         if (UniqueFont shellFont{CreateFontIndirectW(&logical)};

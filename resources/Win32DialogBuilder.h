@@ -53,7 +53,8 @@ using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 // character set, to be kept while the dialog lives. The dialog manager makes the font in the
 // default character set, which follows the process's code page: with UTF-8 there (the
 // manifest) that is the Western one, whose bitmap fonts draw "ś" as "l" and "ł" as "|". The
-// dialog units stay those of the template's font. Empty for a template without a font.
+// dialog units stay those of the template's font. Where that face has no Central European form
+// Tahoma stands in. Empty for a template without a font.
 UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate);
 
 // The menu bar with its popups; the caller owns it (SetMenu hands it to a window). Throws
