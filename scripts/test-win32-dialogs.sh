@@ -62,8 +62,11 @@ export DISPLAY=:$display
 timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
 timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
 timeout 180 wineboot --init </dev/null >/dev/null 2>&1
-mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+for font in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+done
 timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
     </dev/null >/dev/null 2>&1
 timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
