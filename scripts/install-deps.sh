@@ -16,7 +16,9 @@ packages=(
 )
 if [ "${1:-}" = "--windows" ]; then
     # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 tcl)
+    # xvfb, fonts-wine and the Polish locale: the Win32 dialogs are tested under Wine on a
+    # virtual display, with the dialog fonts and code page 1250 of a Polish Windows.
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 tcl xvfb fonts-wine locales)
 fi
 
 missing=()
@@ -26,17 +28,26 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
     sudo=()
 else
     sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q -o DPkg::Lock::Timeout=300
-# Another install may hold the package lock for a while; wait for it rather than fail.
-"${sudo[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q -o DPkg::Lock::Timeout=300
+    # Another install may hold the package lock for a while; wait for it rather than fail.
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 \
+        "${missing[@]}"
+fi
+
+# Debian's locales package generates only the locales named in /etc/locale.gen.
+if [ "${1:-}" = "--windows" ] && ! locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8'; then
+    echo "Generating the pl_PL.UTF-8 locale"
+    "${sudo[@]}" sed -i 's/^# *\(pl_PL\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^pl_PL\.UTF-8 UTF-8' /etc/locale.gen ||
+        echo 'pl_PL.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen
+fi

@@ -3,7 +3,8 @@
 # sources (scripts/build-windows-libs.sh, once), cross-builds the core, the tests and telikon.exe
 # with MinGW-w64, runs the config, link and station tests under Wine, then the tool's end-to-end
 # tests (the station's too) against telikon.exe under Wine with the Linux emulator on
-# pseudo-terminals, and prints what a paced send costs in CPU. Needs a Linux build with the
+# pseudo-terminals, prints what a paced send costs in CPU, and last checks the Win32 dialogs
+# under Wine on a virtual display (scripts/test-win32-dialogs.sh). Needs a Linux build with the
 # tests (for the emulator and the end-to-end test program): build/test, which scripts/test.sh
 # makes first, or TELIKON_LINUX_BUILD.
 #
@@ -87,5 +88,9 @@ awk -v wall="$wall" -v user="$user" -v kernel="$kernel" 'BEGIN {
     printf "paced send under Wine: wall %.2f s, CPU %.2f s (%.1f %% of the wall time)\n",
         wall, cpu, 100 * cpu / wall
 }'
+
+# The Win32 dialogs need a display: Wine starts again there, on a virtual X server of its own.
+stop_wine
+TELIKON_WINDOWS_BUILD=$root/build/win scripts/test-win32-dialogs.sh
 
 echo "== Windows stage: $((SECONDS - started)) s"

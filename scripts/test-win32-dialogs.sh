@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Win32 dialogs and menus built from the templates, under Wine on a virtual X display: the
+# last step of scripts/test-windows.sh, or on its own after a cross build:
+#
+#   scripts/test-win32-dialogs.sh [GoogleTest options]
+#   scripts/test-win32-dialogs.sh --screenshots <folder>   (a .bmp of each dialog instead)
+#
+# The cross build is build/win, or TELIKON_WINDOWS_BUILD.
+#
+# Runs in the build's Wine prefix with the Wine fonts in it (a dialog's font and its dialog
+# units come from them), a virtual desktop (windows get their frames and menus) and the Polish
+# locale (code page 1250, the dialogs' own). Every Wine step has a time limit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
+program=$build/tests/resources/test_win32_dialogs.exe
+if [ "${1:-}" = "--screenshots" ]; then
+    [ -n "${2:-}" ] || { echo "telikon: --screenshots needs a folder" >&2; exit 2; }
+    mkdir -p "$2"
+    program=$build/tests/resources/win32_dialog_screenshots.exe
+    # Wine shows the Linux file system as drive Z:.
+    folder=$(realpath "$2")
+    set -- "Z:${folder//\//\\}"
+fi
+started=$SECONDS
+[ -f "$program" ] || { echo "telikon: $program is missing (cross build first)" >&2; exit 1; }
+
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=pl_PL.UTF-8
+unset WAYLAND_DISPLAY
+
+work=$(mktemp -d)
+xvfb_pid=
+finish() {
+    timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# Xvfb picks a free display itself and names it on the pipe once it accepts clients.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    </dev/null >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+read -r -t 30 display <"$work/display" || true
+if [ -z "$display" ]; then
+    echo "telikon: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=:$display
+
+# A Wine started headless by the steps before has no display: this one starts afresh.
+timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
+timeout 180 wineboot --init </dev/null >/dev/null 2>&1
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+for font in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+done
+timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
+    </dev/null >/dev/null 2>&1
+timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
+    </dev/null >/dev/null 2>&1
+# The desktop is made by the first program that shows a window, from the settings it finds then.
+timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
+
+echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
+# Wine hands the program its arguments in the locale's character set: a folder name is UTF-8.
+timeout 300 wine "$program" "$@" </dev/null
+echo "== Win32 dialogs: $((SECONDS - started)) s"

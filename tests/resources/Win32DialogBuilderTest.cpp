@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cwctype>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ConsoleIds.h"
+#include "OpenDialog.h"
+#include "TemplateList.h"
+#include "Templates.h"
+#include "Win32DialogBuilder.h"
+#include "Win32Text.h"
+
+namespace telikon::win32 {
+namespace {
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), text.size())));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    std::wstring result = name;
+    for (wchar_t& c : result)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return result;
+}
+
+std::vector<HWND> ChildrenInOrder(HWND dialog) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+// The dialog manager converts a control's position and its size each on its own, so its right
+// edge is MapDialogRect(x) + MapDialogRect(width), which may differ by a pixel from
+// MapDialogRect(x + width).
+RECT ExpectedRect(HWND dialog, const ControlTemplate& control) {
+    RECT units{control.x, control.y, control.width, control.height};
+    MapDialogRect(dialog, &units);
+    return {units.left, units.top, units.left + units.right, units.top + units.bottom};
+}
+
+RECT RectInDialog(HWND dialog, HWND control) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string Describe(const RECT& rect) {
+    return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) + ")-(" +
+           std::to_string(rect.right) + ", " + std::to_string(rect.bottom) + ")";
+}
+
+bool Has(const ControlTemplate& control, std::uint32_t flag) {
+    return (control.style & flag) != 0;
+}
+
+// What Windows documents for each kind, written out apart from the builder.
+struct KindExpectation {
+    const wchar_t* windowClass;
+    DWORD typeMask;
+    DWORD type;
+};
+
+KindExpectation ExpectedKind(const ControlTemplate& control) {
+    switch (control.kind) {
+        case ControlKind::PushButton:
+            return {L"button", BS_TYPEMASK, BS_PUSHBUTTON};
+        case ControlKind::DefaultPushButton:
+            return {L"button", BS_TYPEMASK, BS_DEFPUSHBUTTON};
+        case ControlKind::CheckBox:
+            return {L"button", BS_TYPEMASK, BS_AUTOCHECKBOX};
+        case ControlKind::RadioButton:
+            return {L"button", BS_TYPEMASK, BS_AUTORADIOBUTTON};
+        case ControlKind::GroupBox:
+            return {L"button", BS_TYPEMASK, BS_GROUPBOX};
+        case ControlKind::Edit:
+            return {L"edit", ES_CENTER | ES_RIGHT,
+                    Has(control, style::kAlignCenter)  ? DWORD{ES_CENTER}
+                    : Has(control, style::kAlignRight) ? DWORD{ES_RIGHT}
+                                                       : DWORD{ES_LEFT}};
+        case ControlKind::Label:
+            return {L"static", SS_TYPEMASK,
+                    Has(control, style::kAlignCenter)  ? DWORD{SS_CENTER}
+                    : Has(control, style::kAlignRight) ? DWORD{SS_RIGHT}
+                    : Has(control, style::kNoWordWrap) ? DWORD{SS_LEFTNOWORDWRAP}
+                                                       : DWORD{SS_LEFT}};
+        case ControlKind::Icon:
+            return {L"static", SS_TYPEMASK, SS_ICON};
+        case ControlKind::BlackFrame:
+            return {L"static", SS_TYPEMASK, SS_BLACKFRAME};
+    }
+    return {L"?", 0, 0};
+}
+
+// A template style bit and the window style bit it must give.
+struct FlagExpectation {
+    const char* name;
+    std::uint32_t templateFlag;
+    DWORD windowFlag;
+    bool editOnly;
+};
+
+const FlagExpectation kFlags[] = {
+    {"disabled", style::kDisabled, WS_DISABLED, false},
+    {"tab stop", style::kTabStop, WS_TABSTOP, false},
+    {"group", style::kGroup, WS_GROUP, false},
+    {"vertical scroll bar", style::kVScroll, WS_VSCROLL, false},
+    {"multi-line", style::kMultiLine, ES_MULTILINE, true},
+    {"read-only", style::kReadOnly, ES_READONLY, true},
+    {"automatic vertical scroll", style::kAutoVScroll, ES_AUTOVSCROLL, true},
+    {"automatic horizontal scroll", style::kAutoHScroll, ES_AUTOHSCROLL, true},
+};
+
+void ExpectControl(HWND dialog, HWND window, const ControlTemplate& control) {
+    const KindExpectation kind = ExpectedKind(control);
+    EXPECT_EQ(ClassOf(window), kind.windowClass);
+
+    const DWORD windowStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const DWORD extendedStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    EXPECT_EQ(windowStyle & kind.typeMask, kind.type);
+    EXPECT_TRUE(windowStyle & WS_CHILD);
+    EXPECT_EQ((windowStyle & WS_VISIBLE) != 0, !Has(control, style::kHidden)) << "visible";
+    for (const FlagExpectation& flag : kFlags) {
+        if (flag.editOnly && control.kind != ControlKind::Edit)
+            continue;
+        EXPECT_EQ((windowStyle & flag.windowFlag) != 0, Has(control, flag.templateFlag))
+            << flag.name;
+    }
+    if (control.kind == ControlKind::CheckBox) {
+        EXPECT_EQ((windowStyle & BS_LEFTTEXT) != 0, Has(control, style::kLeftText));
+    }
+    // The dialog manager turns an edit's plain border into the sunken edge of its time.
+    EXPECT_EQ((windowStyle & WS_BORDER) != 0 || (extendedStyle & WS_EX_CLIENTEDGE) != 0,
+              Has(control, style::kBorder))
+        << "border";
+
+    // An icon's text names its resource and the control sizes itself to the icon.
+    const RECT expected = ExpectedRect(dialog, control);
+    const RECT actual = RectInDialog(dialog, window);
+    if (control.kind == ControlKind::Icon) {
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        return;
+    }
+    EXPECT_TRUE(EqualRect(&actual, &expected))
+        << "at " << Describe(actual) << ", expected " << Describe(expected);
+    EXPECT_EQ(Utf8FromWide(TextOf(window)), control.text);
+}
+
+class Win32DialogTest : public testing::TestWithParam<NamedTemplate> {};
+
+TEST_P(Win32DialogTest, EveryControlKeepsItsIdClassStyleTextAndPlace) {
+    const DialogTemplate& dialogTemplate = GetParam().get();
+    OpenDialog dialog(dialogTemplate);
+    ASSERT_TRUE(dialog.painted()) << "the dialog was never painted";
+    EXPECT_EQ(Utf8FromWide(TextOf(dialog.get())), dialogTemplate.caption);
+
+    // The dialog manager creates the controls in template order, each below the one before.
+    const std::vector<HWND> children = ChildrenInOrder(dialog.get());
+    ASSERT_EQ(children.size(), dialogTemplate.controls.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const ControlTemplate& control = dialogTemplate.controls[i];
+        SCOPED_TRACE("control " + std::to_string(i) + " (id " + std::to_string(control.id) +
+                     ", \"" + control.text + "\")");
+        EXPECT_EQ(GetDlgCtrlID(children[i]), control.id);
+        if (control.id != kNoControlId) {
+            EXPECT_EQ(GetDlgItem(dialog.get(), control.id), children[i]);
+        }
+        ExpectControl(dialog.get(), children[i], control);
+    }
+}
+
+TEST_P(Win32DialogTest, UsesTheTemplatesFont) {
+    const DialogTemplate& dialogTemplate = GetParam().get();
+    OpenDialog dialog(dialogTemplate);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(dialog.get(), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW logical{};
+    ASSERT_NE(GetObjectW(font, sizeof logical, &logical), 0);
+    EXPECT_EQ(Utf8FromWide(logical.lfFaceName), dialogTemplate.fontFamily);
+}
+
+// The letters must show, not only be stored: a font of the wrong character set draws "ś" as
+// "l" and "ł" as "|".
+TEST_P(Win32DialogTest, ControlsFontHasThePolishLetters) {
+    OpenDialog dialog(GetParam().get());
+    HFONT font = nullptr;  // an icon has none
+    for (HWND control : ChildrenInOrder(dialog.get())) {
+        font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        if (font != nullptr)
+            break;
+    }
+    ASSERT_NE(font, nullptr);
+    HDC dc = GetDC(dialog.get());
+    HGDIOBJ previous = SelectObject(dc, font);
+    const int charset = GetTextCharset(dc);
+    SelectObject(dc, previous);
+    ReleaseDC(dialog.get(), dc);
+    EXPECT_EQ(charset, EASTEUROPE_CHARSET);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, Win32DialogTest, testing::ValuesIn(kTemplates),
+                         [](const testing::TestParamInfo<NamedTemplate>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Polish letters written here as UTF-16, apart from the conversion the builder uses.
+TEST(Win32Dialog, PolishLettersReachTheControlsAsUtf16) {
+    OpenDialog console(ConsoleDialogTemplate());
+    EXPECT_EQ(TextOf(GetDlgItem(console.get(), console_ids::kSendButton)), L"Wyślij do modułu");
+    EXPECT_EQ(TextOf(GetDlgItem(console.get(), console_ids::kGeneralSettingsButton)),
+              L"Ustawienia ogólne");
+    OpenDialog settings(GeneralSettingsTemplate());
+    EXPECT_EQ(TextOf(settings.get()), L"Ustawienia ogólne");
+}
+
+TEST(Win32Menu, ConsoleMenuHasEveryPopupItemAndCommand) {
+    const MenuTemplate& menuTemplate = ConsoleMenuTemplate();
+    OpenDialog console(ConsoleDialogTemplate());
+    ASSERT_TRUE(SetMenu(console.get(), BuildMenu(menuTemplate)));
+    HMENU bar = GetMenu(console.get());
+    ASSERT_NE(bar, nullptr);
+
+    auto textAt = [](HMENU menu, int position) {
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, static_cast<UINT>(position), text, 256, MF_BYPOSITION);
+        return Utf8FromWide(text);
+    };
+    ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(menuTemplate.popups.size()));
+    for (std::size_t p = 0; p < menuTemplate.popups.size(); ++p) {
+        const MenuPopupTemplate& popup = menuTemplate.popups[p];
+        SCOPED_TRACE(popup.title);
+        EXPECT_EQ(textAt(bar, static_cast<int>(p)), popup.title);
+        HMENU menu = GetSubMenu(bar, static_cast<int>(p));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(popup.items.size()));
+        for (std::size_t i = 0; i < popup.items.size(); ++i) {
+            const MenuItemTemplate& item = popup.items[i];
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE | MIIM_ID;
+            ASSERT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info));
+            if (item.command == 0) {
+                EXPECT_TRUE(info.fType & MFT_SEPARATOR) << "item " << i;
+                continue;
+            }
+            EXPECT_EQ(info.wID, static_cast<UINT>(item.command));
+            EXPECT_EQ(textAt(menu, static_cast<int>(i)), item.text);
+        }
+    }
+    // Found by command, as the window procedure will see them.
+    wchar_t open[256] = {};
+    GetMenuStringW(bar, console_ids::kOpenCommand, open, 256, MF_BYCOMMAND);
+    EXPECT_STREQ(open, L"Otwórz konfigurację z dysku");
+}
+
+// Controls without a text of their own (edits, the version label) need a name for screen
+// readers; the later annotation takes it from here.
+TEST(Win32DialogTemplate, ControlsWithoutTextKeepTheirAccessibleName) {
+    for (const NamedTemplate& named : kTemplates) {
+        const DialogTemplate& dialogTemplate = named.get();
+        const DialogTemplateBuffer buffer = BuildDialogTemplate(dialogTemplate);
+        for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+            const ControlTemplate& control = dialogTemplate.controls[i];
+            if (control.accessibleName.empty())
+                continue;
+            bool found = false;
+            for (const AccessibleName& entry : buffer.accessibleNames) {
+                if (entry.templateIndex == static_cast<int>(i)) {
+                    EXPECT_EQ(entry.id, control.id);
+                    EXPECT_EQ(Utf8FromWide(entry.name), control.accessibleName);
+                    found = true;
+                }
+            }
+            EXPECT_TRUE(found) << named.name << " control " << i;
+        }
+    }
+    const DialogTemplateBuffer about = BuildDialogTemplate(AboutDialogTemplate());
+    bool versionNamed = false;
+    for (const AccessibleName& entry : about.accessibleNames)
+        versionNamed |= entry.id == console_ids::kVersionLabel && entry.name == L"Numer wersji";
+    EXPECT_TRUE(versionNamed);
+}
+
+TEST(Win32DialogTemplate, RejectsWhatATemplateCannotHold) {
+    DialogTemplate wide;
+    wide.width = 40000;
+    EXPECT_THROW(BuildDialogTemplate(wide), std::invalid_argument);
+    DialogTemplate farControl;
+    ControlTemplate control;
+    control.x = -40000;
+    farControl.controls.push_back(control);
+    EXPECT_THROW(BuildDialogTemplate(farControl), std::invalid_argument);
+}
+
+TEST(Win32Text, ConvertsBetweenUtf8AndUtf16) {
+    EXPECT_EQ(WideFromUtf8("zażółć gęślą jaźń"), L"zażółć gęślą jaźń");
+    EXPECT_EQ(Utf8FromWide(L"ZAŻÓŁĆ GĘŚLĄ JAŹŃ"), "ZAŻÓŁĆ GĘŚLĄ JAŹŃ");
+    EXPECT_EQ(WideFromUtf8(""), L"");
+    // A broken sequence shows as a replacement character instead of vanishing with its text.
+    EXPECT_EQ(WideFromUtf8("a\xC5"
+                           "b"),
+              L"a\uFFFDb");
+}
+
+}  // namespace
+}  // namespace telikon::win32
