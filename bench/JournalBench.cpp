@@ -128,6 +128,23 @@ double CpuSecondsOf(const rusage& usage) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Starts `args[0]` with the rest as its arguments and `stdoutFd` as its standard output; the
+// child's pid, or -1.
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(stdoutFd, STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
@@ -140,19 +157,11 @@ struct ChildRun {
 ChildRun RunChild(const std::vector<std::string>& args) {
     ChildRun run;
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = Spawn(args, devNull);
+    ::close(devNull);
     if (pid < 0) {
         return run;
-    }
-    if (pid == 0) {
-        ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
     }
     int status = 0;
     rusage usage{};
@@ -183,19 +192,11 @@ StationStart StartStation(const std::vector<std::string>& args) {
         return run;
     }
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
+    const pid_t pid = Spawn(args, pipeFds[1]);
     if (pid < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         return run;
-    }
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
     }
     ::close(pipeFds[1]);
     std::string out;
