@@ -307,17 +307,24 @@ nlohmann::ordered_json ImageToJson(const ConfigImage& image) {
 }
 
 std::vector<std::string> DiffImages(const ConfigImage& before, const ConfigImage& after) {
+    return CompareImages(before, after, DiffScope::Files).lines;
+}
+
+ImageDiff CompareImages(const ConfigImage& before, const ConfigImage& after, DiffScope scope) {
     const std::vector<ReportItem> itemsBefore = DescribeImage(before);
     const std::vector<ReportItem> itemsAfter = DescribeImage(after);
     std::array<std::uint8_t, kImageSize> explained{};  // bits whose difference a line shows
-    std::vector<std::string> lines;
+    ImageDiff diff;
+    std::vector<std::string>& lines = diff.lines;
     for (std::size_t i = 0; i < itemsBefore.size(); ++i) {
         const ReportItem& a = itemsBefore[i];
         const ReportItem& b = itemsAfter[i];
-        if (a.value == b.value) {
+        const bool checksum = a.bytes.offset == field::kChecksumHigh;
+        if (a.value == b.value || (checksum && scope == DiffScope::Module)) {
             continue;
         }
         lines.push_back(a.label + ": " + a.value + " -> " + b.value);
+        ++diff.fields;
         for (std::size_t k = a.bytes.offset; k < a.bytes.end(); ++k) {
             explained[k] |= a.mask;
         }
@@ -332,7 +339,7 @@ std::vector<std::string> DiffImages(const ConfigImage& before, const ConfigImage
         lines.push_back("Inne różniące się bajty: " + OffsetRanges(others) + " (razem " +
                         std::to_string(others.size()) + ")");
     }
-    return lines;
+    return diff;
 }
 
 }  // namespace telikon::cli

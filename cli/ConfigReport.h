@@ -36,4 +36,14 @@ nlohmann::ordered_json ImageToJson(const ConfigImage& image);
 // bytes that differ elsewhere. Empty when the images are identical.
 std::vector<std::string> DiffImages(const ConfigImage& before, const ConfigImage& after);
 
+// What a comparison covers: two files, or what a module holds against a file. A module keeps no
+// checksum, so there the checksum field, which tells whether a file is intact, is left out.
+enum class DiffScope { Files, Module };
+
+struct ImageDiff {
+    std::vector<std::string> lines;  // as DiffImages gives them
+    std::size_t fields = 0;          // how many of the lines name a field
+};
+ImageDiff CompareImages(const ConfigImage& before, const ConfigImage& after, DiffScope scope);
+
 }  // namespace telikon::cli

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "AdapterHint.h"
-#include "Checksum.h"
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "ConfigReport.h"
@@ -178,29 +177,6 @@ void AddSend(CLI::App& app, CommandContext& context) {
     });
 }
 
-// The module holds no checksum, and the two images differ only where the module was read: both
-// get one stored checksum that fits neither, so that the checksum field, which describes a file,
-// never tells them apart.
-void StoreChecksumFittingNeither(ConfigImage& a, ConfigImage& b) {
-    const std::uint16_t ofB = ComputeImageChecksum(b);
-    std::uint16_t value = ComputeImageChecksum(a) + 1;
-    value += value == ofB ? 1 : 0;
-    for (ConfigImage* image : {&a, &b}) {
-        (*image)[field::kChecksumHigh] = static_cast<std::uint8_t>(value >> 8);
-        (*image)[field::kChecksumLow] = static_cast<std::uint8_t>(value & 0xFF);
-    }
-}
-
-std::size_t DifferingFields(const ConfigImage& a, const ConfigImage& b) {
-    const std::vector<ReportItem> fieldsOfA = DescribeImage(a);
-    const std::vector<ReportItem> fieldsOfB = DescribeImage(b);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < fieldsOfA.size() && i < fieldsOfB.size(); ++i) {
-        count += fieldsOfA[i].value != fieldsOfB[i].value ? 1 : 0;
-    }
-    return count;
-}
-
 void AddVerify(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand(
         "verify",
@@ -237,19 +213,18 @@ void AddVerify(CLI::App& app, CommandContext& context) {
         ConfigImage expected = ImageAsSent(image);
         ConfigImage found = expected;
         CopySentAndReadBack(read.image, found);
-        StoreChecksumFittingNeither(expected, found);
-        const std::vector<std::string> lines = DiffImages(expected, found);
-        if (lines.empty()) {
+        const ImageDiff diff = CompareImages(expected, found, DiffScope::Module);
+        if (diff.lines.empty()) {
             context.out << "The module holds " << *file << ".\n";
             return;
         }
-        for (const std::string& line : lines) {
+        for (const std::string& line : diff.lines) {
             context.out << line << "\n";
         }
-        const std::size_t fields = DifferingFields(expected, found);
+        const std::size_t fields = diff.fields;
         context.out << "The module differs from " << *file << " in " << fields
                     << (fields == 1 ? " field" : " fields")
-                    << (lines.size() > fields ? " and other bytes" : "") << ".\n";
+                    << (diff.lines.size() > fields ? " and other bytes" : "") << ".\n";
         context.exitCode = kExitFailed;
     });
 }
