@@ -128,6 +128,8 @@ bool Run(const std::wstring& program, const std::wstring& file) {
         }))
         return Fail("no module version in the log within 60 s: \"" +
                     telikon::win32::Utf8FromWide(PaneText(console.window)) + "\"");
+    if (!IsWindow(console.window))
+        return Fail("the window went away before the module's version came");
     if (!answering)
         return Fail("the window stopped answering messages during the operation");
 
