@@ -104,8 +104,7 @@ class ConsoleWindow final : public ConsoleView {
         if (window_ == nullptr)
             throw std::runtime_error("the console window could not be made");
         font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
-        menu_ = BuildMenu(ConsoleMenuTemplate());
-        SetMenu(window_, menu_);
+        AttachMenu();
         for (int id : kNotYetButtons)
             EnableWindow(GetDlgItem(window_, id), FALSE);
         for (int command : kNotYetCommands)
@@ -244,6 +243,19 @@ class ConsoleWindow final : public ConsoleView {
     }
 
   private:
+    // A menu set on a window that exists takes its height from the client area; the window
+    // grows instead, so the template's controls keep their room.
+    void AttachMenu() {
+        RECT frame{};
+        GetClientRect(window_, &frame);
+        menu_ = BuildMenu(ConsoleMenuTemplate());
+        SetMenu(window_, menu_);
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), TRUE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
     static std::wstring WindowText(HWND control) {
         std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
         text.resize(static_cast<std::size_t>(

@@ -1,6 +1,7 @@
 // Starts telikon-console.exe with a configuration file, as a user would, and checks from outside
-// that it shows the start-up log, stays open on Escape, asks the module on COM1 its version
-// while still answering messages, and ends when its window is closed.
+// that it shows its menu and the whole log pane with the start-up log, stays open on Escape, asks
+// the module on COM1 its version while still answering messages, and ends when its window is
+// closed.
 //
 //   test_win32_console_smoke.exe <telikon-console.exe> <file.tkn>
 //
@@ -104,6 +105,17 @@ bool Run(const std::wstring& program, const std::wstring& file) {
             return console.window != nullptr;
         }))
         return Fail("no visible console window within 60 s");
+
+    // The menu bar must not take the room of the lowest control, the log pane.
+    RECT client{};
+    RECT pane{};
+    GetClientRect(console.window, &client);
+    GetWindowRect(GetDlgItem(console.window, ids::kLogPane), &pane);
+    MapWindowPoints(nullptr, console.window, reinterpret_cast<POINT*>(&pane), 2);
+    if (GetMenu(console.window) == nullptr || pane.bottom > client.bottom)
+        return Fail("the log pane ends at " + std::to_string(pane.bottom) +
+                    " below the client area's " + std::to_string(client.bottom) +
+                    ", or the window has no menu");
 
     const std::wstring startupLog = PaneText(console.window);
     if (startupLog.find(L"Ustawienia odczytane z pliku:\r\n" + file) != 0)
