@@ -5,7 +5,9 @@
 #   scripts/test-win32-dialogs.sh [GoogleTest options]
 #   scripts/test-win32-dialogs.sh --screenshots <folder>   (a .bmp of each dialog instead)
 #
-# The cross build is build/win, or TELIKON_WINDOWS_BUILD.
+# The cross build is build/win, or TELIKON_WINDOWS_BUILD. After the dialogs, a smoke test of
+# telikon-console.exe against the Linux emulator (from build/test, or TELIKON_LINUX_BUILD; the
+# step is left out when there is none, and with --screenshots).
 #
 # Runs in the build's Wine prefix with the Wine fonts in it (a dialog's font and its dialog
 # units come from them), a virtual desktop (windows get their frames and menus) and the Polish
@@ -14,7 +16,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
+linux=${TELIKON_LINUX_BUILD:-build/test}
 program=$build/tests/resources/test_win32_dialogs.exe
+smoke=$build/tests/console/win32/test_win32_console_smoke.exe
 if [ "${1:-}" = "--screenshots" ]; then
     [ -n "${2:-}" ] || { echo "telikon: --screenshots needs a folder" >&2; exit 2; }
     mkdir -p "$2"
@@ -22,6 +26,7 @@ if [ "${1:-}" = "--screenshots" ]; then
     # Wine shows the Linux file system as drive Z:.
     folder=$(realpath "$2")
     set -- "Z:${folder//\//\\}"
+    smoke=
 fi
 started=$SECONDS
 [ -f "$program" ] || { echo "telikon: $program is missing (cross build first)" >&2; exit 1; }
@@ -34,7 +39,12 @@ unset WAYLAND_DISPLAY
 
 work=$(mktemp -d)
 xvfb_pid=
+emulator_pid=
 finish() {
+    if [ -n "$emulator_pid" ]; then
+        kill "$emulator_pid" 2>/dev/null || true
+        wait "$emulator_pid" 2>/dev/null || true
+    fi
     timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -79,3 +89,26 @@ echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
 # Wine hands the program its arguments in the locale's character set: a folder name is UTF-8.
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"
+
+[ -n "$smoke" ] || exit 0
+emulator=$linux/emulator/telikon-emulator
+if [ ! -x "$emulator" ] || [ ! -x "$linux/cli/telikon" ]; then
+    echo "telikon: no Linux build with the emulator in $linux: console smoke test left out"
+    exit 0
+fi
+smoke_started=$SECONDS
+echo "== Windows: telikon-console.exe against the emulator under Wine"
+"$emulator" --quiet </dev/null >"$work/emulator.out" 2>&1 &
+emulator_pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(head -n 1 "$work/emulator.out" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || { echo "telikon: the emulator named no device" >&2; exit 1; }
+"$linux/cli/telikon" new "$work/start.tkn" >/dev/null
+start_file="Z:${work//\//\\}\\start.tkn"
+console="Z:${build//\//\\}\\console\\win32\\telikon-console.exe"
+TELIKON_COM1=$port timeout 180 wine "$smoke" "$console" "$start_file" </dev/null
+echo "== telikon-console.exe smoke test: $((SECONDS - smoke_started)) s"

@@ -91,6 +91,6 @@ awk -v wall="$wall" -v user="$user" -v kernel="$kernel" 'BEGIN {
 
 # The Win32 dialogs need a display: Wine starts again there, on a virtual X server of its own.
 stop_wine
-TELIKON_WINDOWS_BUILD=$root/build/win scripts/test-win32-dialogs.sh
+TELIKON_WINDOWS_BUILD=$root/build/win TELIKON_LINUX_BUILD=$linux scripts/test-win32-dialogs.sh
 
 echo "== Windows stage: $((SECONDS - started)) s"

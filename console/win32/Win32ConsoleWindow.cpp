@@ -1,0 +1,416 @@
+#include "Win32ConsoleWindow.h"
+
+#include <commdlg.h>
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ConsoleIds.h"
+#include "ConsoleLogic.h"
+#include "PortDiscovery.h"
+#include "Templates.h"
+#include "Win32DialogBuilder.h"
+#include "Win32Text.h"
+
+namespace telikon::win32 {
+
+namespace {
+
+namespace ids = console_ids;
+
+// What the worker reports, posted to the window in the order it happened.
+constexpr UINT kLogStartedMessage = WM_APP + 1;  // wParam: LogStart
+constexpr UINT kLogTextMessage = WM_APP + 2;     // lParam: std::string*, owned by the window
+constexpr UINT kAlertMessage = WM_APP + 3;       // lParam: PendingAlert*, owned by the window
+constexpr UINT kWorkerEndedMessage = WM_APP + 4;
+
+struct PendingAlert {
+    std::string text;
+    std::promise<void> shown;
+};
+
+// The editors and the port assignment dialog are not native yet: their commands stay disabled.
+constexpr std::array kNotYetButtons = {ids::kGeneralSettingsButton, ids::kInputLinesButton,
+                                       ids::kSmsTextsButton, ids::kReportsButton};
+constexpr std::array kNotYetCommands = {ids::kGeneralSettingsCommand, ids::kInputLinesCommand,
+                                        ids::kSmsTextsCommand, ids::kReportsCommand,
+                                        ids::kAssignPortsCommand};
+
+std::wstring ProgramTitle() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return std::filesystem::path(path).stem().wstring();
+}
+
+class WorkerEvents final : public OperationEvents {
+  public:
+    explicit WorkerEvents(HWND window) : window_(window) {}
+
+    void LogStarted(LogStart how) override {
+        PostMessageW(window_, kLogStartedMessage, static_cast<WPARAM>(how), 0);
+    }
+    void LogText(std::string_view text) override {
+        auto owned = std::make_unique<std::string>(text);
+        if (PostMessageW(window_, kLogTextMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+            owned.release();
+    }
+    void Alert(std::string_view text) override {
+        auto alert = std::make_unique<PendingAlert>();
+        alert->text = std::string(text);
+        std::future<void> dismissed = alert->shown.get_future();
+        // Posted, not sent: a sent message would overtake the log texts posted before it.
+        if (!PostMessageW(window_, kAlertMessage, 0, reinterpret_cast<LPARAM>(alert.get())))
+            return;
+        alert.release();
+        dismissed.wait();
+    }
+
+  private:
+    HWND window_;
+};
+
+class ConsoleWindow final : public ConsoleView {
+  public:
+    ConsoleWindow(HINSTANCE instance, std::string argumentText)
+        : instance_(instance), title_(ProgramTitle()), logic_(*this, std::move(argumentText)) {}
+
+    ~ConsoleWindow() override {
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    int Run(int show) {
+        const DialogTemplateBuffer buffer = BuildDialogTemplate(ConsoleDialogTemplate());
+        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
+                                             reinterpret_cast<LPARAM>(this));
+        if (window_ == nullptr)
+            throw std::runtime_error("the console window could not be made");
+        font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
+        AttachMenu();
+        for (int id : kNotYetButtons)
+            EnableWindow(GetDlgItem(window_, id), FALSE);
+        for (int command : kNotYetCommands)
+            EnableMenuItem(menu_, static_cast<UINT>(command), MF_BYCOMMAND | MF_GRAYED);
+
+        // Initialisation: COM1 checked, the start-up file loaded, everything shown.
+        CheckPortItem(1);
+        logic_.StartupLoad();
+        logic_.Show();
+        ShowWindow(window_, show);
+        SetFocus(GetDlgItem(window_, ids::kOpenButton));
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!IsDialogMessageW(window_, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        return 0;
+    }
+
+    // ConsoleView
+    void ShowMessage(std::string_view text) override {
+        MessageBoxW(window_, WideFromUtf8(text).c_str(), title_.c_str(),
+                    MB_OK | MB_ICONEXCLAMATION);
+    }
+
+    std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) override {
+        std::wstring file(32768, L'\0');
+        static constexpr wchar_t kFilter[] = L"Pliki konfiguracji (*.TKN)\0*.tkn\0";
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = window_;
+        dialog.lpstrFilter = kFilter;
+        dialog.nFilterIndex = 1;
+        dialog.lpstrFile = file.data();
+        dialog.nMaxFile = static_cast<DWORD>(file.size());
+        dialog.lpstrDefExt = L"tkn";
+        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+        BOOL chosen = FALSE;
+        if (kind == ConfigFileDialog::Open) {
+            chosen = GetOpenFileNameW(&dialog);
+        } else {
+            dialog.Flags |= OFN_OVERWRITEPROMPT;
+            chosen = GetSaveFileNameW(&dialog);
+        }
+        if (!chosen)
+            return std::nullopt;
+        file.resize(file.find(L'\0'));
+        return Utf8FromWide(file);
+    }
+
+    void ShowLog(const ConsoleLogModel& log) override {
+        const std::string_view pane = log.PaneText();
+        const std::wstring text = WideFromUtf8(pane);
+        HWND edit = GetDlgItem(window_, ids::kLogPane);
+        if (WindowText(edit) != text)
+            SetWindowTextW(edit, text.c_str());
+        // The selection is in bytes of UTF-8; the pane counts UTF-16 units.
+        const auto units = [&](std::size_t bytes) {
+            return static_cast<WPARAM>(WideFromUtf8(pane.substr(0, bytes)).size());
+        };
+        SendMessageW(edit, EM_SETSEL, units(log.SelectionStart()),
+                     static_cast<LPARAM>(units(log.SelectionEnd())));
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    }
+
+    int CapturePortRadio() override {
+        int index = -1;
+        for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
+            if (IsDlgButtonChecked(window_, ids::kPortRadios[i]) == BST_CHECKED)
+                index = static_cast<int>(i);
+        }
+        hiddenText1_ = WindowText(GetDlgItem(window_, ids::kHiddenEdit1));
+        hiddenText2_ = WindowText(GetDlgItem(window_, ids::kHiddenEdit2));
+        return index;
+    }
+
+    void ShowPortRadio(int index) override {
+        for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
+            CheckDlgButton(window_, ids::kPortRadios[i],
+                           static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED);
+        }
+        SetDlgItemTextW(window_, ids::kHiddenEdit1, hiddenText1_.c_str());
+        SetDlgItemTextW(window_, ids::kHiddenEdit2, hiddenText2_.c_str());
+    }
+
+    void CheckPortItem(int number) override {
+        for (std::size_t i = 0; i < ids::kPortCommands.size(); ++i) {
+            CheckMenuItem(
+                menu_, static_cast<UINT>(ids::kPortCommands[i]),
+                MF_BYCOMMAND | (static_cast<int>(i) + 1 == number ? MF_CHECKED : MF_UNCHECKED));
+        }
+    }
+
+    void Close() override { DestroyWindow(window_); }
+
+    bool OperationRunning() const override { return worker_.joinable(); }
+
+    void RunOnWorker(std::function<void(OperationEvents& events)> job) override {
+        if (worker_.joinable())
+            return;
+        worker_ = std::thread([window = window_, job = std::move(job)] {
+            WorkerEvents events(window);
+            job(events);
+            PostMessageW(window, kWorkerEndedMessage, 0, 0);
+        });
+    }
+
+    void Lock(bool locked) override {
+        // Buttons and radio buttons wait; the pane stays readable and scrollable.
+        if (locked) {
+            focusBefore_ = GetFocus();
+            lockedButtons_.clear();
+            EnumChildWindows(window_, &CollectEnabledButton, reinterpret_cast<LPARAM>(this));
+            for (HWND button : lockedButtons_)
+                EnableWindow(button, FALSE);
+        } else {
+            for (HWND button : lockedButtons_)
+                EnableWindow(button, TRUE);
+            lockedButtons_.clear();
+        }
+        const int popups = GetMenuItemCount(menu_);
+        for (int i = 0; i < popups; ++i)
+            EnableMenuItem(menu_, static_cast<UINT>(i),
+                           MF_BYPOSITION | (locked ? MF_GRAYED : MF_ENABLED));
+        DrawMenuBar(window_);
+        SetCursor(LoadCursorW(nullptr, locked ? IDC_APPSTARTING : IDC_ARROW));
+        if (!locked && focusBefore_ != nullptr && IsWindowEnabled(focusBefore_))
+            SetFocus(focusBefore_);
+    }
+
+    std::vector<PortDescription> RefreshedPorts() override {
+        return MakeSystemPortDiscovery()->ListPorts();
+    }
+
+  private:
+    // A menu set on a window that exists takes its height from the client area; the window
+    // grows instead, so the template's controls keep their room.
+    void AttachMenu() {
+        RECT frame{};
+        GetClientRect(window_, &frame);
+        menu_ = BuildMenu(ConsoleMenuTemplate());
+        SetMenu(window_, menu_);
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), TRUE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    static std::wstring WindowText(HWND control) {
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+
+    static BOOL CALLBACK CollectEnabledButton(HWND child, LPARAM self) {
+        std::array<wchar_t, 16> className{};
+        GetClassNameW(child, className.data(), static_cast<int>(className.size()));
+        if (lstrcmpiW(className.data(), L"Button") == 0 && IsWindowEnabled(child))
+            reinterpret_cast<ConsoleWindow*>(self)->lockedButtons_.push_back(child);
+        return TRUE;
+    }
+
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrW(window, DWLP_USER, lParam);
+            return FALSE;  // the focus is set once the window is filled
+        }
+        auto* self = reinterpret_cast<ConsoleWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+        if (self == nullptr)
+            return FALSE;
+        return self->Handle(message, wParam, lParam);
+    }
+
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_COMMAND:
+                Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+                return TRUE;
+            case WM_CLOSE:
+                if (!logic_.IsBusy())  // the close box waits for the operation
+                    DestroyWindow(window_);
+                return TRUE;
+            case WM_DESTROY:
+                PostQuitMessage(0);
+                return TRUE;
+            case WM_SETCURSOR:
+                if (logic_.IsBusy()) {
+                    SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+                    SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+                    return TRUE;
+                }
+                return FALSE;
+            case kLogStartedMessage:
+                logic_.OperationLogStarted(static_cast<LogStart>(wParam));
+                return TRUE;
+            case kLogTextMessage: {
+                const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+                logic_.OperationLogText(*text);
+                return TRUE;
+            }
+            case kAlertMessage: {
+                const std::unique_ptr<PendingAlert> alert(reinterpret_cast<PendingAlert*>(lParam));
+                ShowMessage(alert->text);
+                alert->shown.set_value();
+                return TRUE;
+            }
+            case kWorkerEndedMessage:
+                if (worker_.joinable())
+                    worker_.join();  // returns at once: the job has returned
+                logic_.OperationEnded();
+                return TRUE;
+            default:
+                return FALSE;
+        }
+    }
+
+    void Command(int id, int code, HWND control) {
+        if (control != nullptr && code != BN_CLICKED)
+            return;
+        switch (id) {
+            case ids::kOpenButton:
+            case ids::kOpenCommand:
+                logic_.OpenFile();
+                return;
+            case ids::kSaveButton:
+            case ids::kSaveCommand:
+                logic_.SaveFile();
+                return;
+            case ids::kExitButton:
+            case ids::kExitCommand:
+                logic_.Exit();
+                return;
+            case kIdOk:  // Enter, through the hidden default button
+                logic_.Exit();
+                return;
+            case kIdCancel:  // Escape, through the hidden Cancel button: never closes the window
+                logic_.Key(WindowKey::Escape, true);
+                return;
+            case ids::kReadButton:
+            case ids::kReadCommand:
+                logic_.StartOperation(ModuleOperation::Read);
+                return;
+            case ids::kSendButton:
+            case ids::kSendCommand:
+                logic_.StartOperation(ModuleOperation::Send);
+                return;
+            case ids::kVersionButton:
+            case ids::kVersionCommand:
+                logic_.StartOperation(ModuleOperation::Version);
+                return;
+            case ids::kAboutCommand:
+                if (!logic_.IsBusy())
+                    ShowAbout();
+                return;
+            default:
+                break;
+        }
+        for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
+            if (id == ids::kPortRadios[i] ||
+                (i < ids::kPortCommands.size() && id == ids::kPortCommands[i]))
+                logic_.SelectPort(static_cast<int>(i) + 1);
+        }
+    }
+
+    static INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_COMMAND && (LOWORD(wParam) == kIdOk || LOWORD(wParam) == kIdCancel)) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        return message == WM_INITDIALOG;
+    }
+
+    void ShowAbout() {
+        const DialogTemplateBuffer buffer = BuildDialogTemplate(AboutDialogTemplate());
+        DialogBoxIndirectParamW(instance_, buffer.Get(), window_, &AboutProc, 0);
+    }
+
+    HINSTANCE instance_;
+    std::wstring title_;
+    HWND window_ = nullptr;
+    HMENU menu_ = nullptr;
+    UniqueFont font_;
+    std::wstring hiddenText1_;
+    std::wstring hiddenText2_;
+    std::thread worker_;
+    std::vector<HWND> lockedButtons_;
+    HWND focusBefore_ = nullptr;
+    // Last: the logic talks to the window from its constructor on.
+    ConsoleLogic logic_;
+};
+
+}  // namespace
+
+int RunConsoleWindow(HINSTANCE instance, const std::string& argumentText, int show) {
+    try {
+        ConsoleWindow window(instance, argumentText);
+        return window.Run(show);
+    } catch (const std::exception& error) {
+        MessageBoxW(nullptr, WideFromUtf8(std::string("telikon: ") + error.what()).c_str(),
+                    ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}
+
+}  // namespace telikon::win32
