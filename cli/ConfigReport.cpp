@@ -21,16 +21,16 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
-std::string TextOrNone(const ConfigImage& image, const FieldSpec& spec) {
-    const std::string text = TextAsEdited(image, spec);
+std::string TextOrNone(const ConfigImage& image, const FieldEntry& entry) {
+    const std::string text = TextAsEdited(image, entry);
     return text.empty() ? "(brak)" : text;
 }
 
 // An SMS text in the display form the editor shows, quoted; control characters, quotes and
 // backslashes escaped so that nothing stored in a file can drive the terminal.
-std::string QuotedSmsText(const ConfigImage& image, const FieldSpec& spec) {
+std::string QuotedSmsText(const ConfigImage& image, const FieldEntry& entry) {
     std::string quoted = "\"";
-    for (const char c : TextAsEdited(image, spec)) {
+    for (const char c : TextAsEdited(image, entry)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';
@@ -47,27 +47,27 @@ std::string QuotedSmsText(const ConfigImage& image, const FieldSpec& spec) {
 }
 
 // What the editor shows instead of a stored number outside its range, when it is.
-std::string OutsideNote(const FieldSpec& spec, int value) {
-    if (IsWithinLimits(spec, value)) {
+std::string OutsideNote(const FieldEntry& entry, int value) {
+    if (IsWithinLimits(entry, value)) {
         return "";
     }
-    return " (poza " + std::to_string(spec.min) + "..." + std::to_string(spec.max) +
-           ", edytor pokaże " + std::to_string(spec.shownOutside) + ")";
+    return " (poza " + std::to_string(entry.min) + "..." + std::to_string(entry.max) +
+           ", edytor pokaże " + std::to_string(entry.shownOutside) + ")";
 }
 
-std::string Threshold(const ConfigImage& image, const FieldSpec& spec) {
-    const int value = DecodeNumber(image, spec);
-    return std::to_string(value) + " °C" + OutsideNote(spec, value);
+std::string Threshold(const ConfigImage& image, const FieldEntry& entry) {
+    const int value = DecodeNumber(image, entry);
+    return std::to_string(value) + " °C" + OutsideNote(entry, value);
 }
 
-std::string GsmNetwork(const ConfigImage& image, const FieldSpec& spec) {
-    const int network = DecodeNumber(image, spec);
+std::string GsmNetwork(const ConfigImage& image, const FieldEntry& entry) {
+    const int network = DecodeNumber(image, entry);
     return std::to_string(network) +
-           (network == 0 ? " (wybór automatyczny)" : OutsideNote(spec, network));
+           (network == 0 ? " (wybór automatyczny)" : OutsideNote(entry, network));
 }
 
-std::uint8_t FlagByte(const ConfigImage& image, const FieldSpec& spec) {
-    return static_cast<std::uint8_t>(DecodeNumber(image, spec));
+std::uint8_t FlagByte(const ConfigImage& image, const FieldEntry& entry) {
+    return static_cast<std::uint8_t>(DecodeNumber(image, entry));
 }
 
 // The phone bits of a flag byte, with "DOWOLNY" where the byte has the any-number bit.
@@ -110,11 +110,11 @@ class ItemList {
     void Add(std::string label, std::string value, ByteRange bytes, std::uint8_t mask = 0xFF) {
         items_.push_back({section_, std::move(label), std::move(value), bytes, mask, false});
     }
-    void AddFlag(std::string label, const FieldSpec& spec, std::uint8_t mask) {
-        Add(std::move(label), YesNo(FlagByte(image_, spec) & mask), spec.bytes, mask);
+    void AddFlag(std::string label, const FieldEntry& entry, std::uint8_t mask) {
+        Add(std::move(label), YesNo(FlagByte(image_, entry) & mask), entry.bytes, mask);
     }
-    void AddThreshold(std::string label, const FieldSpec& spec) {
-        Add(std::move(label), Threshold(image_, spec), spec.bytes);
+    void AddThreshold(std::string label, const FieldEntry& entry) {
+        Add(std::move(label), Threshold(image_, entry), entry.bytes);
     }
     // The bits of a flag byte that no field names.
     void AddUnnamedBits(std::string owner, std::size_t offset, std::uint8_t namedBits) {
@@ -176,40 +176,40 @@ std::string OffsetRanges(const std::vector<std::size_t>& offsets) {
 }  // namespace
 
 std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
-    constexpr const FieldSpec& functionsA = CatalogueField("functions_a");
-    constexpr const FieldSpec& functionsB = CatalogueField("functions_b");
-    constexpr const FieldSpec& reportRecipients = CatalogueField("report_recipients");
-    constexpr const FieldSpec& clipFlags = CatalogueField("clip_flags");
-    constexpr const FieldSpec& smsControl = CatalogueField("sms_control");
-    constexpr const FieldSpec& inputLines = CatalogueField("input_lines");
+    constexpr const FieldEntry& functionsA = CatalogueField("functions_a");
+    constexpr const FieldEntry& functionsB = CatalogueField("functions_b");
+    constexpr const FieldEntry& reportRecipients = CatalogueField("report_recipients");
+    constexpr const FieldEntry& clipFlags = CatalogueField("clip_flags");
+    constexpr const FieldEntry& smsControl = CatalogueField("sms_control");
+    constexpr const FieldEntry& inputLines = CatalogueField("input_lines");
     ItemList items(image);
 
-    constexpr const FieldSpec& checksum = CatalogueField("checksum");
+    constexpr const FieldEntry& checksum = CatalogueField("checksum");
     items.Add("Suma kontrolna",
               Hex(static_cast<unsigned>(DecodeNumber(image, checksum)), 4) +
                   (ImageChecksumMatches(image) ? " (zgodna)" : " (niezgodna)"),
               checksum.bytes);
 
     items.Section("Ustawienia ogólne");
-    const std::pair<const char*, const FieldSpec&> phones[] = {
+    const std::pair<const char*, const FieldEntry&> phones[] = {
         {"SMSC", CatalogueField("smsc")},
         {"Numer 1", CatalogueField("phone1")},
         {"Numer 2", CatalogueField("phone2")},
         {"Numer 3", CatalogueField("phone3")},
     };
-    for (const auto& [label, spec] : phones) {
-        items.Add(label, TextOrNone(image, spec), spec.bytes);
+    for (const auto& [label, entry] : phones) {
+        items.Add(label, TextOrNone(image, entry), entry.bytes);
     }
-    constexpr const FieldSpec& pin = CatalogueField("pin");
+    constexpr const FieldEntry& pin = CatalogueField("pin");
     items.Add("Numer PIN", TextOrNone(image, pin), pin.bytes);
-    constexpr const FieldSpec& network = CatalogueField("gsm_network");
+    constexpr const FieldEntry& network = CatalogueField("gsm_network");
     items.Add("Nr sieci GSM", GsmNetwork(image, network), network.bytes);
     items.AddFlag("Raport okresowy, aktywny", functionsA, mask::kPeriodicReportActive);
-    constexpr const FieldSpec& period = CatalogueField("report_period");
+    constexpr const FieldEntry& period = CatalogueField("report_period");
     items.Add("Raport okresowy, okres", std::to_string(DecodeNumber(image, period)) + " minut",
               period.bytes);
     items.AddFlag("Ograniczenie SMS, aktywne", functionsA, mask::kSmsLimitActive);
-    constexpr const FieldSpec& smsLimit = CatalogueField("sms_limit");
+    constexpr const FieldEntry& smsLimit = CatalogueField("sms_limit");
     items.Add("Ograniczenie SMS, max",
               std::to_string(DecodeNumber(image, smsLimit)) + " SMS między raportami",
               smsLimit.bytes);
@@ -239,15 +239,15 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     }
 
     items.Section("Teksty wiadomości SMS");
-    const std::pair<const char*, const FieldSpec&> texts[] = {
+    const std::pair<const char*, const FieldEntry&> texts[] = {
         {"L1 - WŁĄCZENIE", CatalogueField("sms_l1_on")},
         {"L1 - wyłączenie", CatalogueField("sms_l1_off")},
         {"L2 - WŁĄCZENIE", CatalogueField("sms_l2_on")},
         {"L2 - wyłączenie", CatalogueField("sms_l2_off")},
         {"RAPORT", CatalogueField("sms_report")},
     };
-    for (const auto& [label, spec] : texts) {
-        items.Add(label, QuotedSmsText(image, spec), spec.bytes);
+    for (const auto& [label, entry] : texts) {
+        items.Add(label, QuotedSmsText(image, entry), entry.bytes);
     }
 
     items.Section("Ustawienia raportów i sterowania");
@@ -299,9 +299,9 @@ std::string FormatReport(const ConfigImage& image) {
 
 nlohmann::ordered_json ImageToJson(const ConfigImage& image) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    for (const FieldSpec& spec : kFieldCatalogue) {
-        std::visit([&](const auto& value) { json[std::string(spec.key)] = value; },
-                   DecodeField(image, spec));
+    for (const FieldEntry& entry : kFieldCatalogue) {
+        std::visit([&](const auto& value) { json[std::string(entry.key)] = value; },
+                   DecodeField(image, entry));
     }
     return json;
 }

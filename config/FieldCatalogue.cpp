@@ -16,38 +16,40 @@ namespace telikon {
 namespace {
 
 // What a field's bytes can hold at all, whatever the editors take.
-constexpr bool Storable(const FieldSpec& spec) {
-    switch (spec.kind) {
+constexpr bool Storable(const FieldEntry& entry) {
+    switch (entry.kind) {
         case FieldKind::Byte:
-            return spec.bytes.length == 1 && spec.min >= 0 && spec.max <= 255;
+            return entry.bytes.length == 1 && entry.min >= 0 && entry.max <= 255;
         case FieldKind::SignedByte:
-            return spec.bytes.length == 1 && spec.min >= -128 && spec.max <= 127;
+            return entry.bytes.length == 1 && entry.min >= -128 && entry.max <= 127;
         case FieldKind::Word:
-            return spec.bytes.length == 2 && spec.min >= 0 && spec.max <= 65535;
+            return entry.bytes.length == 2 && entry.min >= 0 && entry.max <= 65535;
         case FieldKind::Checksum:
-            return spec.bytes.length == 2 && !spec.unitSettable;
+            return entry.bytes.length == 2 && !entry.unitSettable;
         case FieldKind::ByteList:
-            return !spec.unitSettable;
+            return !entry.unitSettable;
         case FieldKind::Pin:  // the PIN codec knows its one place
-            return spec.bytes.offset == field::kPin.offset &&
-                   spec.bytes.length == field::kPin.length && spec.maxLength == spec.bytes.length;
+            return entry.bytes.offset == field::kPin.offset &&
+                   entry.bytes.length == field::kPin.length &&
+                   entry.maxLength == entry.bytes.length;
         case FieldKind::SmsText:
-            return spec.bytes.length == field::kSmsFieldSize && spec.maxLength == spec.bytes.length;
+            return entry.bytes.length == field::kSmsFieldSize &&
+                   entry.maxLength == entry.bytes.length;
         case FieldKind::PhoneNumber:
-            return spec.bytes.length == field::kPhoneFieldSize;
+            return entry.bytes.length == field::kPhoneFieldSize;
     }
     return false;
 }
 
 constexpr bool WellFormed() {
     for (std::size_t i = 0; i < kFieldCatalogue.size(); ++i) {
-        const FieldSpec& a = kFieldCatalogue[i];
+        const FieldEntry& a = kFieldCatalogue[i];
         if (a.bytes.length == 0 || a.bytes.end() > kImageSize || !Storable(a) || a.min > a.max ||
             (a.shownOutside != 0 && !IsWithinLimits(a, a.shownOutside))) {
             return false;
         }
         for (std::size_t j = i + 1; j < kFieldCatalogue.size(); ++j) {
-            const FieldSpec& b = kFieldCatalogue[j];
+            const FieldEntry& b = kFieldCatalogue[j];
             if (a.key == b.key ||
                 (a.bytes.offset < b.bytes.end() && b.bytes.offset < a.bytes.end())) {
                 return false;
@@ -79,37 +81,37 @@ std::optional<int> ParseInteger(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> StorePhoneNumber(ConfigImage& image, const FieldSpec& spec,
+std::optional<std::string> StorePhoneNumber(ConfigImage& image, const FieldEntry& entry,
                                             std::string_view text) {
     const std::string bytes = Utf8ToCp1250(text);
-    if (bytes.size() > spec.maxLength || !IsEncodablePhoneNumber(bytes)) {
-        return "not a telephone number (up to " + std::to_string(spec.maxLength) +
+    if (bytes.size() > entry.maxLength || !IsEncodablePhoneNumber(bytes)) {
+        return "not a telephone number (up to " + std::to_string(entry.maxLength) +
                " characters: digits, a leading + or *)";
     }
-    EncodePhoneNumber(bytes, image.data() + spec.bytes.offset);
+    EncodePhoneNumber(bytes, image.data() + entry.bytes.offset);
     return std::nullopt;
 }
 
-std::optional<std::string> StorePinText(ConfigImage& image, const FieldSpec& spec,
+std::optional<std::string> StorePinText(ConfigImage& image, const FieldEntry& entry,
                                         std::string_view text) {
-    if (text.size() > spec.maxLength || !std::all_of(text.begin(), text.end(), IsDigit)) {
-        return "a PIN is up to " + std::to_string(spec.maxLength) + " digits";
+    if (text.size() > entry.maxLength || !std::all_of(text.begin(), text.end(), IsDigit)) {
+        return "a PIN is up to " + std::to_string(entry.maxLength) + " digits";
     }
     StorePin(image, text);
     return std::nullopt;
 }
 
-std::optional<std::string> StoreSmsText(ConfigImage& image, const FieldSpec& spec,
+std::optional<std::string> StoreSmsText(ConfigImage& image, const FieldEntry& entry,
                                         std::string_view text) {
     const std::string bytes = SmsStorableBytes(text);
     // Encoded on a copy of the field: the bytes after the text keep their values, as in the
     // editor, and a bad text changes nothing.
     std::array<std::uint8_t, field::kSmsFieldSize> scratch{};
-    const auto first = image.begin() + static_cast<std::ptrdiff_t>(spec.bytes.offset);
+    const auto first = image.begin() + static_cast<std::ptrdiff_t>(entry.bytes.offset);
     std::copy_n(first, scratch.size(), scratch.begin());
     const SmsEncodeResult result = EncodeSmsText(bytes, scratch.data());
-    if (SmsStoredLength(bytes) > spec.maxLength || result == SmsEncodeResult::TooLong) {
-        return "too long: at most " + std::to_string(spec.maxLength) +
+    if (SmsStoredLength(bytes) > entry.maxLength || result == SmsEncodeResult::TooLong) {
+        return "too long: at most " + std::to_string(entry.maxLength) +
                " characters, a $nnn code counting as one";
     }
     if (result == SmsEncodeResult::IncompleteCode) {
@@ -119,28 +121,28 @@ std::optional<std::string> StoreSmsText(ConfigImage& image, const FieldSpec& spe
     return std::nullopt;
 }
 
-std::optional<std::string> StoreNumberText(ConfigImage& image, const FieldSpec& spec,
+std::optional<std::string> StoreNumberText(ConfigImage& image, const FieldEntry& entry,
                                            std::string_view text) {
     const std::optional<int> parsed = ParseInteger(text);
-    if (!parsed || !IsWithinLimits(spec, *parsed)) {
-        return "not a whole number from " + std::to_string(spec.min) + " to " +
-               std::to_string(spec.max);
+    if (!parsed || !IsWithinLimits(entry, *parsed)) {
+        return "not a whole number from " + std::to_string(entry.min) + " to " +
+               std::to_string(entry.max);
     }
-    StoreNumber(image, spec, *parsed);
+    StoreNumber(image, entry, *parsed);
     return std::nullopt;
 }
 
 }  // namespace
 
-const FieldSpec* FindField(std::string_view key) {
+const FieldEntry* FindField(std::string_view key) {
     const auto found = std::find_if(kFieldCatalogue.begin(), kFieldCatalogue.end(),
-                                    [key](const FieldSpec& spec) { return spec.key == key; });
+                                    [key](const FieldEntry& entry) { return entry.key == key; });
     return found == kFieldCatalogue.end() ? nullptr : &*found;
 }
 
-int DecodeNumber(const ConfigImage& image, const FieldSpec& spec) {
-    const std::uint8_t* bytes = image.data() + spec.bytes.offset;
-    switch (spec.kind) {
+int DecodeNumber(const ConfigImage& image, const FieldEntry& entry) {
+    const std::uint8_t* bytes = image.data() + entry.bytes.offset;
+    switch (entry.kind) {
         case FieldKind::SignedByte:
             return DecodeSignedByte(bytes[0]);
         case FieldKind::Word:
@@ -152,9 +154,9 @@ int DecodeNumber(const ConfigImage& image, const FieldSpec& spec) {
     }
 }
 
-FieldValue DecodeField(const ConfigImage& image, const FieldSpec& spec) {
-    const std::uint8_t* bytes = image.data() + spec.bytes.offset;
-    switch (spec.kind) {
+FieldValue DecodeField(const ConfigImage& image, const FieldEntry& entry) {
+    const std::uint8_t* bytes = image.data() + entry.bytes.offset;
+    switch (entry.kind) {
         case FieldKind::PhoneNumber:
             return DecodePhoneNumber(bytes);
         case FieldKind::Pin:
@@ -162,31 +164,31 @@ FieldValue DecodeField(const ConfigImage& image, const FieldSpec& spec) {
         case FieldKind::SmsText:
             return DecodeSmsText(bytes);
         case FieldKind::ByteList:
-            return std::vector<int>(bytes, bytes + spec.bytes.length);
+            return std::vector<int>(bytes, bytes + entry.bytes.length);
         case FieldKind::Byte:
         case FieldKind::SignedByte:
         case FieldKind::Word:
         case FieldKind::Checksum:
-            return DecodeNumber(image, spec);
+            return DecodeNumber(image, entry);
     }
     return {};
 }
 
-std::string TextAsEdited(const ConfigImage& image, const FieldSpec& spec) {
-    if (spec.kind == FieldKind::SmsText) {
-        return DecodeSmsTextForEditing(image.data() + spec.bytes.offset);
+std::string TextAsEdited(const ConfigImage& image, const FieldEntry& entry) {
+    if (entry.kind == FieldKind::SmsText) {
+        return DecodeSmsTextForEditing(image.data() + entry.bytes.offset);
     }
-    return std::get<std::string>(DecodeField(image, spec));
+    return std::get<std::string>(DecodeField(image, entry));
 }
 
-int NumberAsEdited(const ConfigImage& image, const FieldSpec& spec) {
-    const int value = DecodeNumber(image, spec);
-    return IsWithinLimits(spec, value) ? value : spec.shownOutside;
+int NumberAsEdited(const ConfigImage& image, const FieldEntry& entry) {
+    const int value = DecodeNumber(image, entry);
+    return IsWithinLimits(entry, value) ? value : entry.shownOutside;
 }
 
-void StoreNumber(ConfigImage& image, const FieldSpec& spec, int value) {
-    std::uint8_t* bytes = image.data() + spec.bytes.offset;
-    switch (spec.kind) {
+void StoreNumber(ConfigImage& image, const FieldEntry& entry, int value) {
+    std::uint8_t* bytes = image.data() + entry.bytes.offset;
+    switch (entry.kind) {
         case FieldKind::SignedByte:
             bytes[0] = EncodeSignedByte(value);
             break;
@@ -201,22 +203,22 @@ void StoreNumber(ConfigImage& image, const FieldSpec& spec, int value) {
     }
 }
 
-std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldSpec& spec,
+std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldEntry& entry,
                                            std::string_view text) {
-    if (!spec.unitSettable) {
+    if (!entry.unitSettable) {
         return "not a field a unit can set";
     }
-    switch (spec.kind) {
+    switch (entry.kind) {
         case FieldKind::PhoneNumber:
-            return StorePhoneNumber(image, spec, text);
+            return StorePhoneNumber(image, entry, text);
         case FieldKind::Pin:
-            return StorePinText(image, spec, text);
+            return StorePinText(image, entry, text);
         case FieldKind::SmsText:
-            return StoreSmsText(image, spec, text);
+            return StoreSmsText(image, entry, text);
         case FieldKind::Byte:
         case FieldKind::SignedByte:
         case FieldKind::Word:
-            return StoreNumberText(image, spec, text);
+            return StoreNumberText(image, entry, text);
         case FieldKind::ByteList:
         case FieldKind::Checksum:
             break;

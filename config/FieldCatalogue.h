@@ -29,7 +29,7 @@ enum class FieldKind {
     Checksum,     // whole number: two bytes, the high one first; computed, never typed
 };
 
-struct FieldSpec {
+struct FieldEntry {
     std::string_view key;  // as `telikon show --json` names it; a units table's column
     FieldKind kind;
     ByteRange bytes;
@@ -45,18 +45,18 @@ struct FieldSpec {
 
 namespace catalogue_detail {
 
-constexpr FieldSpec Text(std::string_view key, FieldKind kind, ByteRange bytes,
-                         std::size_t maxLength) {
+constexpr FieldEntry Text(std::string_view key, FieldKind kind, ByteRange bytes,
+                          std::size_t maxLength) {
     return {key, kind, bytes, 0, 0, 0, maxLength, true};
 }
 
-constexpr FieldSpec Number(std::string_view key, FieldKind kind, ByteRange bytes, int min, int max,
-                           int shownOutside = 0) {
+constexpr FieldEntry Number(std::string_view key, FieldKind kind, ByteRange bytes, int min, int max,
+                            int shownOutside = 0) {
     return {key, kind, bytes, min, max, shownOutside, 0, true};
 }
 
 // Shown, but set only by the editors' check boxes or by the tool itself.
-constexpr FieldSpec ShownOnly(std::string_view key, FieldKind kind, ByteRange bytes) {
+constexpr FieldEntry ShownOnly(std::string_view key, FieldKind kind, ByteRange bytes) {
     return {key, kind, bytes, 0, 0, 0, 0, false};
 }
 
@@ -98,47 +98,47 @@ inline constexpr auto kFieldCatalogue = [] {
 }();
 
 // The field named `key`, for code that names it: an unknown key does not compile.
-consteval const FieldSpec& CatalogueField(std::string_view key) {
-    for (const FieldSpec& spec : kFieldCatalogue) {
-        if (spec.key == key) {
-            return spec;
+consteval const FieldEntry& CatalogueField(std::string_view key) {
+    for (const FieldEntry& entry : kFieldCatalogue) {
+        if (entry.key == key) {
+            return entry;
         }
     }
     throw std::logic_error("no such field");
 }
 
 // The field named `key`, for keys read at run time; null for none.
-const FieldSpec* FindField(std::string_view key);
+const FieldEntry* FindField(std::string_view key);
 
 // A field's value as `telikon show --json` prints it: a whole number, a text (single-byte
 // characters, all ASCII) or, for the input lines, one number per byte.
 using FieldValue = std::variant<int, std::string, std::vector<int>>;
-FieldValue DecodeField(const ConfigImage& image, const FieldSpec& spec);
+FieldValue DecodeField(const ConfigImage& image, const FieldEntry& entry);
 
 // A text field's value as its editor shows it: as DecodeField, except that an SMS text is in
 // the form its editor shows (a stored "$" written as its code, so that it cannot be taken for
 // the start of one).
-std::string TextAsEdited(const ConfigImage& image, const FieldSpec& spec);
+std::string TextAsEdited(const ConfigImage& image, const FieldEntry& entry);
 
 // A whole-number field's value as stored.
-int DecodeNumber(const ConfigImage& image, const FieldSpec& spec);
+int DecodeNumber(const ConfigImage& image, const FieldEntry& entry);
 
-// True when `value` lies in the range the editors take for `spec`.
-constexpr bool IsWithinLimits(const FieldSpec& spec, int value) {
-    return value >= spec.min && value <= spec.max;
+// True when `value` lies in the range the editors take for `entry`.
+constexpr bool IsWithinLimits(const FieldEntry& entry, int value) {
+    return value >= entry.min && value <= entry.max;
 }
 
 // What the editors show for a whole-number field: the stored value, or the field's default
 // when the stored one lies outside the range.
-int NumberAsEdited(const ConfigImage& image, const FieldSpec& spec);
+int NumberAsEdited(const ConfigImage& image, const FieldEntry& entry);
 
 // Stores `value` (within the field's limits, checked by the caller) into a whole-number field.
-void StoreNumber(ConfigImage& image, const FieldSpec& spec, int value);
+void StoreNumber(ConfigImage& image, const FieldEntry& entry, int value);
 
 // Checks `text` (UTF-8, as typed: a whole number in decimal, a telephone number, a PIN, an SMS
-// text in display form) by the editors' rules for `spec` and stores it as the editors store it.
+// text in display form) by the editors' rules for `entry` and stores it as the editors store it.
 // On a bad value returns why, in plain words, and leaves the image as it was.
-std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldSpec& spec,
+std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldEntry& entry,
                                            std::string_view text);
 
 }  // namespace telikon

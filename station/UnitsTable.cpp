@@ -15,8 +15,8 @@ namespace {
 
 // A column a unit may set: a field of the catalogue that takes a typed value.
 bool IsUnitField(std::string_view column) {
-    const FieldSpec* spec = FindField(column);
-    return spec != nullptr && spec->unitSettable;
+    const FieldEntry* entry = FindField(column);
+    return entry != nullptr && entry->unitSettable;
 }
 
 // Stores a cell by the catalogue's rules; on a bad value returns why and leaves the image as it
@@ -26,8 +26,8 @@ std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view c
     if (value.empty()) {
         return std::nullopt;
     }
-    const FieldSpec* spec = FindField(column);
-    return spec == nullptr ? "not a field a unit can set" : StoreTypedValue(image, *spec, value);
+    const FieldEntry* entry = FindField(column);
+    return entry == nullptr ? "not a field a unit can set" : StoreTypedValue(image, *entry, value);
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

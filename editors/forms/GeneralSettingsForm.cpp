@@ -13,13 +13,13 @@ namespace telikon {
 
 namespace {
 
-constexpr const FieldSpec& kGsmNetworkField = CatalogueField("gsm_network");
-constexpr const FieldSpec& kReportPeriodField = CatalogueField("report_period");
-constexpr const FieldSpec& kSmsLimitField = CatalogueField("sms_limit");
-constexpr const FieldSpec& kT1LowField = CatalogueField("t1_low");
-constexpr const FieldSpec& kT1HighField = CatalogueField("t1_high");
-constexpr const FieldSpec& kT2LowField = CatalogueField("t2_low");
-constexpr const FieldSpec& kT2HighField = CatalogueField("t2_high");
+constexpr const FieldEntry& kGsmNetworkField = CatalogueField("gsm_network");
+constexpr const FieldEntry& kReportPeriodField = CatalogueField("report_period");
+constexpr const FieldEntry& kSmsLimitField = CatalogueField("sms_limit");
+constexpr const FieldEntry& kT1LowField = CatalogueField("t1_low");
+constexpr const FieldEntry& kT1HighField = CatalogueField("t1_high");
+constexpr const FieldEntry& kT2LowField = CatalogueField("t2_low");
+constexpr const FieldEntry& kT2HighField = CatalogueField("t2_high");
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -122,8 +122,8 @@ std::optional<ExchangeFailure> GeneralSettingsForm::Take(const ControlValues& va
     phoneNumber(kPhone2, phone2);
     phoneNumber(kPhone3, phone3);
     phoneNumber(kSmsc, smsc);
-    auto number = [&](int id, int& member, const FieldSpec& spec) {
-        take.Integer(id, member, spec.min, spec.max);
+    auto number = [&](int id, int& member, const FieldEntry& entry) {
+        take.Integer(id, member, entry.min, entry.max);
     };
     number(kSmsLimit, smsLimit, kSmsLimitField);
     take.Check(kSmsLimitActive, smsLimitActive);

@@ -13,11 +13,11 @@
 namespace telikon::station {
 namespace {
 
-std::vector<const FieldSpec*> SettableFields() {
-    std::vector<const FieldSpec*> fields;
-    for (const FieldSpec& spec : kFieldCatalogue) {
-        if (spec.unitSettable) {
-            fields.push_back(&spec);
+std::vector<const FieldEntry*> SettableFields() {
+    std::vector<const FieldEntry*> fields;
+    for (const FieldEntry& entry : kFieldCatalogue) {
+        if (entry.unitSettable) {
+            fields.push_back(&entry);
         }
     }
     return fields;
@@ -31,26 +31,26 @@ std::string Digits(std::mt19937& rng, int count) {
     return digits;
 }
 
-// What an editor can have stored in `spec`, written by the codecs (or as raw bytes) rather
+// What an editor can have stored in `entry`, written by the codecs (or as raw bytes) rather
 // than through the catalogue, over whatever the bytes held.
-void StoreEditableValue(ConfigImage& image, const FieldSpec& spec, std::mt19937& rng) {
-    std::uint8_t* bytes = image.data() + spec.bytes.offset;
-    switch (spec.kind) {
+void StoreEditableValue(ConfigImage& image, const FieldEntry& entry, std::mt19937& rng) {
+    std::uint8_t* bytes = image.data() + entry.bytes.offset;
+    switch (entry.kind) {
         case FieldKind::PhoneNumber: {
             const std::string prefix[] = {"", "+", "*"};
             std::string text = prefix[rng() % 3];
-            const int room = static_cast<int>(spec.maxLength - text.size());
+            const int room = static_cast<int>(entry.maxLength - text.size());
             text += Digits(rng, static_cast<int>(rng() % (room + 1)));
             EncodePhoneNumber(text, bytes);
             break;
         }
         case FieldKind::Pin:
-            StorePin(image, Digits(rng, static_cast<int>(rng() % (spec.maxLength + 1))));
+            StorePin(image, Digits(rng, static_cast<int>(rng() % (entry.maxLength + 1))));
             break;
         case FieldKind::SmsText: {
             // Any byte but the "$" that would start a code when read back, and the two that end
             // a text.
-            const std::size_t length = rng() % (spec.bytes.length + 1);
+            const std::size_t length = rng() % (entry.bytes.length + 1);
             for (std::size_t k = 0; k < length; ++k) {
                 std::uint8_t byte = 0;
                 while (byte == 0 || byte == '$' || byte == 255) {
@@ -58,17 +58,17 @@ void StoreEditableValue(ConfigImage& image, const FieldSpec& spec, std::mt19937&
                 }
                 bytes[k] = byte;
             }
-            if (length < spec.bytes.length) {
+            if (length < entry.bytes.length) {
                 bytes[length] = 0;
             }
             break;
         }
         default:  // whole numbers: raw bytes until they hold a value the editor takes
             do {
-                for (std::size_t k = 0; k < spec.bytes.length; ++k) {
+                for (std::size_t k = 0; k < entry.bytes.length; ++k) {
                     bytes[k] = static_cast<std::uint8_t>(rng());
                 }
-            } while (!IsWithinLimits(spec, DecodeNumber(image, spec)));
+            } while (!IsWithinLimits(entry, DecodeNumber(image, entry)));
     }
 }
 
@@ -86,8 +86,8 @@ std::string Cell(const FieldValue& value) {
 
 TEST(UnitsTableRoundTrip, AUnitSetsEveryColumnTheCatalogueOffers) {
     std::vector<std::string> keys;
-    for (const FieldSpec* spec : SettableFields()) {
-        keys.emplace_back(spec->key);
+    for (const FieldEntry* entry : SettableFields()) {
+        keys.emplace_back(entry->key);
     }
     const std::vector<std::string> expected{
         "gsm_network",   "pin",        "smsc",       "phone1",
@@ -102,11 +102,11 @@ TEST(UnitsTableRoundTrip, AUnitSetsEveryColumnTheCatalogueOffers) {
 // The values `telikon show --json` prints for an image, typed into a units table over an empty
 // template, give back the same values.
 TEST(UnitsTableRoundTrip, ShownValuesStoredFromATableGiveTheSameValues) {
-    const std::vector<const FieldSpec*> fields = SettableFields();
+    const std::vector<const FieldEntry*> fields = SettableFields();
     std::mt19937 rng(20261213);
     std::string table = "unit";
-    for (const FieldSpec* spec : fields) {
-        table += "," + std::string(spec->key);
+    for (const FieldEntry* entry : fields) {
+        table += "," + std::string(entry->key);
     }
     table += "\n";
     std::vector<ConfigImage> images(300);
@@ -116,9 +116,9 @@ TEST(UnitsTableRoundTrip, ShownValuesStoredFromATableGiveTheSameValues) {
             byte = static_cast<std::uint8_t>(rng());
         }
         table += "U" + std::to_string(u);
-        for (const FieldSpec* spec : fields) {
-            StoreEditableValue(image, *spec, rng);
-            table += "," + Cell(DecodeField(image, *spec));
+        for (const FieldEntry* entry : fields) {
+            StoreEditableValue(image, *entry, rng);
+            table += "," + Cell(DecodeField(image, *entry));
         }
         table += "\n";
     }
@@ -131,9 +131,9 @@ TEST(UnitsTableRoundTrip, ShownValuesStoredFromATableGiveTheSameValues) {
     ASSERT_EQ(read.rows.size(), images.size());
     for (std::size_t u = 0; u < images.size(); ++u) {
         const ConfigImage stored = ImageForUnit(empty, read.rows[u]);
-        for (const FieldSpec* spec : fields) {
-            EXPECT_EQ(DecodeField(stored, *spec), DecodeField(images[u], *spec))
-                << "unit " << u << ", " << spec->key;
+        for (const FieldEntry* entry : fields) {
+            EXPECT_EQ(DecodeField(stored, *entry), DecodeField(images[u], *entry))
+                << "unit " << u << ", " << entry->key;
         }
     }
 }
