@@ -15,6 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=emulator-lib.sh
+source scripts/emulator-lib.sh
 build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 linux=${TELIKON_LINUX_BUILD:-build/test}
 program=$build/tests/resources/test_win32_dialogs.exe
@@ -98,15 +100,8 @@ if [ ! -x "$emulator" ] || [ ! -x "$linux/cli/telikon" ]; then
 fi
 smoke_started=$SECONDS
 echo "== Windows: telikon-console.exe against the emulator under Wine"
-"$emulator" --quiet </dev/null >"$work/emulator.out" 2>&1 &
-emulator_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(head -n 1 "$work/emulator.out" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { echo "telikon: the emulator named no device" >&2; exit 1; }
+start_emulator "$emulator" "$work/emulator.out" ||
+    { echo "telikon: the emulator named no device" >&2; exit 1; }
 "$linux/cli/telikon" new "$work/start.tkn" >/dev/null
 start_file="Z:${work//\//\\}\\start.tkn"
 console="Z:${build//\//\\}\\console\\win32\\telikon-console.exe"

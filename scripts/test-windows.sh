@@ -12,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=emulator-lib.sh
+source scripts/emulator-lib.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}
 started=$SECONDS
 
@@ -71,14 +73,7 @@ finish() {
     stop_wine
 }
 trap finish EXIT
-"$linux/emulator/telikon-emulator" --quiet </dev/null >"$work/emulator.out" 2>&1 &
-emulator_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(head -n 1 "$work/emulator.out" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+start_emulator "$linux/emulator/telikon-emulator" "$work/emulator.out" || true
 "$linux/cli/telikon" new "$work/c.tkn" >/dev/null
 TIMEFORMAT='%R %U %S'
 times=$( { time scripts/wine-telikon.sh send --port "$port" "$work/c.tkn" >/dev/null 2>&1; } 2>&1)
