@@ -3,11 +3,13 @@
 # last step of scripts/test-windows.sh, or on its own after a cross build:
 #
 #   scripts/test-win32-dialogs.sh [GoogleTest options]
-#   scripts/test-win32-dialogs.sh --screenshots <folder>   (a .bmp of each dialog instead)
+#   scripts/test-win32-dialogs.sh --screenshots <folder>   (pictures instead, see below)
 #
-# The cross build is build/win, or TELIKON_WINDOWS_BUILD. After the dialogs, a smoke test of
-# telikon-console.exe against the Linux emulator (from build/test, or TELIKON_LINUX_BUILD; the
-# step is left out when there is none, and with --screenshots).
+# The cross build is build/win, or TELIKON_WINDOWS_BUILD. After the dialogs, the end-to-end test
+# of telikon-console.exe against two Linux emulators (from build/test, or TELIKON_LINUX_BUILD;
+# the step is left out when there is none): one sound on COM1, one on COM2 that fails the
+# verification of a send. With --screenshots, a PNG of each dialog template and of the windows
+# telikon-console.exe shows in that test go to <folder> (docs/screenshots/windows for the README).
 #
 # Runs in the build's Wine prefix with the Wine fonts in it (a dialog's font and its dialog
 # units come from them), a virtual desktop (windows get their frames and menus) and the Polish
@@ -20,15 +22,16 @@ source scripts/emulator-lib.sh
 build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 linux=${TELIKON_LINUX_BUILD:-build/test}
 program=$build/tests/resources/test_win32_dialogs.exe
-smoke=$build/tests/console/win32/test_win32_console_smoke.exe
+end_to_end=$build/tests/console/win32/test_win32_console_end_to_end.exe
+pictures=
 if [ "${1:-}" = "--screenshots" ]; then
     [ -n "${2:-}" ] || { echo "telikon: --screenshots needs a folder" >&2; exit 2; }
+    scripts/install-deps.sh --pictures
     mkdir -p "$2"
     program=$build/tests/resources/win32_dialog_screenshots.exe
+    pictures=$(realpath "$2")
     # Wine shows the Linux file system as drive Z:.
-    folder=$(realpath "$2")
-    set -- "Z:${folder//\//\\}"
-    smoke=
+    set -- "Z:${pictures//\//\\}"
 fi
 started=$SECONDS
 [ -f "$program" ] || { echo "telikon: $program is missing (cross build first)" >&2; exit 1; }
@@ -41,12 +44,13 @@ unset WAYLAND_DISPLAY
 
 work=$(mktemp -d)
 xvfb_pid=
-emulator_pid=
+emulators=()
+ports=()
 finish() {
-    if [ -n "$emulator_pid" ]; then
-        kill "$emulator_pid" 2>/dev/null || true
-        wait "$emulator_pid" 2>/dev/null || true
-    fi
+    for pid in "${emulators[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -92,18 +96,34 @@ echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"
 
-[ -n "$smoke" ] || exit 0
 emulator=$linux/emulator/telikon-emulator
-if [ ! -x "$emulator" ] || [ ! -x "$linux/cli/telikon" ]; then
-    echo "telikon: no Linux build with the emulator in $linux: console smoke test left out"
+if [ ! -x "$emulator" ]; then
+    echo "telikon: no Linux build with the emulator in $linux: console end-to-end test left out"
     exit 0
 fi
-smoke_started=$SECONDS
+end_to_end_started=$SECONDS
 echo "== Windows: telikon-console.exe against the emulator under Wine"
-start_emulator "$emulator" "$work/emulator.out" ||
-    { echo "telikon: the emulator named no device" >&2; exit 1; }
-"$linux/cli/telikon" new "$work/start.tkn" >/dev/null
-start_file="Z:${work//\//\\}\\start.tkn"
+# COM1 answers at the line rate, as a module does. COM2's memory is not all zero and it does not
+# store the byte written to address 10: block 1 of a send never verifies there.
+head -c 1024 /dev/zero | tr '\0' 'U' >"$work/module.bin"
+for options in "--line-rate" "--image $work/module.bin --fault ignore-write:10"; do
+    started_one=0
+    # shellcheck disable=SC2086 # the options are words
+    start_emulator "$emulator" "$work/com${#emulators[@]}.out" $options && started_one=1
+    emulators+=("$emulator_pid")
+    [ "$started_one" = 1 ] || { echo "telikon: the emulator named no device" >&2; exit 1; }
+    ports+=("$port")
+done
+mkdir -p "$work/console"
 console="Z:${build//\//\\}\\console\\win32\\telikon-console.exe"
-TELIKON_COM1=$port timeout 180 wine "$smoke" "$console" "$start_file" </dev/null
-echo "== telikon-console.exe smoke test: $((SECONDS - smoke_started)) s"
+TELIKON_COM1=${ports[0]} TELIKON_COM2=${ports[1]} timeout 900 wine "$end_to_end" "$console" \
+    "Z:${work//\//\\}\\console" ${pictures:+"Z:${pictures//\//\\}"} </dev/null
+echo "== telikon-console.exe end-to-end test: $((SECONDS - end_to_end_started)) s"
+
+if [ -n "$pictures" ]; then
+    for bmp in "$pictures"/*.bmp; do
+        bmptopnm "$bmp" 2>/dev/null | pnmtopng -compression 9 >"${bmp%.bmp}.png" 2>/dev/null
+        rm "$bmp"
+    done
+    echo "== pictures in $pictures"
+fi

@@ -10,6 +10,7 @@
 #include "ModuleOperations.h"
 #include "PortAssignments.h"
 #include "PortName.h"
+#include "Utf8Path.h"
 
 namespace telikon {
 
@@ -39,7 +40,7 @@ void ConsoleLogic::StartupLoad() {
     // The line is logged for every file that could be opened, a rejected one too: the start-up
     // load reports which file it looked at, and a rejected file leaves the all-zero
     // configuration the program starts with.
-    if (ReadConfigFile(std::filesystem::path(name), image_).code() != ReadResult::NotOpened) {
+    if (ReadConfigFile(PathFromUtf8(name), image_).code() != ReadResult::NotOpened) {
         log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
     }
 }

@@ -1,7 +1,10 @@
 #include "Win32ConsoleWindow.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
+#include <dbt.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -17,7 +20,10 @@
 
 #include "ConsoleIds.h"
 #include "ConsoleLogic.h"
+#include "PortAssignments.h"
 #include "PortDiscovery.h"
+#include "PortName.h"
+#include "PortTexts.h"
 #include "Templates.h"
 #include "Win32DialogBuilder.h"
 #include "Win32Text.h"
@@ -33,6 +39,9 @@ constexpr UINT kLogStartedMessage = WM_APP + 1;  // wParam: LogStart
 constexpr UINT kLogTextMessage = WM_APP + 2;     // lParam: std::string*, owned by the window
 constexpr UINT kAlertMessage = WM_APP + 3;       // lParam: PendingAlert*, owned by the window
 constexpr UINT kWorkerEndedMessage = WM_APP + 4;
+constexpr UINT kProgressMessage = WM_APP + 5;  // wParam: bytes done, lParam: bytes in all
+
+constexpr int kApplicationIconId = 128;
 
 struct PendingAlert {
     std::string text;
@@ -72,6 +81,10 @@ class WorkerEvents final : public OperationEvents {
         if (PostMessageW(window_, kLogTextMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
             owned.release();
     }
+    void Progress(int done, int total) override {
+        PostMessageW(window_, kProgressMessage, static_cast<WPARAM>(done),
+                     static_cast<LPARAM>(total));
+    }
     void Alert(std::string_view text) override {
         auto alert = std::make_unique<PendingAlert>();
         alert->text = std::string(text);
@@ -95,16 +108,27 @@ class ConsoleWindow final : public ConsoleView {
     ~ConsoleWindow() override {
         if (worker_.joinable())
             worker_.join();
+        for (HICON icon : {bigIcon_, smallIcon_}) {
+            if (icon != nullptr)
+                DestroyIcon(icon);
+        }
     }
 
     int Run(int show) {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                            ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
         const DialogTemplateBuffer buffer = BuildDialogTemplate(ConsoleDialogTemplate());
         window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
                                              reinterpret_cast<LPARAM>(this));
         if (window_ == nullptr)
             throw std::runtime_error("the console window could not be made");
         font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
+        AddAboutToSystemMenu();
         AttachMenu();
+        SetIcons();
+        MakeProgressBar();
+        MakePortTips();
         for (int id : kNotYetButtons)
             EnableWindow(GetDlgItem(window_, id), FALSE);
         for (int command : kNotYetCommands)
@@ -114,6 +138,7 @@ class ConsoleWindow final : public ConsoleView {
         CheckPortItem(1);
         logic_.StartupLoad();
         logic_.Show();
+        ShowPortDescriptions(true);
         ShowWindow(window_, show);
         SetFocus(GetDlgItem(window_, ids::kOpenButton));
 
@@ -233,16 +258,121 @@ class ConsoleWindow final : public ConsoleView {
             EnableMenuItem(menu_, static_cast<UINT>(i),
                            MF_BYPOSITION | (locked ? MF_GRAYED : MF_ENABLED));
         DrawMenuBar(window_);
+        ResetProgress(locked);
         SetCursor(LoadCursorW(nullptr, locked ? IDC_APPSTARTING : IDC_ARROW));
         if (!locked && focusBefore_ != nullptr && IsWindowEnabled(focusBefore_))
             SetFocus(focusBefore_);
     }
 
     std::vector<PortDescription> RefreshedPorts() override {
-        return MakeSystemPortDiscovery()->ListPorts();
+        ShowPortDescriptions(true);
+        return ports_;
     }
 
   private:
+    void AddAboutToSystemMenu() {
+        HMENU system = GetSystemMenu(window_, FALSE);
+        const std::string_view text = StringResource(kIdsAboutBox);
+        if (system == nullptr || text.empty())
+            return;
+        AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(system, MF_STRING, ids::kAboutCommand, WideFromUtf8(text).c_str());
+    }
+
+    // The title bar and Alt+Tab take the icon in their own sizes, scaled from the best image.
+    void SetIcons() {
+        const auto load = [&](int width, int height) {
+            return static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kApplicationIconId),
+                                                 IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+        };
+        bigIcon_ = load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+        smallIcon_ = load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    }
+
+    // In the free corner below the port choice, shown only while an operation runs.
+    void MakeProgressBar() {
+        RECT place{211, 118, 211 + 71, 118 + 14};
+        MapDialogRect(window_, &place);
+        progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"Postęp operacji", WS_CHILD, place.left,
+                                    place.top, place.right - place.left, place.bottom - place.top,
+                                    window_, nullptr, instance_, nullptr);
+    }
+
+    // Busy until the operation's first report of its bytes; hidden once it has ended.
+    void ResetProgress(bool running) {
+        if (progress_ == nullptr)
+            return;
+        const LONG_PTR style = GetWindowLongPtrW(progress_, GWL_STYLE);
+        SetWindowLongPtrW(progress_, GWL_STYLE,
+                          running ? style | PBS_MARQUEE : style & ~LONG_PTR{PBS_MARQUEE});
+        SendMessageW(progress_, PBM_SETMARQUEE, running, 0);
+        marquee_ = running;
+        if (!running)
+            ShowWindow(progress_, SW_HIDE);
+        SendMessageW(progress_, PBM_SETRANGE32, 0, 1);
+        SendMessageW(progress_, PBM_SETPOS, 0, 0);
+        if (running)
+            ShowWindow(progress_, SW_SHOWNA);
+    }
+
+    void ShowProgress(int done, int total) {
+        if (progress_ == nullptr || !logic_.IsBusy())
+            return;
+        if (marquee_) {
+            SendMessageW(progress_, PBM_SETMARQUEE, FALSE, 0);
+            SetWindowLongPtrW(progress_, GWL_STYLE,
+                              GetWindowLongPtrW(progress_, GWL_STYLE) & ~LONG_PTR{PBS_MARQUEE});
+            marquee_ = false;
+        }
+        total = std::max(total, 1);
+        SendMessageW(progress_, PBM_SETRANGE32, 0, total);
+        SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(std::clamp(done, 0, total)), 0);
+    }
+
+    void MakePortTips() {
+        tooltip_ =
+            CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+        if (tooltip_ == nullptr)
+            return;
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+        for (int id : ids::kPortRadios) {
+            TTTOOLINFOW tool = PortTool(id);
+            tool.lpszText = const_cast<wchar_t*>(L"");
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+
+    TTTOOLINFOW PortTool(int radioId) const {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window_, radioId));
+        return tool;
+    }
+
+    // Each port radio's tooltip says what is behind the port now. `listAgain`: the ports are
+    // listed afresh first (an adapter may have come or gone).
+    void ShowPortDescriptions(bool listAgain) {
+        if (listAgain)
+            ports_ = discovery_->ListPorts();
+        if (tooltip_ == nullptr)
+            return;
+        const PortAssignments assignments = CurrentPortAssignments();
+        for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
+            const int number = static_cast<int>(i) + 1;
+            std::wstring text =
+                WideFromUtf8(PortText(number, PortForNumber(number, assignments), ports_));
+            TTTOOLINFOW tool = PortTool(ids::kPortRadios[i]);
+            tool.lpszText = text.data();
+            SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+
     // A menu set on a window that exists takes its height from the client area; the window
     // grows instead, so the template's controls keep their room.
     void AttachMenu() {
@@ -315,6 +445,26 @@ class ConsoleWindow final : public ConsoleView {
                 alert->shown.set_value();
                 return TRUE;
             }
+            case kProgressMessage:
+                ShowProgress(static_cast<int>(wParam), static_cast<int>(lParam));
+                return TRUE;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) != ids::kAboutCommand)
+                    return FALSE;
+                if (!logic_.IsBusy())
+                    ShowAbout();
+                return TRUE;
+            case WM_ACTIVATE:
+                // Back from Device Manager or another program: the tooltips say what the
+                // ports are now.
+                if (LOWORD(wParam) != WA_INACTIVE)
+                    ShowPortDescriptions(true);
+                return FALSE;
+            case WM_DEVICECHANGE:
+                if (wParam == DBT_DEVNODES_CHANGED || wParam == DBT_DEVICEARRIVAL ||
+                    wParam == DBT_DEVICEREMOVECOMPLETE)
+                    ShowPortDescriptions(true);
+                return FALSE;
             case kWorkerEndedMessage:
                 if (worker_.joinable())
                     worker_.join();  // returns at once: the job has returned
@@ -373,17 +523,28 @@ class ConsoleWindow final : public ConsoleView {
         }
     }
 
-    static INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    static INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) {
+            // The version is put in afresh each time the box is shown.
+            SetDlgItemTextW(dialog, ids::kVersionLabel, L"");
+            SetDlgItemTextW(dialog, ids::kVersionLabel,
+                            WideFromUtf8(ConsoleLogic::kVersion).c_str());
+            *reinterpret_cast<UniqueFont*>(lParam) =
+                UseCentralEuropeanFont(dialog, AboutDialogTemplate());
+            return TRUE;
+        }
         if (message == WM_COMMAND && (LOWORD(wParam) == kIdOk || LOWORD(wParam) == kIdCancel)) {
             EndDialog(dialog, LOWORD(wParam));
             return TRUE;
         }
-        return message == WM_INITDIALOG;
+        return FALSE;
     }
 
     void ShowAbout() {
         const DialogTemplateBuffer buffer = BuildDialogTemplate(AboutDialogTemplate());
-        DialogBoxIndirectParamW(instance_, buffer.Get(), window_, &AboutProc, 0);
+        UniqueFont font;  // kept while the box shows
+        DialogBoxIndirectParamW(instance_, buffer.Get(), window_, &AboutProc,
+                                reinterpret_cast<LPARAM>(&font));
     }
 
     HINSTANCE instance_;
@@ -391,6 +552,13 @@ class ConsoleWindow final : public ConsoleView {
     HWND window_ = nullptr;
     HMENU menu_ = nullptr;
     UniqueFont font_;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HWND progress_ = nullptr;
+    bool marquee_ = false;
+    HWND tooltip_ = nullptr;
+    std::unique_ptr<PortDiscovery> discovery_ = MakeSystemPortDiscovery();
+    std::vector<PortDescription> ports_;
     std::wstring hiddenText1_;
     std::wstring hiddenText2_;
     std::thread worker_;
