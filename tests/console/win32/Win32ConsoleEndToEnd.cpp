@@ -124,7 +124,7 @@ class Run {
     const std::wstring& Program() const { return program_; }
 
     void Picture(HWND window, const char* name) const {
-        if (pictures_.empty() || window == nullptr)
+        if (pictures_.empty() || window == nullptr || name == nullptr)
             return;
         Sleep(500);  // painted, caret and all
         const std::string path = (pictures_ / (std::string(name) + ".bmp")).string();
