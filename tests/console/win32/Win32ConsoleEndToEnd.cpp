@@ -108,7 +108,7 @@ class Run {
         try {
             const std::string detail = body();
             std::printf("ok      %s%s%s\n", name, detail.empty() ? "" : ": ", detail.c_str());
-        } catch (const Failure& failure) {
+        } catch (const std::exception& failure) {  // a file the test could not make, too
             ++failures;
             std::printf("FAILED  %s: %s\n", name, failure.what());
         }
