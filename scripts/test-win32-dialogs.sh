@@ -96,9 +96,21 @@ echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"
 
+# Wine saves what the screen shows as BMP; the pictures are kept as PNG.
+pictures_to_png() {
+    [ -n "$pictures" ] || return 0
+    for bmp in "$pictures"/*.bmp; do
+        [ -e "$bmp" ] || continue
+        bmptopnm "$bmp" 2>/dev/null | pnmtopng -compression 9 >"${bmp%.bmp}.png" 2>/dev/null
+        rm "$bmp"
+    done
+    echo "== pictures in $pictures"
+}
+
 emulator=$linux/emulator/telikon-emulator
 if [ ! -x "$emulator" ]; then
     echo "telikon: no Linux build with the emulator in $linux: console end-to-end test left out"
+    pictures_to_png
     exit 0
 fi
 end_to_end_started=$SECONDS
@@ -120,10 +132,4 @@ TELIKON_COM1=${ports[0]} TELIKON_COM2=${ports[1]} timeout 900 wine "$end_to_end"
     "Z:${work//\//\\}\\console" ${pictures:+"Z:${pictures//\//\\}"} </dev/null
 echo "== telikon-console.exe end-to-end test: $((SECONDS - end_to_end_started)) s"
 
-if [ -n "$pictures" ]; then
-    for bmp in "$pictures"/*.bmp; do
-        bmptopnm "$bmp" 2>/dev/null | pnmtopng -compression 9 >"${bmp%.bmp}.png" 2>/dev/null
-        rm "$bmp"
-    done
-    echo "== pictures in $pictures"
-fi
+pictures_to_png
