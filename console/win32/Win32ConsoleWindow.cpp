@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -19,7 +18,10 @@
 #include "ConsoleLogic.h"
 #include "PortDiscovery.h"
 #include "Templates.h"
+#include "Win32Accessibility.h"
 #include "Win32DialogBuilder.h"
+#include "Win32Editors.h"
+#include "Win32MessageBox.h"
 #include "Win32Text.h"
 
 namespace telikon::win32 {
@@ -39,26 +41,8 @@ struct PendingAlert {
     std::promise<void> shown;
 };
 
-// The editors and the port assignment dialog are not native yet: their commands stay disabled.
-constexpr std::array kNotYetButtons = {ids::kGeneralSettingsButton, ids::kInputLinesButton,
-                                       ids::kSmsTextsButton, ids::kReportsButton};
-constexpr std::array kNotYetCommands = {ids::kGeneralSettingsCommand, ids::kInputLinesCommand,
-                                        ids::kSmsTextsCommand, ids::kReportsCommand,
-                                        ids::kAssignPortsCommand};
-
-std::wstring ProgramTitle() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return std::filesystem::path(path).stem().wstring();
-}
+// The port assignment dialog is not native: its command stays disabled.
+constexpr std::array kNotYetCommands = {ids::kAssignPortsCommand};
 
 class WorkerEvents final : public OperationEvents {
   public:
@@ -104,9 +88,8 @@ class ConsoleWindow final : public ConsoleView {
         if (window_ == nullptr)
             throw std::runtime_error("the console window could not be made");
         font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
+        accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
         AttachMenu();
-        for (int id : kNotYetButtons)
-            EnableWindow(GetDlgItem(window_, id), FALSE);
         for (int command : kNotYetCommands)
             EnableMenuItem(menu_, static_cast<UINT>(command), MF_BYCOMMAND | MF_GRAYED);
 
@@ -359,6 +342,22 @@ class ConsoleWindow final : public ConsoleView {
             case ids::kVersionCommand:
                 logic_.StartOperation(ModuleOperation::Version);
                 return;
+            case ids::kGeneralSettingsButton:
+            case ids::kGeneralSettingsCommand:
+                OpenEditor(EditorKind::GeneralSettings);
+                return;
+            case ids::kInputLinesButton:
+            case ids::kInputLinesCommand:
+                OpenEditor(EditorKind::InputLines);
+                return;
+            case ids::kSmsTextsButton:
+            case ids::kSmsTextsCommand:
+                OpenEditor(EditorKind::SmsTexts);
+                return;
+            case ids::kReportsButton:
+            case ids::kReportsCommand:
+                OpenEditor(EditorKind::Reports);
+                return;
             case ids::kAboutCommand:
                 if (!logic_.IsBusy())
                     ShowAbout();
@@ -370,6 +369,16 @@ class ConsoleWindow final : public ConsoleView {
             if (id == ids::kPortRadios[i] ||
                 (i < ids::kPortCommands.size() && id == ids::kPortCommands[i]))
                 logic_.SelectPort(static_cast<int>(i) + 1);
+        }
+    }
+
+    void OpenEditor(EditorKind kind) {
+        if (!logic_.CaptureUnlessBusy())
+            return;
+        try {
+            RunEditor(kind, logic_.Image(), window_);
+        } catch (const std::exception& error) {
+            ShowMessage(std::string("telikon: ") + error.what());
         }
     }
 
@@ -391,6 +400,7 @@ class ConsoleWindow final : public ConsoleView {
     HWND window_ = nullptr;
     HMENU menu_ = nullptr;
     UniqueFont font_;
+    AccessibleNames accessibleNames_;
     std::wstring hiddenText1_;
     std::wstring hiddenText2_;
     std::thread worker_;
