@@ -5,61 +5,15 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "OpenDialog.h"
 #include "TemplateList.h"
 #include "Templates.h"
 #include "Win32DialogBuilder.h"
-
-namespace {
+#include "WindowPicture.h"
 
 using namespace telikon;
-
-// The window as it is on the screen, frame and menu included, as a 24-bit bottom-up BMP.
-bool SaveWindow(HWND window, const std::string& path) {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, previous);
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    const int lines = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (lines != height)
-        return false;
-
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;  // "BM"
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info), sizeof info);
-    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-    return static_cast<bool>(out.flush());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -75,7 +29,7 @@ int main(int argc, char** argv) {
                 dialog.Repaint();
             }
             const std::string path = std::string(argv[1]) + "/" + named.name + ".bmp";
-            if (SaveWindow(dialog.get(), path)) {
+            if (win32::SaveWindow(dialog.get(), path)) {
                 std::printf("%s\n", path.c_str());
             } else {
                 std::fprintf(stderr, "telikon: cannot save %s\n", path.c_str());

@@ -324,14 +324,6 @@ TEST_F(Win32EditorWithCom, SmsCountersShowTheStoredLengthAndTurnRedWhenTooLong) 
     EXPECT_EQ(test::TextOf(counter), L"41/40");
     EXPECT_EQ(colour(), RGB(255, 0, 0));
     DeleteDC(dc);
-
-    if (const HRESULT support = AnnotationSupport(); FAILED(support)) {
-        GTEST_SKIP() << "this system keeps no annotated names (IAccPropServices::SetHwndPropStr "
-                        "returned 0x"
-                     << std::hex << support
-                     << "): the counter's spoken name \"za długi\" shows on Windows only";
-    }
-    EXPECT_EQ(Utf8FromWide(AccessibleNameOf(counter)), "L1 - WŁĄCZENIE, długość: 41/40, za długi");
 }
 
 TEST_F(Win32EditorWithCom, SmsCodesListButtonOpensTheListOfTheVariableCodes) {
@@ -352,17 +344,27 @@ TEST_F(Win32EditorWithCom, SmsCodesListButtonOpensTheListOfTheVariableCodes) {
     EXPECT_TRUE(editor.IsOpen());
 }
 
-TEST_F(Win32EditorWithCom, InputLineBoxesAreNamedForScreenReaders) {
+// Screen readers hear the names of the controls without text and the counter's remark. Wine
+// keeps no annotated names: there the test says so and stops.
+TEST_F(Win32EditorWithCom, ControlsWithoutTextAndTheCountersAreNamedForScreenReaders) {
     if (const HRESULT support = AnnotationSupport(); FAILED(support)) {
         GTEST_SKIP() << "this system keeps no annotated names (IAccPropServices::SetHwndPropStr "
                         "returned 0x"
-                     << std::hex << support << "): the names show on Windows only";
+                     << std::hex << support << "): the names are heard on Windows only";
     }
     ConfigImage image{};
-    RunningEditor editor(EditorKind::InputLines, image);
+    {
+        RunningEditor editor(EditorKind::InputLines, image);
+        ASSERT_NE(editor.dialog(), nullptr);
+        EXPECT_EQ(Utf8FromWide(AccessibleNameOf(editor.Control(input_lines_id::Box(2, 4)))),
+                  "Linia L2, WYL");
+    }
+    RunningEditor editor(EditorKind::SmsTexts, image);
     ASSERT_NE(editor.dialog(), nullptr);
-    EXPECT_EQ(Utf8FromWide(AccessibleNameOf(editor.Control(input_lines_id::Box(2, 4)))),
-              "Linia L2, WYL");
+    HWND counter = editor.Control(SmsLengthLabelId(sms_id::kL1On));
+    EXPECT_EQ(Utf8FromWide(AccessibleNameOf(counter)), "L1 - WŁĄCZENIE, długość: 0/40");
+    editor.SetText(sms_id::kL1On, std::wstring(41, L'x'));
+    EXPECT_EQ(Utf8FromWide(AccessibleNameOf(counter)), "L1 - WŁĄCZENIE, długość: 41/40, za długi");
 }
 
 }  // namespace
