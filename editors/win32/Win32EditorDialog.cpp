@@ -48,9 +48,11 @@ Win32EditorDialog::~Win32EditorDialog() = default;
 
 INT_PTR Win32EditorDialog::Run(HWND owner) {
     const DialogTemplateBuffer buffer = BuildDialogTemplate(template_);
+    buffer_ = &buffer;
     const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), buffer.Get(), owner,
                                                    &DialogProc, reinterpret_cast<LPARAM>(this));
     // The names went with the window; the font is the last thing the window held.
+    buffer_ = nullptr;
     window_ = nullptr;
     font_.reset();
     if (result == -1)
@@ -136,7 +138,7 @@ INT_PTR Win32EditorDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Win32EditorDialog::Open() {
     font_ = UseCentralEuropeanFont(window_, template_);
-    accessibleNames_ = AccessibleNames(window_, BuildDialogTemplate(template_).accessibleNames);
+    accessibleNames_ = AccessibleNames(window_, buffer_->accessibleNames);
     for (const auto& [id, limit] : limits_)
         SendMessageW(Control(id), EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
     for (const Handler& handler : openHandlers_)

@@ -82,6 +82,7 @@ class Win32EditorDialog {
     std::unique_ptr<EditorForm> form_;
     ConfigImage& image_;
     ControlValues bound_;
+    const DialogTemplateBuffer* buffer_ = nullptr;  // while Run runs
     HWND window_ = nullptr;
     UniqueFont font_;
     AccessibleNames accessibleNames_;
