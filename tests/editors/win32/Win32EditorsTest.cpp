@@ -133,9 +133,10 @@ TEST_P(Win32EditorTest, OkStoresWhatTheFormStoresFromTheSameControls) {
     EXPECT_NE(image, before);
 }
 
-TEST_P(Win32EditorTest, CancelAndTheCloseBoxStoreNothing) {
+TEST_P(Win32EditorTest, CancelEscapeAndTheCloseBoxStoreNothing) {
     const EditorCase& c = GetParam();
-    for (const UINT close : {UINT{WM_COMMAND}, UINT{WM_CLOSE}}) {
+    enum class Way { Cancel, Escape, CloseBox };
+    for (const Way way : {Way::Cancel, Way::Escape, Way::CloseBox}) {
         const ConfigImage before = telikon::test::NoisyImage();
         ConfigImage image = before;
         {
@@ -143,11 +144,21 @@ TEST_P(Win32EditorTest, CancelAndTheCloseBoxStoreNothing) {
             ASSERT_NE(editor.dialog(), nullptr);
             for (const Step& step : c.steps)
                 Apply(step, editor);
-            PostMessageW(editor.dialog(), close, close == WM_COMMAND ? IDCANCEL : 0, 0);
-            ASSERT_TRUE(editor.WaitClosed());
+            switch (way) {
+                case Way::Cancel:
+                    editor.Press(IDCANCEL);
+                    break;
+                case Way::Escape:  // a key goes to the control with the focus
+                    PostMessageW(editor.Focus(), WM_KEYDOWN, VK_ESCAPE, 1);
+                    break;
+                case Way::CloseBox:
+                    PostMessageW(editor.dialog(), WM_CLOSE, 0, 0);
+                    break;
+            }
+            ASSERT_TRUE(editor.WaitClosed()) << "way " << static_cast<int>(way);
             EXPECT_EQ(editor.result(), IDCANCEL);
         }
-        EXPECT_EQ(image, before) << (close == WM_CLOSE ? "close box" : "Anuluj");
+        EXPECT_EQ(image, before) << "way " << static_cast<int>(way);
     }
 }
 
