@@ -382,17 +382,28 @@ class ConsoleWindow final : public ConsoleView {
         }
     }
 
-    static INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    struct AboutBox {
+        DialogTemplateBuffer buffer = BuildDialogTemplate(AboutDialogTemplate());
+        AccessibleNames names;  // the version number's
+    };
+
+    static INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) {
+            auto* about = reinterpret_cast<AboutBox*>(lParam);
+            about->names = AccessibleNames(dialog, about->buffer.accessibleNames);
+            return TRUE;
+        }
         if (message == WM_COMMAND && (LOWORD(wParam) == kIdOk || LOWORD(wParam) == kIdCancel)) {
             EndDialog(dialog, LOWORD(wParam));
             return TRUE;
         }
-        return message == WM_INITDIALOG;
+        return FALSE;
     }
 
     void ShowAbout() {
-        const DialogTemplateBuffer buffer = BuildDialogTemplate(AboutDialogTemplate());
-        DialogBoxIndirectParamW(instance_, buffer.Get(), window_, &AboutProc, 0);
+        AboutBox about;
+        DialogBoxIndirectParamW(instance_, about.buffer.Get(), window_, &AboutProc,
+                                reinterpret_cast<LPARAM>(&about));
     }
 
     HINSTANCE instance_;
