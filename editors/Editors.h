@@ -3,14 +3,13 @@
 #include <memory>
 
 #include "ConfigImage.h"
+#include "EditorCatalogue.h"
 
 class QWidget;
 
 namespace telikon {
 
 class CEditorDialog;
-
-enum class EditorKind { GeneralSettings, InputLines, SmsTexts, Reports };
 
 // Builds one settings editor over `image`, not yet shown. The editor writes its fields on OK
 // only.

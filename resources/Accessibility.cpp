@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "ValueName.h"
+
 namespace telikon::ui {
 
 namespace {
@@ -77,10 +79,8 @@ ValueLabel::ValueLabel(QLabel* label, QString name) : label_(label), name_(std::
 }
 
 QString ValueLabel::NameFor(const QString& name, const QString& value, const QString& remark) {
-    QString text = value.isEmpty() ? name : name + QStringLiteral(": ") + value;
-    if (!remark.isEmpty())
-        text += QStringLiteral(", ") + remark;
-    return text;
+    return QString::fromStdString(
+        ValueName(name.toStdString(), value.toStdString(), remark.toStdString()));
 }
 
 void ValueLabel::Show(const QString& value, const QString& remark) const {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Win32 dialogs and menus built from the templates, under Wine on a virtual X display: the
-# last step of scripts/test-windows.sh, or on its own after a cross build:
+# The Win32 dialogs and menus built from the templates and the native settings editors, under
+# Wine on a virtual X display: the last step of scripts/test-windows.sh, or on its own after a
+# cross build:
 #
 #   scripts/test-win32-dialogs.sh [GoogleTest options]
 #   scripts/test-win32-dialogs.sh --screenshots <folder>   (pictures instead, see below)
@@ -23,6 +24,7 @@ build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 linux=${TELIKON_LINUX_BUILD:-build/test}
 program=$build/tests/resources/test_win32_dialogs.exe
 end_to_end=$build/tests/console/win32/test_win32_console_end_to_end.exe
+editors=$build/tests/editors/win32/test_win32_editors.exe
 pictures=
 if [ "${1:-}" = "--screenshots" ]; then
     [ -n "${2:-}" ] || { echo "telikon: --screenshots needs a folder" >&2; exit 2; }
@@ -30,11 +32,14 @@ if [ "${1:-}" = "--screenshots" ]; then
     mkdir -p "$2"
     program=$build/tests/resources/win32_dialog_screenshots.exe
     pictures=$(realpath "$2")
+    editors=$build/tests/editors/win32/win32_editor_screenshots.exe
     # Wine shows the Linux file system as drive Z:.
     set -- "Z:${pictures//\//\\}"
 fi
 started=$SECONDS
-[ -f "$program" ] || { echo "telikon: $program is missing (cross build first)" >&2; exit 1; }
+for needed in "$program" "$editors"; do
+    [ -f "$needed" ] || { echo "telikon: $needed is missing (cross build first)" >&2; exit 1; }
+done
 
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
@@ -95,6 +100,10 @@ echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
 # Wine hands the program its arguments in the locale's character set: a folder name is UTF-8.
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"
+editors_started=$SECONDS
+echo "== Windows: the native settings editors under Wine"
+timeout 300 wine "$editors" "$@" </dev/null
+echo "== Win32 editors: $((SECONDS - editors_started)) s"
 
 # Wine saves what the screen shows as BMP; the pictures are kept as PNG.
 pictures_to_png() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -25,7 +24,10 @@
 #include "PortName.h"
 #include "PortTexts.h"
 #include "Templates.h"
+#include "Win32Accessibility.h"
 #include "Win32DialogBuilder.h"
+#include "Win32Editors.h"
+#include "Win32MessageBox.h"
 #include "Win32Text.h"
 
 namespace telikon::win32 {
@@ -48,26 +50,8 @@ struct PendingAlert {
     std::promise<void> shown;
 };
 
-// The editors and the port assignment dialog are not native yet: their commands stay disabled.
-constexpr std::array kNotYetButtons = {ids::kGeneralSettingsButton, ids::kInputLinesButton,
-                                       ids::kSmsTextsButton, ids::kReportsButton};
-constexpr std::array kNotYetCommands = {ids::kGeneralSettingsCommand, ids::kInputLinesCommand,
-                                        ids::kSmsTextsCommand, ids::kReportsCommand,
-                                        ids::kAssignPortsCommand};
-
-std::wstring ProgramTitle() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return std::filesystem::path(path).stem().wstring();
-}
+// The port assignment dialog is not native: its command stays disabled.
+constexpr std::array kNotYetCommands = {ids::kAssignPortsCommand};
 
 class WorkerEvents final : public OperationEvents {
   public:
@@ -124,13 +108,12 @@ class ConsoleWindow final : public ConsoleView {
         if (window_ == nullptr)
             throw std::runtime_error("the console window could not be made");
         font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
+        accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
         AddAboutToSystemMenu();
         AttachMenu();
         SetIcons();
         MakeProgressBar();
         MakePortTips();
-        for (int id : kNotYetButtons)
-            EnableWindow(GetDlgItem(window_, id), FALSE);
         for (int command : kNotYetCommands)
             EnableMenuItem(menu_, static_cast<UINT>(command), MF_BYCOMMAND | MF_GRAYED);
 
@@ -509,6 +492,22 @@ class ConsoleWindow final : public ConsoleView {
             case ids::kVersionCommand:
                 logic_.StartOperation(ModuleOperation::Version);
                 return;
+            case ids::kGeneralSettingsButton:
+            case ids::kGeneralSettingsCommand:
+                OpenEditor(EditorKind::GeneralSettings);
+                return;
+            case ids::kInputLinesButton:
+            case ids::kInputLinesCommand:
+                OpenEditor(EditorKind::InputLines);
+                return;
+            case ids::kSmsTextsButton:
+            case ids::kSmsTextsCommand:
+                OpenEditor(EditorKind::SmsTexts);
+                return;
+            case ids::kReportsButton:
+            case ids::kReportsCommand:
+                OpenEditor(EditorKind::Reports);
+                return;
             case ids::kAboutCommand:
                 if (!logic_.IsBusy())
                     ShowAbout();
@@ -523,14 +522,31 @@ class ConsoleWindow final : public ConsoleView {
         }
     }
 
+    void OpenEditor(EditorKind kind) {
+        if (!logic_.CaptureUnlessBusy())
+            return;
+        try {
+            RunEditor(kind, logic_.Image(), window_);
+        } catch (const std::exception& error) {
+            ShowMessage(std::string("telikon: ") + error.what());
+        }
+    }
+
+    struct AboutBox {
+        DialogTemplateBuffer buffer = BuildDialogTemplate(AboutDialogTemplate());
+        AccessibleNames names;  // the version number's
+        UniqueFont font;        // kept while the box shows
+    };
+
     static INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_INITDIALOG) {
+            auto* about = reinterpret_cast<AboutBox*>(lParam);
             // The version is put in afresh each time the box is shown.
             SetDlgItemTextW(dialog, ids::kVersionLabel, L"");
             SetDlgItemTextW(dialog, ids::kVersionLabel,
                             WideFromUtf8(ConsoleLogic::kVersion).c_str());
-            *reinterpret_cast<UniqueFont*>(lParam) =
-                UseCentralEuropeanFont(dialog, AboutDialogTemplate());
+            about->font = UseCentralEuropeanFont(dialog, AboutDialogTemplate());
+            about->names = AccessibleNames(dialog, about->buffer.accessibleNames);
             return TRUE;
         }
         if (message == WM_COMMAND && (LOWORD(wParam) == kIdOk || LOWORD(wParam) == kIdCancel)) {
@@ -541,10 +557,9 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     void ShowAbout() {
-        const DialogTemplateBuffer buffer = BuildDialogTemplate(AboutDialogTemplate());
-        UniqueFont font;  // kept while the box shows
-        DialogBoxIndirectParamW(instance_, buffer.Get(), window_, &AboutProc,
-                                reinterpret_cast<LPARAM>(&font));
+        AboutBox about;
+        DialogBoxIndirectParamW(instance_, about.buffer.Get(), window_, &AboutProc,
+                                reinterpret_cast<LPARAM>(&about));
     }
 
     HINSTANCE instance_;
@@ -559,6 +574,7 @@ class ConsoleWindow final : public ConsoleView {
     HWND tooltip_ = nullptr;
     std::unique_ptr<PortDiscovery> discovery_ = MakeSystemPortDiscovery();
     std::vector<PortDescription> ports_;
+    AccessibleNames accessibleNames_;
     std::wstring hiddenText1_;
     std::wstring hiddenText2_;
     std::thread worker_;

@@ -28,8 +28,9 @@ bool IsSmsText(int controlId) {
 void ShowLength(const CEditorDialog& dialog, const ui::ValueLabel& counter, const QString& text) {
     const std::size_t stored = SmsTextsForm::StoredLength(text.toStdString());
     const bool tooLong = stored > SmsTextsForm::kMaxStoredBytes;
-    counter.Show(QStringLiteral("%1/%2").arg(stored).arg(SmsTextsForm::kMaxStoredBytes),
-                 tooLong ? QStringLiteral("za długi") : QString());
+    const std::string_view remark = tooLong ? SmsTextsForm::kTooLongRemark : std::string_view();
+    counter.Show(QString::fromStdString(SmsTextsForm::LengthText(stored)),
+                 QString::fromUtf8(remark.data(), static_cast<qsizetype>(remark.size())));
     QPalette palette = dialog.palette();
     if (tooLong) {
         palette.setColor(QPalette::WindowText, Qt::red);

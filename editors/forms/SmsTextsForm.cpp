@@ -29,6 +29,10 @@ const std::string& SmsTextsForm::TextOf(int controlId) const {
     return const_cast<SmsTextsForm*>(this)->TextOf(controlId);
 }
 
+std::string SmsTextsForm::LengthText(std::size_t stored) {
+    return std::to_string(stored) + "/" + std::to_string(kMaxStoredBytes);
+}
+
 void SmsTextsForm::Load(const ConfigImage& image) {
     for (const SmsTextField& f : kFields) {
         TextOf(f.controlId) = Cp1250ToUtf8(DecodeSmsTextForEditing(image.data() + f.offset));

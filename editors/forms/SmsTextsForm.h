@@ -46,6 +46,11 @@ class SmsTextsForm {
     // How many of the 40 bytes the typed `text` (UTF-8) needs once stored.
     static std::size_t StoredLength(std::string_view text);
 
+    // The counter beside a text: how much of the 40 bytes it needs ("12/40"), and the remark
+    // for one that does not fit.
+    static std::string LengthText(std::size_t stored);
+    static constexpr std::string_view kTooLongRemark = "za długi";
+
     // Member k belongs to control kControlIds[k].
     std::array<std::string, kControlIds.size()> texts;
 

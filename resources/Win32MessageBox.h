@@ -1,0 +1,19 @@
+#pragma once
+
+// The message boxes of the native windows: an OK box with the exclamation icon, titled with the
+// program's name.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace telikon::win32 {
+
+// The program file's name without its extension ("telikon-console").
+std::wstring ProgramTitle();
+
+// Shows `text` (UTF-8) owned by `owner` and returns once the user has dismissed it.
+void ShowMessageBox(HWND owner, std::string_view text);
+
+}  // namespace telikon::win32
