@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds, tests and runs with; with --windows also
-# the MinGW-w64 cross compiler and Wine, for the Windows build and its tests.
+# the MinGW-w64 cross compiler and Wine, for the Windows build and its tests; with --packages
+# those and the tools that build and check the .deb and the .msi (scripts/package.sh).
 # Installs only what is missing; runs apt-get as root, or through sudo otherwise.
 set -euo pipefail
+
+windows=false
+packaging=false
+for option in "$@"; do
+    case $option in
+    --windows) windows=true ;;
+    --packages) windows=true packaging=true ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -14,11 +25,18 @@ packages=(
     libsqlite3-dev libcsv-dev sqlite3
     libudev-dev umockdev libumockdev-dev
 )
-if [ "${1:-}" = "--windows" ]; then
+if $windows; then
     # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).
     # xvfb, fonts-wine and the Polish locale: the Win32 dialogs are tested under Wine on a
     # virtual display, with the dialog fonts and code page 1250 of a Polish Windows.
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 tcl xvfb fonts-wine locales)
+fi
+if $packaging; then
+    # The .deb is built with debhelper and checked with lintian, desktop-file-validate and man;
+    # xdg-utils answers which program opens a .tkn file. The .msi is built with wixl and
+    # msibuild (msitools).
+    packages+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils shared-mime-info man-db
+        xdg-utils wixl msitools)
 fi
 
 missing=()
@@ -44,7 +62,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Debian's locales package generates only the locales named in /etc/locale.gen.
-if [ "${1:-}" = "--windows" ] && ! locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8'; then
+if $windows && ! locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8'; then
     echo "Generating the pl_PL.UTF-8 locale"
     "${sudo[@]}" sed -i 's/^# *\(pl_PL\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^pl_PL\.UTF-8 UTF-8' /etc/locale.gen ||
