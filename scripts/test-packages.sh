@@ -162,6 +162,8 @@ wine_run msiexec /i "$msi" /qn || fail "msiexec /i $(basename "$msi")"
 [ "$(reg_value 'HKCR\.tkn' /ve)" = "Telikon.Config" ] || fail "HKCR\\.tkn"
 [ "$(reg_value 'HKCR\Telikon.Config\shell\open\command' /ve)" = \
     '"C:\Program Files\TELIKON\telikon-console.exe" "%1"' ] || fail "the .tkn open command"
+[ "$(reg_value 'HKCR\Telikon.Config\DefaultIcon' /ve)" = \
+    'C:\Program Files\TELIKON\telikon-console.exe,0' ] || fail "the .tkn icon"
 [ "$(reg_value "$environment" /v PATH)" = "$path_before;C:\\Program Files\\TELIKON\\" ] ||
     fail "PATH: $(reg_value "$environment" /v PATH)"
 passed "msiexec /i: Program Files\\TELIKON, \"Konsola TELIKON\", .tkn, PATH"
