@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "PortAssignments.h"
+#include "ProgramVersion.h"
 #include "Terminal.h"
 
 using namespace telikon::cli;
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Prepares, inspects and transfers the configuration of TELIKON GSM modules.",
                  "telikon"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("telikon ") + telikon::kProgramVersion,
+                         "Print the program's version and exit");
     // CLI11 on Windows would take "/path/file.tkn" for an option "/path": one grammar everywhere.
     app.allow_windows_style_options(false);
     CommandContext context{std::cout, std::cerr};

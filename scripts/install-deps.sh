@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds, tests and runs with; with --windows also
 # the MinGW-w64 cross compiler and Wine, for the Windows build and its tests; with --pictures
-# what the pictures of the Windows windows need.
+# what the pictures of the Windows windows need; with --packages the Windows ones and the tools
+# that build and check the .deb and the .msi (scripts/package.sh).
 # Installs only what is missing; runs apt-get as root, or through sudo otherwise.
 set -euo pipefail
+
+windows=false
+pictures=false
+packaging=false
+for option in "$@"; do
+    case $option in
+    --windows) windows=true ;;
+    --pictures) pictures=true ;;
+    --packages) windows=true packaging=true ;;
+    *)
+        echo "usage: scripts/install-deps.sh [--windows] [--pictures] [--packages]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -15,29 +31,25 @@ packages=(
     libsqlite3-dev libcsv-dev sqlite3
     libudev-dev umockdev libumockdev-dev
 )
-windows=
-for option in "$@"; do
-    case $option in
-        --windows)
-            windows=1
-            # tcl: SQLite's build generates its one-file source with tclsh
-            # (scripts/build-windows-libs.sh). xvfb, fonts-wine and the Polish locale: the Win32
-            # dialogs are tested under Wine on a virtual display, with the dialog fonts and code
-            # page 1250 of a Polish Windows. librsvg2-bin and icoutils make telikon-console.exe's
-            # icon from its SVG.
-            packages+=(g++-mingw-w64-x86-64-posix wine wine64 tcl xvfb fonts-wine locales
-                librsvg2-bin icoutils)
-            ;;
-        --pictures)
-            # netpbm: the pictures of the Windows windows, from Wine's BMP to PNG.
-            packages+=(netpbm)
-            ;;
-        *)
-            echo "usage: scripts/install-deps.sh [--windows] [--pictures]" >&2
-            exit 2
-            ;;
-    esac
-done
+if $windows; then
+    # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).
+    # xvfb, fonts-wine and the Polish locale: the Win32 dialogs are tested under Wine on a
+    # virtual display, with the dialog fonts and code page 1250 of a Polish Windows. librsvg2-bin
+    # and icoutils make telikon-console.exe's icon from its SVG.
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 tcl xvfb fonts-wine locales
+        librsvg2-bin icoutils)
+fi
+if $pictures; then
+    # netpbm: the pictures of the Windows windows, from Wine's BMP to PNG.
+    packages+=(netpbm)
+fi
+if $packaging; then
+    # The .deb is built with debhelper and checked with lintian, desktop-file-validate and man;
+    # xdg-utils answers which program opens a .tkn file. The .msi is built with wixl and
+    # msibuild (msitools).
+    packages+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils shared-mime-info man-db
+        xdg-utils wixl msitools)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -62,7 +74,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Debian's locales package generates only the locales named in /etc/locale.gen.
-if [ -n "$windows" ] && ! locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8'; then
+if $windows && ! locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8'; then
     echo "Generating the pl_PL.UTF-8 locale"
     "${sudo[@]}" sed -i 's/^# *\(pl_PL\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^pl_PL\.UTF-8 UTF-8' /etc/locale.gen ||

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a plain build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded libFuzzer run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded libFuzzer run, the Windows stage, and
+# last the packages (built, checked, installed and removed again).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +30,7 @@ ctest --test-dir build/fuzz --output-on-failure
 
 echo "== Windows (MinGW-w64 build under Wine)"
 scripts/test-windows.sh
+
+# After the Windows stage: the .msi takes its cross build.
+echo "== Packages (.deb and .msi)"
+scripts/test-packages.sh

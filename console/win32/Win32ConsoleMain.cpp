@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ProgramVersion.h"
 #include "Win32ConsoleWindow.h"
 #include "Win32Text.h"
 
@@ -24,9 +25,32 @@ std::wstring ArgumentText(std::wstring_view line) {
     return std::wstring(line.substr(i));
 }
 
+// A window program gets no console of its own: the version goes where its standard output was
+// sent, else to the console of the command prompt that started it.
+int PrintVersion() {
+    const std::string text = std::string("telikon-console ") + telikon::kProgramVersion + "\r\n";
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    bool own = false;
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+        own = out != INVALID_HANDLE_VALUE;
+    }
+    DWORD written = 0;
+    const bool ok =
+        out != nullptr && out != INVALID_HANDLE_VALUE &&
+        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size();
+    if (own)
+        CloseHandle(out);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const std::string arguments = telikon::win32::Utf8FromWide(ArgumentText(GetCommandLineW()));
+    if (arguments == "--version")
+        return PrintVersion();
     return telikon::win32::RunConsoleWindow(instance, arguments, show);
 }

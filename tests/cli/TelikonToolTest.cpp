@@ -11,6 +11,7 @@
 #include "ImageLayout.h"
 #include "PhoneNumber.h"
 #include "PortName.h"
+#include "ProgramVersion.h"
 #include "ScopedEnvironment.h"
 #include "SqliteJournal.h"
 #include "TempDir.h"
@@ -159,6 +160,14 @@ TEST(TelikonToolTest, HelpForEveryCommand) {
         EXPECT_NE(run.out.find("Usage: telikon"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
+}
+
+TEST(TelikonToolTest, VersionIsTheProjectsOwn) {
+    TempDir dir;
+    const ToolRun run = Telikon(dir, {"--version"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, std::string("telikon ") + kProgramVersion + "\n");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(TelikonToolTest, OutputThatCannotBeWrittenIsAFailure) {
