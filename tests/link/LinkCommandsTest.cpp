@@ -9,11 +9,13 @@
 #include "FakeSerialLine.h"
 #include "RecordingEvents.h"
 #include "SerialLink.h"
+#include "SystemExpectations.h"
 
 namespace telikon {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::ExpectedPermissionDeniedReason;
 using testing::FakeClock;
 using testing::FakeModule;
 using testing::FakeSerialLine;
@@ -279,16 +281,7 @@ TEST_F(ConnectTest, FailedOpenLogsTheReasonAndShowsTheFailure) {
     };
     const std::vector<Case> cases{
         {PortOpenError::NoSuchDevice, "Urządzenie /dev/fake3 nie istnieje.\r\n"},
-    // The remedy is the system's: a group on POSIX, another program on Windows.
-#ifdef _WIN32
-        {PortOpenError::PermissionDenied,
-         "Brak dostępu do urządzenia /dev/fake3. Zamknij inne programy, które mogą używać tego "
-         "portu, i spróbuj ponownie.\r\n"},
-#else
-        {PortOpenError::PermissionDenied,
-         "Brak uprawnień do urządzenia /dev/fake3. Dodaj użytkownika do grupy dialout i zaloguj "
-         "się ponownie.\r\n"},
-#endif
+        {PortOpenError::PermissionDenied, ExpectedPermissionDeniedReason("/dev/fake3")},
         {PortOpenError::Busy, "Port /dev/fake3 jest zajęty przez inny program.\r\n"},
         {PortOpenError::NotASerialPort, "Urządzenie /dev/fake3 nie jest portem szeregowym.\r\n"},
         {PortOpenError::Other, "Nie można otworzyć urządzenia /dev/fake3.\r\n"},

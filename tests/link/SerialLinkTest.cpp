@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
 #include "FakeSerialLine.h"
 #include "RecordingEvents.h"
+#include "ScopedEnvironment.h"
 #include "SerialLink.h"
+#include "SystemExpectations.h"
 
 namespace telikon {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::ExpectedDefaultDevice;
 using testing::FakeClock;
 using testing::FakeSerialLine;
 using testing::RecordingEvents;
@@ -183,31 +186,16 @@ TEST(SteadyClock, SleepsUntilTheDeadlineAndNoLonger) {
     EXPECT_LT(clock.NowUs() - woke, 5'000'000);
 }
 
-// An empty value means unset: Windows cannot hold an empty variable.
-void SetVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    ::_putenv_s(name, value);
-#else
-    ::setenv(name, value, 1);
-#endif
-}
-
-TEST(PortNames, NumberNamesTheDeviceFromTheEnvironmentOrTheFirstSerialPorts) {
-#ifdef _WIN32
-    const std::string first = "\\\\.\\COM1";
-    const std::string ninth = "\\\\.\\COM9";
-#else
-    const std::string first = "/dev/ttyS0";
-    const std::string ninth = "/dev/ttyS8";
-#endif
-    SetVariable("TELIKON_COM1", "");
-    SetVariable("TELIKON_COM9", "/dev/ttyUSB0");
-    EXPECT_EQ(PortForNumber(1).device, first);
+TEST(PortNames, NumberNamesTheDeviceFromTheEnvironmentOrTheSystemsOwnPort) {
+    const test::ScopedEnvironment unset("TELIKON_COM1", std::nullopt);
+    EXPECT_EQ(PortForNumber(1).device, ExpectedDefaultDevice(1));
     EXPECT_EQ(PortForNumber(1).label, "COM1");
-    EXPECT_EQ(PortForNumber(9).device, "/dev/ttyUSB0");
-    EXPECT_EQ(PortForNumber(9).label, "COM9");
-    SetVariable("TELIKON_COM9", "");
-    EXPECT_EQ(PortForNumber(9).device, ninth);
+    {
+        const test::ScopedEnvironment named("TELIKON_COM9", "/dev/ttyUSB0");
+        EXPECT_EQ(PortForNumber(9).device, "/dev/ttyUSB0");
+        EXPECT_EQ(PortForNumber(9).label, "COM9");
+    }
+    EXPECT_EQ(PortForNumber(9).device, ExpectedDefaultDevice(9));
 
     const PortName path = PortForDevice("/dev/pts/7");
     EXPECT_EQ(path.label, "/dev/pts/7");

@@ -1,13 +1,15 @@
 #pragma once
 
-// POSIX only, as setenv is.
-
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace telikon::test {
+
+// Sets an environment variable for this process and the programs it starts; nothing unsets it.
+// Each system has its own call (PosixEnvironment.cpp, Win32Environment.cpp).
+void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
 
 // Sets an environment variable (nothing: unsets it) and puts the old value back at the end.
 class ScopedEnvironment {
@@ -24,13 +26,7 @@ class ScopedEnvironment {
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   private:
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
+    void Set(const std::optional<std::string>& value) { SetEnvironment(name_, value); }
     std::string name_;
     std::optional<std::string> old_;
 };
