@@ -599,6 +599,15 @@ std::string Differences(const ConfigImage& module, const ConfigImage& expected) 
     return differences;
 }
 
+// The key of the field that holds byte `offset`.
+std::string KeyAt(std::size_t offset) {
+    for (const FieldEntry& entry : kFieldCatalogue) {
+        if (offset >= entry.bytes.offset && offset < entry.bytes.end())
+            return std::string(entry.key);
+    }
+    return "byte " + std::to_string(offset);
+}
+
 // An editor's dialog, opened from the main window and waited for.
 HWND OpenEditor(const ConsoleProcess& console, int button, int command, int someControl) {
     if (command != 0)
@@ -697,7 +706,8 @@ void EditorScenarios(Run& run) {
             for (const Ticked& ticked : c.ticked) {
                 Click(GetDlgItem(editor, ticked.id));
                 expected[ticked.offset] ^= ticked.mask;
-                changed += (changed.empty() ? "box " : ", box ") + std::to_string(ticked.id);
+                changed += (changed.empty() ? "" : ", ") + KeyAt(ticked.offset) + " box " +
+                           std::to_string(ticked.id);
             }
             // The clicks are posted: OK goes after them.
             Click(GetDlgItem(editor, IDOK));
