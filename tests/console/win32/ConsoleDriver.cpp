@@ -167,9 +167,11 @@ bool ConsoleProcess::Running() const {
            WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-HWND ConsoleProcess::OwnedDialog() const {
+HWND ConsoleProcess::OwnedDialog(HWND owner) const {
+    if (owner == nullptr)
+        owner = window_;
     const std::vector<HWND> found = TopLevelWindows(process_.dwProcessId, [&](HWND window) {
-        return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == window_ &&
+        return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == owner &&
                ClassOf(window) == L"#32770";
     });
     return found.empty() ? nullptr : found.front();

@@ -53,9 +53,9 @@ class ConsoleProcess {
     ULONGLONG StartTick() const { return startTick_; }
     bool Running() const;
 
-    // A visible dialog of the program that the main window owns (a message box, a file dialog,
-    // the about box), or null.
-    HWND OwnedDialog() const;
+    // A visible dialog of the program that `owner` owns (a message box, a file dialog, the about
+    // box, a settings editor), or null; the main window when `owner` is null.
+    HWND OwnedDialog(HWND owner = nullptr) const;
     // Cancels every such dialog (what a failed step left open); true when none stays.
     bool CancelDialogs() const;
     // The text of the tooltip the program shows for `tool`, read from its memory.

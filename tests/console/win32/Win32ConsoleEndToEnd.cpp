@@ -3,7 +3,8 @@
 // items with their tooltips, version, read (with and without "/eeprom") and send with their
 // exact logs, a file saved and opened under a Polish name through the system's file dialogs, a
 // file that fails its checksum and a module that fails verification with their message boxes,
-// the about box from the menu and the system menu, and a window that answers during a send.
+// the about box from the menu and the system menu, a window that answers during a send, and the
+// four settings editors: what each sets reaches the module, and a value out of range is refused.
 //
 //   test_win32_console_end_to_end.exe <telikon-console.exe> <work folder> [<picture folder>]
 //
@@ -16,6 +17,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +25,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "ConfigFile.h"
 #include "ConsoleDriver.h"
 #include "ConsoleIds.h"
+#include "EditorIds.h"
+#include "FieldCatalogue.h"
+#include "ImageLayout.h"
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
@@ -192,9 +199,9 @@ void CloseConsole(ConsoleProcess& console) {
     Require(*code == 0, "telikon-console.exe ended with status " + std::to_string(*code));
 }
 
-HWND WaitForDialog(const ConsoleProcess& console, DWORD limitMs) {
+HWND WaitForDialog(const ConsoleProcess& console, DWORD limitMs, HWND owner = nullptr) {
     HWND dialog = nullptr;
-    WaitFor(limitMs, [&] { return (dialog = console.OwnedDialog()) != nullptr; });
+    WaitFor(limitMs, [&] { return (dialog = console.OwnedDialog(owner)) != nullptr; });
     return dialog;
 }
 
@@ -203,10 +210,11 @@ void RequireGone(HWND dialog, const char* what) {
             std::string(what) + " did not close");
 }
 
-// A message box saying `text`, titled with the program's name; dismissed with its OK button.
+// A message box saying `text`, titled with the program's name, over `owner` (the main window
+// when null); dismissed with its OK button.
 void DismissMessageBox(const ConsoleProcess& console, const std::wstring& text, DWORD limitMs,
-                       const Run& run, const char* picture) {
-    const HWND box = WaitForDialog(console, limitMs);
+                       const Run& run, const char* picture, HWND owner = nullptr) {
+    const HWND box = WaitForDialog(console, limitMs, owner);
     Require(box != nullptr, "no message box " + Quoted(text));
     const std::wstring said = StaticTexts(box);
     Require(said.find(text) != std::wstring::npos && ControlText(box) == kProgramTitle,
@@ -551,6 +559,182 @@ void EepromScenario(Run& run) {
     });
 }
 
+// What `telikon show --json` would print for a field, for a failure's message.
+std::string Shown(const FieldValue& value) {
+    if (const int* number = std::get_if<int>(&value))
+        return std::to_string(*number);
+    if (const std::string* text = std::get_if<std::string>(&value))
+        return "\"" + *text + "\"";
+    std::string list;
+    for (const int byte : std::get<std::vector<int>>(value))
+        list += (list.empty() ? "[" : ",") + std::to_string(byte);
+    return list + "]";
+}
+
+// Reads the module into the window and takes what the read dumped to eeprom.bin: the module's
+// memory as far as a read covers it.
+ConfigImage ReadModule(const ConsoleProcess& console, const Run& run, const fs::path& folder) {
+    const fs::path dump = folder / L"eeprom.bin";
+    fs::remove(dump);
+    RunOperation(console, ids::kReadButton, kReadLog, run);
+    ConfigImage image{};
+    std::ifstream in(dump, std::ios::binary);
+    in.read(reinterpret_cast<char*>(image.data()), 512);
+    Require(in.gcount() == 512, "no eeprom.bin of 512 bytes after the read");
+    return image;
+}
+
+// Every field a read covers that differs between the module and what the editor was told.
+std::string Differences(const ConfigImage& module, const ConfigImage& expected) {
+    std::string differences;
+    for (const FieldEntry& entry : kFieldCatalogue) {
+        if (entry.bytes.end() > 512)
+            continue;  // the checksum: never read
+        const FieldValue got = DecodeField(module, entry);
+        const FieldValue wanted = DecodeField(expected, entry);
+        if (got != wanted)
+            differences += std::string(differences.empty() ? "" : ", ") + std::string(entry.key) +
+                           " is " + Shown(got) + ", not " + Shown(wanted);
+    }
+    return differences;
+}
+
+// The key of the field that holds byte `offset`.
+std::string KeyAt(std::size_t offset) {
+    for (const FieldEntry& entry : kFieldCatalogue) {
+        if (offset >= entry.bytes.offset && offset < entry.bytes.end())
+            return std::string(entry.key);
+    }
+    return "byte " + std::to_string(offset);
+}
+
+// An editor's dialog, opened from the main window and waited for.
+HWND OpenEditor(const ConsoleProcess& console, int button, int command, int someControl) {
+    if (command != 0)
+        MenuCommand(console.Window(), command);
+    else
+        Click(console.Control(button));
+    const HWND editor = WaitForDialog(console, kShowMs);
+    Require(editor != nullptr, "no editor within 10 s");
+    Require(GetDlgItem(editor, someControl) != nullptr,
+            "another dialog opened: " + DescribeChildren(editor));
+    return editor;
+}
+
+void TypeInto(HWND editor, int id, const std::wstring& text) {
+    DWORD_PTR result = 0;
+    Require(SendMessageTimeoutW(GetDlgItem(editor, id), WM_SETTEXT, 0,
+                                reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, kAnswerMs,
+                                &result) != 0,
+            "edit " + std::to_string(id) + " does not take " + Quoted(text));
+}
+
+// Each editor in turn: a field or two changed, OK, the configuration sent to COM1 and read back;
+// the module must hold the changes and nothing else changed.
+void EditorScenarios(Run& run) {
+    struct Typed {
+        int id;
+        std::string_view key;
+        std::wstring text;
+    };
+    struct Ticked {
+        int id;
+        std::size_t offset;
+        std::uint8_t mask;
+    };
+    struct Case {
+        const char* name;
+        int button;
+        int command;  // opened from the menu instead when not 0
+        std::vector<Typed> typed;
+        std::vector<Ticked> ticked;
+    };
+    const std::vector<Case> cases = {
+        {"General settings sent",
+         ids::kGeneralSettingsButton,
+         0,
+         {{general_id::kSmsc, "smsc", L"+48601000310"}, {general_id::kT1Low, "t1_low", L"-12"}},
+         {{general_id::kThermostatT1Active, field::kFunctionsA, mask::kThermostatT1Active}}},
+        {"Input lines sent",
+         ids::kInputLinesButton,
+         0,
+         {},
+         {{input_lines_id::Box(3, 1), field::InputLineOffset(3), mask::kNotifyPhone2},
+          {input_lines_id::Box(10, 4), field::InputLineOffset(10), mask::kReportOnSwitchOff}}},
+        {"SMS texts (from the menu) sent",
+         0,
+         ids::kSmsTextsCommand,
+         {{sms_id::kL1Off, "sms_l1_off", L"Okno łazienki otwarte"},
+          {sms_id::kReport, "sms_report", L"Raport 7"}},
+         {}},
+        {"Reports sent",
+         ids::kReportsButton,
+         0,
+         {},
+         {{reports_id::kClipPhone2, field::kClipFlags, mask::kPhone2},
+          {reports_id::kIgnoreInputsAtStart, field::kClipFlags, mask::kIgnoreInputsAtStart},
+          {reports_id::kControlAnyNumber, field::kSmsControl, mask::kAnyNumber}}},
+    };
+
+    const fs::path folder = run.Folder(L"editors");
+    ConsoleProcess console;
+    ConfigImage module{};
+    bool started = false;
+    run.Scenario("editors: the module read first", [&] {
+        StartConsole(console, run, L"/eeprom", folder);
+        module = ReadModule(console, run, folder);
+        started = true;
+        return std::string();
+    });
+    if (!started)
+        return;
+    for (const Case& c : cases) {
+        run.Scenario(c.name, [&] {
+            Require(console.CancelDialogs(), "a dialog left open before this step does not close");
+            const int someControl = !c.typed.empty() ? c.typed.front().id : c.ticked.front().id;
+            const HWND editor = OpenEditor(console, c.button, c.command, someControl);
+            ConfigImage expected = module;
+            std::string changed;
+            for (const Typed& typed : c.typed) {
+                TypeInto(editor, typed.id, typed.text);
+                const FieldEntry* entry = FindField(typed.key);
+                Require(entry != nullptr &&
+                            !StoreTypedValue(expected, *entry, Utf8FromWide(typed.text)),
+                        "the test's value " + Quoted(typed.text) + " is not storable");
+                changed += (changed.empty() ? "" : ", ") + std::string(typed.key);
+            }
+            for (const Ticked& ticked : c.ticked) {
+                Click(GetDlgItem(editor, ticked.id));
+                expected[ticked.offset] ^= ticked.mask;
+                changed += (changed.empty() ? "" : ", ") + KeyAt(ticked.offset) + " box " +
+                           std::to_string(ticked.id);
+            }
+            // The clicks are posted: OK goes after them.
+            Click(GetDlgItem(editor, IDOK));
+            RequireGone(editor, "the editor");
+            RunOperation(console, ids::kSendButton, kSendLog, run);
+            module = ReadModule(console, run, folder);
+            const std::string differences = Differences(module, expected);
+            Require(differences.empty(), "the module after the send: " + differences);
+            return changed + " in the module";
+        });
+    }
+
+    run.Scenario("General settings: a threshold out of range", [&] {
+        Require(console.CancelDialogs(), "a dialog left open before this step does not close");
+        const HWND editor = OpenEditor(console, ids::kGeneralSettingsButton, 0, general_id::kT1Low);
+        TypeInto(editor, general_id::kT1Low, L"200");
+        Click(GetDlgItem(editor, IDOK));
+        const std::wstring message = L"Please enter an integer between -40 and 120.";
+        DismissMessageBox(console, message, kShowMs, run, nullptr, editor);
+        Require(IsWindow(editor) && IsWindowVisible(editor), "the editor closed after the message");
+        Click(GetDlgItem(editor, IDCANCEL));
+        RequireGone(editor, "the editor");
+        CloseConsole(console);
+        return Quoted(message) + ", the editor stayed open, cancelled";
+    });
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -565,6 +749,7 @@ int wmain(int argc, wchar_t** argv) {
         StartupScenarios(run);
         SessionScenarios(run);
         EepromScenario(run);
+        EditorScenarios(run);
     } catch (const std::exception& error) {
         std::printf("FAILED  %s\n", error.what());
         ++run.failures;
