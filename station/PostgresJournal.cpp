@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "JournalLocation.h"
@@ -34,6 +35,10 @@ constexpr const char* kTablesOfVersion1[] = {
     "CREATE INDEX IF NOT EXISTS telikon_attempts_by_outcome"
     " ON telikon_attempts (outcome, unit COLLATE \"C\")",
 };
+
+// The statements that bring the tables from each version to the next: the first entry makes
+// version 1 on an empty database. A later version appends its own.
+constexpr std::array<std::span<const char* const>, kSchemaVersion> kUpgrades{kTablesOfVersion1};
 
 constexpr const char* kColumns =
     "unit, port, device, by_id, adapter_serial, version, checksum, started_at, finished_at, "
@@ -303,10 +308,12 @@ class PostgresJournal final : public Journal {
             // Tables made beforehand, by a role with more rights, need none of ours.
             return known;
         }
-        // Later versions add their steps here, each from the version before.
-        for (const char* statement : kTablesOfVersion1) {
-            const Result result(PQexec(connection_, statement));
-            if (result.status() != PGRES_COMMAND_OK) {
+        for (int step = version; step < kSchemaVersion; ++step) {
+            for (const char* statement : kUpgrades[static_cast<std::size_t>(step)]) {
+                const Result result(PQexec(connection_, statement));
+                if (result.status() == PGRES_COMMAND_OK) {
+                    continue;
+                }
                 const char* state = PQresultErrorField(result.handle, PG_DIAG_SQLSTATE);
                 if (state != nullptr && std::string_view(state) == kInsufficientPrivilege) {
                     return {JournalError::CannotOpen,

@@ -404,6 +404,7 @@ TEST_F(Station, KeepsItsJournalInAPostgresDatabase) {
                 refused.err.find('\n') + 1 == refused.err.size() &&
                 refused.err.find("guess") == std::string::npos)
         << refused.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "bench-1") && fs::is_empty(dir_ / "bench-2"));
     journal_ = server->Uri(database);
     const ToolRun empty = Tool({"journal", journal_});
     EXPECT_EQ(empty.code, 2);
