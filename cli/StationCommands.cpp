@@ -13,11 +13,12 @@
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "Interrupts.h"
+#include "JournalLocation.h"
 #include "PortDiscovery.h"
 #include "RegularFile.h"
-#include "SqliteJournal.h"
 #include "Station.h"
 #include "StationDisplay.h"
+#include "StationName.h"
 #include "TableText.h"
 #include "Terminal.h"
 #include "UnitsTable.h"
@@ -57,7 +58,8 @@ bool ReadTableText(const std::string& path, std::string& text, CommandContext& c
 struct StationOptions {
     std::string templateFile;
     std::string unitsFile;
-    std::string journalFile;
+    std::string journal;  // a file or a PostgreSQL URI
+    std::string stationName;
     std::vector<std::string> ports;
     std::string encoding;  // of the units table; guessed when empty
 };
@@ -114,10 +116,16 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     }
 
     std::unique_ptr<Journal> journal;
-    if (const JournalStatus opened =
-            station::OpenSqliteJournalForStation(PathFromUtf8(options.journalFile), journal);
+    const std::string shownJournal = station::ShownJournalLocation(options.journal);
+    if (const JournalStatus opened = station::OpenJournalForStation(
+            options.journal,
+            options.stationName.empty() ? station::DefaultStationName() : options.stationName,
+            journal);
         !opened.ok()) {
-        context.Fail(kExitFailed, options.journalFile + ": " + opened.reason());
+        // A database that cannot be used is a setting to mend, as a bad path is; a journal file
+        // another station holds is a run that could not be made.
+        context.Fail(station::IsJournalUri(options.journal) ? kExitBadInput : kExitFailed,
+                     shownJournal + ": " + opened.reason());
         return;
     }
 
@@ -141,7 +149,7 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     const station::StationSummary summary = station::RunStation(setup);
 
     if (!summary.journalError.empty()) {
-        context.Fail(kExitFailed, options.journalFile + ": " + summary.journalError);
+        context.Fail(kExitFailed, shownJournal + ": " + summary.journalError);
         return;
     }
     if (summary.counts.programmed != summary.counts.total) {
@@ -193,14 +201,28 @@ constexpr ListedColumn kListedColumns[] = {
      [](const Attempt& a) -> std::string_view { return station::UnitOutcomeName(a.outcome); }},
     {"message", false, [](const Attempt& a) -> std::string_view { return a.message; }},
 };
+// Only a journal that stations share records which one made each attempt.
+constexpr ListedColumn kStationColumn{
+    "station", false, [](const Attempt& a) -> std::string_view { return a.station; }};
+
+std::vector<const ListedColumn*> ListedColumns(const std::string& location) {
+    std::vector<const ListedColumn*> columns;
+    for (const ListedColumn& column : kListedColumns) {
+        columns.push_back(&column);
+    }
+    if (station::IsJournalUri(location)) {
+        columns.push_back(&kStationColumn);
+    }
+    return columns;
+}
 
 // The JSON array as nlohmann's dump(2) lays it out, written one attempt at a time so that a
 // journal of any length takes no more memory than one row; the keys in its (sorted) order.
 class JsonRows {
   public:
-    JsonRows() {
-        for (const ListedColumn& column : kListedColumns) {
-            keys_.emplace_back("    \"" + std::string(column.name) + "\": ", &column);
+    explicit JsonRows(const std::vector<const ListedColumn*>& columns) {
+        for (const ListedColumn* column : columns) {
+            keys_.emplace_back("    \"" + std::string(column->name) + "\": ", column);
         }
         std::sort(keys_.begin(), keys_.end(),
                   [](const auto& a, const auto& b) { return a.second->name < b.second->name; });
@@ -230,10 +252,8 @@ class JsonRows {
 
 bool OpenForReading(const std::string& path, std::unique_ptr<Journal>& journal,
                     CommandContext& context) {
-    if (const JournalStatus opened =
-            station::OpenSqliteJournalForReading(PathFromUtf8(path), journal);
-        !opened.ok()) {
-        context.Fail(kExitBadInput, path + ": " + opened.reason());
+    if (const JournalStatus opened = station::OpenJournalForReading(path, journal); !opened.ok()) {
+        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + opened.reason());
         return false;
     }
     return true;
@@ -249,25 +269,26 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
     if (!OpenForReading(path, journal, context)) {
         return;
     }
+    const std::vector<const ListedColumn*> columns = ListedColumns(path);
     std::string pending;
     if (format == ListingFormat::Csv) {
-        for (const ListedColumn& column : kListedColumns) {
-            pending.append(pending.empty() ? "" : ",").append(column.name);
+        for (const ListedColumn* column : columns) {
+            pending.append(pending.empty() ? "" : ",").append(column->name);
         }
         pending += '\n';
     }
-    JsonRows json;
+    JsonRows json(columns);
     const JournalStatus read = journal->ForEachAttempt([&](const Attempt& a) {
         switch (format) {
             case ListingFormat::Json:
                 json.Row(a, pending);
                 break;
             case ListingFormat::Csv:
-                for (const ListedColumn& column : kListedColumns) {
-                    if (&column != kListedColumns) {
+                for (const ListedColumn* column : columns) {
+                    if (column != columns.front()) {
                         pending += ',';
                     }
-                    AppendCsvField(pending, column.value(a));
+                    AppendCsvField(pending, column->value(a));
                 }
                 pending += '\n';
                 break;
@@ -294,7 +315,7 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
     context.out << pending;
     if (!read.ok()) {
         context.out << std::flush;
-        context.Fail(kExitBadInput, path + ": " + read.reason());
+        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + read.reason());
         return;
     }
     if (format == ListingFormat::Json) {
@@ -329,16 +350,17 @@ void SaveUnitImage(const std::string& path, const std::string& unit, const std::
     }
     std::optional<Attempt> attempt;
     if (const JournalStatus read = journal->LastProgrammed(unit, attempt); !read.ok()) {
-        context.Fail(kExitBadInput, path + ": " + read.reason());
+        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + read.reason());
         return;
     }
     if (!attempt) {
-        context.Fail(kExitFailed, path + ": unit '" + unit + "' was never programmed");
+        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": unit '" + unit +
+                                      "' was never programmed");
         return;
     }
     if (!attempt->image) {
-        context.Fail(kExitFailed, path + ": unit '" + unit + "' was last programmed at " +
-                                      attempt->finishedAt +
+        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": unit '" + unit +
+                                      "' was last programmed at " + attempt->finishedAt +
                                       " by a version that kept no image in the journal");
         return;
     }
@@ -363,8 +385,13 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
         ->add_option("--units", options->unitsFile,
                      "CSV table: a column 'unit' and the fields each unit sets")
         ->required();
-    station->add_option("--journal", options->journalFile, "SQLite file of every attempt")
+    station
+        ->add_option("--journal", options->journal,
+                     "SQLite file of every attempt, or a postgresql:// URI of a shared journal")
         ->required();
+    station->add_option("--station", options->stationName,
+                        "This station's name in a shared journal (the host name and process id "
+                        "when not given)");
     station
         ->add_option("-p,--port", options->ports, "A port to program on (give it again for more)")
         ->required();
@@ -384,7 +411,8 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
     auto json = std::make_shared<bool>(false);
     auto unit = std::make_shared<std::string>();
     auto save = std::make_shared<std::string>();
-    journal->add_option("journal", *path, "The station's SQLite journal")->required();
+    journal->add_option("journal", *path, "The station's SQLite journal, or a postgresql:// URI")
+        ->required();
     auto* csvFlag = journal->add_flag("--csv", *csv, "As a CSV table");
     auto* jsonFlag = journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
     auto* unitOption = journal->add_option("--unit", *unit, "The unit whose image --save writes");

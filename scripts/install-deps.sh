@@ -30,6 +30,8 @@ packages=(
     fonts-dejavu-core
     libsqlite3-dev libcsv-dev sqlite3
     libudev-dev umockdev libumockdev-dev
+    # The station's shared journal, and the server its tests start in a folder of their own.
+    libpq-dev postgresql
 )
 if $windows; then
     # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).

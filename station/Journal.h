@@ -26,6 +26,9 @@ struct Attempt {
     std::string finishedAt;
     UnitOutcome outcome = UnitOutcome::Interrupted;
     std::string message;
+    // The station that made the attempt, in journals that several stations share; empty in a
+    // journal one station keeps to itself.
+    std::string station;
     // The image as sent (see ImageAsSent); none in attempts recorded before journals kept it.
     std::optional<ConfigImage> image;
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "ConfigFile.h"
 #include "EmulatorProcess.h"
 #include "ImageLayout.h"
+#include "PostgresServer.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -99,8 +101,8 @@ class Station : public ::testing::Test {
     }
 
     std::vector<std::string> StationArgs(const std::vector<std::string>& ports) const {
-        std::vector<std::string> args{"station",   "--template", "site.tkn",      "--units",
-                                      "units.csv", "--journal",  "journal.sqlite"};
+        std::vector<std::string> args{"station",   "--template", "site.tkn", "--units",
+                                      "units.csv", "--journal",  journal_};
         for (const std::string& port : ports) {
             args.insert(args.end(), {"--port", port});
         }
@@ -113,7 +115,7 @@ class Station : public ::testing::Test {
 
     // Every attempt recorded so far; none while the station has not yet made its journal.
     nlohmann::json Journal() {
-        const ToolRun run = Tool({"journal", "--json", "journal.sqlite"});
+        const ToolRun run = Tool({"journal", "--json", journal_});
         if (run.code != 0) {
             return nlohmann::json::array();
         }
@@ -217,6 +219,7 @@ class Station : public ::testing::Test {
     }
 
     TempDir dir_;
+    std::string journal_ = "journal.sqlite";  // or a PostgreSQL URI
     ConfigImage templateImage_{};
     std::vector<std::unique_ptr<EmulatorProcess>> benches_;
     std::vector<std::pair<std::string, std::string>> comPorts_;  // TELIKON_COMn, its device
@@ -368,6 +371,73 @@ TEST_F(Station, CtrlCFinishesTheModuleUnderWayAndBeginsNoOther) {
     EXPECT_EQ(journal.size(), 2u) << journal.dump();
     const std::map<std::string, int> finished{{"A-01", 1}, {"A-02", 1}};
     EXPECT_EQ(Outcomes(journal, "programmed"), finished);
+}
+
+// A journal in a PostgreSQL database: a refused password ends the start with one line and nothing
+// made or sent; then a run records every unit once with the station's name, and the listing and a
+// unit's image come from the database as from a file. The Windows build has no such journals.
+TEST_F(Station, KeepsItsJournalInAPostgresDatabase) {
+    const std::vector<std::string> ports{AddBench(), AddBench()};
+    if (WindowsTool() != nullptr) {
+        journal_ = "postgresql://station@/floor";
+        const ToolRun run = RunStation(ports);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("PostgreSQL journals are not available in this build"),
+                  std::string::npos)
+            << run.err;
+        return;
+    }
+    std::string why;
+    test::PostgresServer* server = test::PostgresServer::Shared(why);
+    if (server == nullptr) {
+        if (test::PostgresServer::BinariesInstalled()) {
+            FAIL() << why;
+        }
+        GTEST_SKIP() << why;
+    }
+    const std::string database = server->NewDatabase();
+
+    journal_ = server->Uri(database, "station", "guess");
+    const ToolRun refused = RunStation(ports);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.find("password authentication failed") != std::string::npos &&
+                refused.err.find('\n') + 1 == refused.err.size() &&
+                refused.err.find("guess") == std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "bench-1") && fs::is_empty(dir_ / "bench-2"));
+    journal_ = server->Uri(database);
+    const ToolRun empty = Tool({"journal", journal_});
+    EXPECT_EQ(empty.code, 2);
+    EXPECT_NE(empty.err.find("no station journal in this database"), std::string::npos)
+        << empty.err;
+
+    std::vector<std::string> args = StationArgs(ports);
+    args.insert(args.end(), {"--station", "floor-1"});
+    const ToolRun run = Tool(args, "timeout 150");
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const nlohmann::json journal = Journal();
+    const std::map<std::string, int> once{{"A-01", 1}, {"A-02", 1}, {"A-03", 1}, {"A-04", 1}};
+    EXPECT_EQ(Outcomes(journal, "programmed"), once);
+    for (const auto& attempt : journal) {
+        EXPECT_EQ(attempt["station"], "floor-1");
+    }
+    const ToolRun csv = Tool({"journal", journal_, "--csv"});
+    EXPECT_EQ(csv.code, 0) << csv.err;
+    EXPECT_TRUE(
+        csv.out.starts_with("unit,port,device,by_id,adapter_serial,version,checksum,"
+                            "started_at,finished_at,outcome,message,station\n\"A-0"))
+        << csv.out;
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 5) << csv.out;
+
+    const ToolRun saved = Tool({"journal", journal_, "--unit", "A-03", "--save", "A-03.tkn"});
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    ConfigImage kept{};
+    ASSERT_EQ(ReadConfigFile(dir_ / "A-03.tkn", kept).code(), ReadResult::Accepted);
+    EXPECT_EQ(std::string(kept.begin() + 6, kept.begin() + 10), "1003");
+    EXPECT_EQ(std::string(kept.begin() + field::kSmsReport, kept.begin() + field::kSmsReport + 16),
+              std::string("Zolta lodz A-03\0", 16));
 }
 
 }  // namespace

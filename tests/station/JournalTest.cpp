@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "JournalLocation.h"
+#include "PostgresServer.h"
 #include "SqliteJournal.h"
 #include "TempDir.h"
 #include "Utf8Path.h"
@@ -64,13 +66,36 @@ std::vector<std::string> Listed(Journal& journal) {
     return rows;
 }
 
+// Each kind of journal, where a test keeps one: a file in the test's folder, or a new database of
+// the test program's PostgreSQL server (skipped where the server is not installed).
+class JournalContract : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "sqlite") {
+            location_ = Utf8FromPath(dir_ / "j.sqlite");
+            return;
+        }
+        std::string why;
+        test::PostgresServer* server = test::PostgresServer::Shared(why);
+        if (server == nullptr) {
+            if (test::PostgresServer::BinariesInstalled()) {
+                FAIL() << why;
+            }
+            GTEST_SKIP() << why;
+        }
+        location_ = server->Uri(server->NewDatabase());
+    }
+
+    TempDir dir_;
+    std::string location_;
+};
+
 // The image a unit was last programmed with: not that of a failed attempt after it, nor of an
 // earlier programming; none for a unit never programmed. A reader beside the station sees the
-// same.
-TEST(SqliteJournal, KeepsTheImageOfTheLastProgrammedAttempt) {
-    TempDir dir;
+// same, and a listing stopped early leaves the journal fit for use.
+TEST_P(JournalContract, KeepsTheImageOfTheLastProgrammedAttempt) {
     std::unique_ptr<Journal> station;
-    ASSERT_TRUE(OpenSqliteJournalForStation(dir / "j.sqlite", station).ok());
+    ASSERT_TRUE(OpenJournalForStation(location_, "bench-1", station).ok());
     for (const Attempt& attempt : {MakeAttempt("A-01", UnitOutcome::Programmed, Filled(1)),
                                    MakeAttempt("A-02", UnitOutcome::Verification, Filled(2)),
                                    MakeAttempt("A-01", UnitOutcome::Programmed, Filled(3)),
@@ -80,7 +105,7 @@ TEST(SqliteJournal, KeepsTheImageOfTheLastProgrammedAttempt) {
     }
 
     std::unique_ptr<Journal> reader;
-    ASSERT_TRUE(OpenSqliteJournalForReading(dir / "j.sqlite", reader).ok());
+    ASSERT_TRUE(OpenJournalForReading(location_, reader).ok());
     for (Journal* journal : {station.get(), reader.get()}) {
         std::optional<Attempt> last;
         ASSERT_TRUE(journal->LastProgrammed("A-01", last).ok());
@@ -99,6 +124,17 @@ TEST(SqliteJournal, KeepsTheImageOfTheLastProgrammedAttempt) {
 
         EXPECT_EQ(Programmed(*journal), (std::set<std::string>{"A-01", "A-03"}));
         EXPECT_EQ(Listed(*journal).size(), 5u);
+
+        int visited = 0;
+        ASSERT_TRUE(journal
+                        ->ForEachAttempt([&](const Attempt& a) {
+                            EXPECT_EQ(a.station, GetParam() == "sqlite" ? "" : "bench-1");
+                            return ++visited < 2;
+                        })
+                        .ok());
+        EXPECT_EQ(visited, 2);
+        ASSERT_TRUE(journal->LastProgrammed("A-01", last).ok());
+        EXPECT_TRUE(last && last->image);
     }
 
     // A resuming station keeps only the units of its own table.
@@ -110,6 +146,9 @@ TEST(SqliteJournal, KeepsTheImageOfTheLastProgrammedAttempt) {
     ASSERT_TRUE(ProgrammedAmong(*station, rows, among).ok());
     EXPECT_EQ(among, (std::set<std::string>{"A-03"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Journals, JournalContract, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 // Units given in any order are matched all the same.
 TEST(SqliteJournal, ProgrammedAmongTakesUnitsInAnyOrder) {

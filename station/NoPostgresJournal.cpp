@@ -1,0 +1,22 @@
+#include "PostgresJournal.h"
+
+namespace telikon::station {
+
+namespace {
+
+JournalStatus NotInThisBuild() {
+    return {JournalError::CannotOpen, "PostgreSQL journals are not available in this build"};
+}
+
+}  // namespace
+
+JournalStatus OpenPostgresJournalForStation(const std::string&, const std::string&,
+                                            std::unique_ptr<Journal>&) {
+    return NotInThisBuild();
+}
+
+JournalStatus OpenPostgresJournalForReading(const std::string&, std::unique_ptr<Journal>&) {
+    return NotInThisBuild();
+}
+
+}  // namespace telikon::station

@@ -1,0 +1,30 @@
+#include "PostgresServer.h"
+
+namespace telikon::test {
+
+// Builds without PostgreSQL journals have no server to test them against.
+
+bool PostgresServer::BinariesInstalled() {
+    return false;
+}
+
+PostgresServer* PostgresServer::Shared(std::string& why) {
+    why = "PostgreSQL journals are not available in this build";
+    return nullptr;
+}
+
+PostgresServer::~PostgresServer() = default;
+
+std::string PostgresServer::NewDatabase() {
+    return {};
+}
+
+std::string PostgresServer::Uri(const std::string&, const std::string&, const std::string&) const {
+    return {};
+}
+
+bool PostgresServer::Execute(const std::string&, const std::string&, std::string&) const {
+    return false;
+}
+
+}  // namespace telikon::test
