@@ -24,16 +24,16 @@ constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(74253076128941
 
 constexpr const char* kTablesOfVersion1[] = {
     "CREATE TABLE IF NOT EXISTS telikon_journal (version integer NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS telikon_attempts ("
-    " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-    " station text NOT NULL,"
-    " unit text NOT NULL, port text NOT NULL, device text NOT NULL, by_id text,"
-    " adapter_serial text, version text, checksum text,"
-    " started_at text NOT NULL, finished_at text NOT NULL, outcome text NOT NULL, message text,"
-    " image bytea)",
+    ("CREATE TABLE IF NOT EXISTS telikon_attempts ("
+     " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+     " station text NOT NULL,"
+     " unit text NOT NULL, port text NOT NULL, device text NOT NULL, by_id text,"
+     " adapter_serial text, version text, checksum text,"
+     " started_at text NOT NULL, finished_at text NOT NULL, outcome text NOT NULL, message text,"
+     " image bytea)"),
     // What a resuming station and a saved image look for; units in byte order, as listed.
-    "CREATE INDEX IF NOT EXISTS telikon_attempts_by_outcome"
-    " ON telikon_attempts (outcome, unit COLLATE \"C\")",
+    ("CREATE INDEX IF NOT EXISTS telikon_attempts_by_outcome"
+     " ON telikon_attempts (outcome, unit COLLATE \"C\")"),
 };
 
 // The statements that bring the tables from each version to the next: the first entry makes
