@@ -12,9 +12,11 @@
 #include "Clock.h"
 #include "Commands.h"
 #include "ConfigFile.h"
+#include "Fingerprint.h"
 #include "Interrupts.h"
 #include "JournalLocation.h"
 #include "PortDiscovery.h"
+#include "PostgresFloor.h"
 #include "RegularFile.h"
 #include "Station.h"
 #include "StationDisplay.h"
@@ -60,6 +62,7 @@ struct StationOptions {
     std::string unitsFile;
     std::string journal;  // a file or a PostgreSQL URI
     std::string stationName;
+    int leaseSeconds = 120;  // of a claim in a shared journal
     std::vector<std::string> ports;
     std::string encoding;  // of the units table; guessed when empty
 };
@@ -116,16 +119,31 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     }
 
     std::unique_ptr<Journal> journal;
+    std::unique_ptr<station::SharedFloor> floor;
+    InterruptCounter interrupts;
     const std::string shownJournal = station::ShownJournalLocation(options.journal);
-    if (const JournalStatus opened = station::OpenJournalForStation(
-            options.journal,
-            options.stationName.empty() ? station::DefaultStationName() : options.stationName,
-            journal);
-        !opened.ok()) {
-        // A database that cannot be used is a setting to mend, as a bad path is; a journal file
-        // another station holds is a run that could not be made.
-        context.Fail(station::IsJournalUri(options.journal) ? kExitBadInput : kExitFailed,
-                     shownJournal + ": " + opened.reason());
+    const std::string stationName =
+        options.stationName.empty() ? station::DefaultStationName() : options.stationName;
+    if (station::IsJournalUri(options.journal)) {
+        // A database that cannot be used, or a floor this station may not join, is a setting
+        // to mend, as a bad path is.
+        station::FloorSetup shared;
+        shared.uri = options.journal;
+        shared.station = stationName;
+        shared.templateFingerprint = station::TemplateFingerprint(templateImage);
+        shared.tableFingerprint = station::TableFingerprint(table.rows);
+        shared.units = &table.rows;
+        shared.lease = std::chrono::seconds(options.leaseSeconds);
+        shared.interrupts = &interrupts.Presses();
+        if (const JournalStatus joined = station::JoinPostgresFloor(shared, floor); !joined.ok()) {
+            context.Fail(kExitBadInput, shownJournal + ": " + joined.reason());
+            return;
+        }
+    } else if (const JournalStatus opened =
+                   station::OpenJournalForStation(options.journal, stationName, journal);
+               !opened.ok()) {
+        // A journal file another station holds is a run that could not be made.
+        context.Fail(kExitFailed, shownJournal + ": " + opened.reason());
         return;
     }
 
@@ -136,11 +154,13 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
     const bool terminal = &context.out == &std::cout && IsTerminal(StandardStream::Output);
     auto display = MakeStationDisplay(context.out, terminal, labels);
 
-    InterruptCounter interrupts;
     station::StationSetup setup;
     setup.templateImage = templateImage;
-    setup.units = std::move(table.rows);
+    if (!floor) {
+        setup.units = std::move(table.rows);  // a floor points into the table's rows instead
+    }
     setup.ports = ports;
+    setup.work = floor.get();
     setup.journal = journal.get();
     setup.display = display.get();
     setup.clock = &SystemClock();
@@ -392,6 +412,11 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
     station->add_option("--station", options->stationName,
                         "This station's name in a shared journal (the host name and process id "
                         "when not given)");
+    station
+        ->add_option("--lease", options->leaseSeconds,
+                     "Seconds a shared journal keeps a unit for this station if it stops "
+                     "renewing its claims (default 120)")
+        ->check(CLI::Range(5, 86400));
     station
         ->add_option("-p,--port", options->ports, "A port to program on (give it again for more)")
         ->required();

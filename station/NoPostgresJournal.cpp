@@ -1,3 +1,4 @@
+#include "PostgresFloor.h"
 #include "PostgresJournal.h"
 
 namespace telikon::station {
@@ -16,6 +17,10 @@ JournalStatus OpenPostgresJournalForStation(const std::string&, const std::strin
 }
 
 JournalStatus OpenPostgresJournalForReading(const std::string&, std::unique_ptr<Journal>&) {
+    return NotInThisBuild();
+}
+
+JournalStatus JoinPostgresFloor(const FloorSetup&, std::unique_ptr<SharedFloor>&) {
     return NotInThisBuild();
 }
 

@@ -6,6 +6,7 @@
 #include "Checksum.h"
 #include "Cp1250.h"
 #include "ImageAsSent.h"
+#include "LocalWork.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "UtcClock.h"
@@ -117,10 +118,9 @@ class SilentEvents final : public OperationEvents {
 
 class PortLoop {
   public:
-    PortLoop(const StationSetup& setup, UnitQueue& queue, std::size_t index,
-             StationSummary& summary, std::mutex& summaryMutex)
+    PortLoop(const StationSetup& setup, StationWork& work, std::size_t index)
         : setup_(setup),
-          queue_(queue),
+          work_(work),
           index_(index),
           port_(setup.ports[index]),
           link_(
@@ -129,9 +129,7 @@ class PortLoop {
                       setup.portFactory ? setup.portFactory() : MakeSystemSerialPort(),
                       setup.interrupts);
               },
-              *setup.clock),
-          summary_(summary),
-          summaryMutex_(summaryMutex) {}
+              *setup.clock) {}
 
     void Run() {
         while (!Ending()) {
@@ -139,20 +137,21 @@ class PortLoop {
             if (!WaitForModule(/*present=*/true)) {
                 break;
             }
-            const UnitRow* unit = queue_.Take();
+            const UnitRow* unit = work_.Take();
             // An answer that had to wait for a unit is old news: the send asks the module again.
             const bool answerFresh = unit != nullptr;
             // Every unit left may be on another port now; one may still come back failed.
             while (unit == nullptr && !Ending()) {
-                Show("module ready, no unit waiting");
-                queue_.WaitForChange(kNoUnitPause);
-                unit = queue_.Take();
+                const std::string holdup = work_.Holdup();
+                Show("module ready, " + (holdup.empty() ? "no unit waiting" : holdup));
+                work_.WaitForChange(kNoUnitPause);
+                unit = work_.Take();
             }
             if (unit == nullptr) {
                 break;
             }
             Program(*unit, answerFresh);
-            setup_.display->Tally(queue_.Tally());
+            setup_.display->Tally(work_.Tally());
             if (!WaitForModule(/*present=*/false)) {
                 break;
             }
@@ -163,7 +162,7 @@ class PortLoop {
 
   private:
     int Interrupts() const { return setup_.interrupts != nullptr ? setup_.interrupts->load() : 0; }
-    bool Ending() const { return Interrupts() >= 1 || queue_.AllDone(); }
+    bool Ending() const { return Interrupts() >= 1 || work_.AllDone(); }
     void Show(const std::string& state) { setup_.display->PortState(index_, state); }
 
     // Probes until a module answers (`present`) or has stopped answering; false when the
@@ -189,7 +188,7 @@ class PortLoop {
             if (present ? answered : misses >= kMissesForRemoval) {
                 return true;
             }
-            queue_.WaitForChange(kProbePause);
+            work_.WaitForChange(kProbePause);
         }
         return false;
     }
@@ -228,19 +227,14 @@ class PortLoop {
         }
         attempt.finishedAt = UtcNow();
 
-        if (const JournalStatus recorded = setup_.journal->Record(attempt); !recorded.ok()) {
-            std::lock_guard lock(summaryMutex_);
-            summary_.journalError = recorded.reason();
-        }
+        // Said when the journal cannot take the attempt now and it waits in memory.
+        const std::string kept = work_.Finish(row, attempt) ? "" : " (kept until it is recorded)";
         if (attempt.outcome == UnitOutcome::Programmed) {
-            queue_.Programmed(row);
-            Show(row.unit + ": done");
+            Show(row.unit + ": done" + kept);
         } else if (attempt.outcome == UnitOutcome::Interrupted) {
-            queue_.Interrupted(row);
-            Show(row.unit + ": interrupted");
+            Show(row.unit + ": interrupted" + kept);
         } else {
-            queue_.Failed(row);
-            Show(row.unit + ": failed: " + attempt.message);
+            Show(row.unit + ": failed: " + attempt.message + kept);
         }
     }
 
@@ -265,14 +259,12 @@ class PortLoop {
     }
 
     const StationSetup& setup_;
-    UnitQueue& queue_;
+    StationWork& work_;
     std::size_t index_;
     PortName port_;
     SerialLink link_;
     VersionReply answer_{};  // the last probe's
     SilentEvents silent_;
-    StationSummary& summary_;
-    std::mutex& summaryMutex_;
 };
 
 }  // namespace
@@ -285,27 +277,31 @@ std::string SentChecksum(ConfigImage image) {
 }
 
 StationSummary RunStation(const StationSetup& setup) {
-    std::set<std::string> programmed;
     StationSummary summary;
-    if (const JournalStatus read = ProgrammedAmong(*setup.journal, setup.units, programmed);
-        !read.ok()) {
-        summary.journalError = read.reason();
-        return summary;
+    std::unique_ptr<StationWork> local;
+    StationWork* work = setup.work;
+    if (work == nullptr) {
+        JournalStatus read;
+        local = std::make_unique<LocalWork>(setup.units, *setup.journal, setup.maxFailures, read);
+        if (!read.ok()) {
+            summary.journalError = read.reason();
+            return summary;
+        }
+        work = local.get();
     }
-    UnitQueue queue(setup.units, programmed, setup.maxFailures);
-    setup.display->Tally(queue.Tally());
-    std::mutex summaryMutex;
+    setup.display->Tally(work->Tally());
     {
         std::vector<std::unique_ptr<PortLoop>> loops;
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < setup.ports.size(); ++i) {
-            loops.push_back(std::make_unique<PortLoop>(setup, queue, i, summary, summaryMutex));
+            loops.push_back(std::make_unique<PortLoop>(setup, *work, i));
         }
         for (auto& loop : loops) {
             threads.emplace_back([&loop] { loop->Run(); });
         }
     }  // the threads join here
-    summary.counts = queue.Tally();
+    summary.journalError = work->Close();
+    summary.counts = work->Tally();
     summary.interrupted = setup.interrupts != nullptr && setup.interrupts->load() >= 1;
     setup.display->Tally(summary.counts);
     return summary;

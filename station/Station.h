@@ -12,6 +12,7 @@
 #include "PortDescription.h"
 #include "PortName.h"
 #include "SerialPort.h"
+#include "StationWork.h"
 #include "UnitQueue.h"
 #include "UnitsTable.h"
 
@@ -31,6 +32,9 @@ struct StationSetup {
     ConfigImage templateImage{};
     std::vector<UnitRow> units;
     std::vector<PortName> ports;
+    // Where units come from and attempts go: a floor shared with other stations, or, when none
+    // is given, the station's own queue over `journal`.
+    StationWork* work = nullptr;
     Journal* journal = nullptr;
     StationDisplay* display = nullptr;
     // Ports and time; the system's own unless a test gives others.
@@ -46,7 +50,7 @@ struct StationSetup {
 struct StationSummary {
     UnitQueue::Counts counts;
     bool interrupted = false;
-    std::string journalError;  // a record that could not be written; empty when all were
+    std::string journalError;  // the first record that could not be written; empty when all were
 };
 
 // Runs one loop per port, all at once, until every unit is programmed or has failed for good,

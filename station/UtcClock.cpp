@@ -13,4 +13,10 @@ std::string UtcNow() {
     return text;
 }
 
+std::int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace telikon::station

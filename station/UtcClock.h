@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -7,6 +8,9 @@ namespace telikon::station {
 
 // The current time as the journal writes it: "2026-12-12T21:39:57Z".
 std::string UtcNow();
+
+// Milliseconds since 1970 by this machine's clock: the time leases of a shared journal count in.
+std::int64_t WallClockMs();
 
 // `time` broken down in UTC, safely from any thread. One file per operating system: the C
 // library's thread-safe conversion has a different name on each.

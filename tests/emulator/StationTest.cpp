@@ -387,14 +387,8 @@ TEST_F(Station, KeepsItsJournalInAPostgresDatabase) {
             << run.err;
         return;
     }
-    std::string why;
-    test::PostgresServer* server = test::PostgresServer::Shared(why);
-    if (server == nullptr) {
-        if (test::PostgresServer::BinariesInstalled()) {
-            FAIL() << why;
-        }
-        GTEST_SKIP() << why;
-    }
+    test::PostgresServer* server = nullptr;
+    TELIKON_TAKE_POSTGRES_SERVER(server);
     const std::string database = server->NewDatabase();
 
     journal_ = server->Uri(database, "station", "guess");

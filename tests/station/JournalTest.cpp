@@ -75,14 +75,8 @@ class JournalContract : public ::testing::TestWithParam<std::string> {
             location_ = Utf8FromPath(dir_ / "j.sqlite");
             return;
         }
-        std::string why;
-        test::PostgresServer* server = test::PostgresServer::Shared(why);
-        if (server == nullptr) {
-            if (test::PostgresServer::BinariesInstalled()) {
-                FAIL() << why;
-            }
-            GTEST_SKIP() << why;
-        }
+        test::PostgresServer* server = nullptr;
+        TELIKON_TAKE_POSTGRES_SERVER(server);
         location_ = server->Uri(server->NewDatabase());
     }
 

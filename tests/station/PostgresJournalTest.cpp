@@ -17,14 +17,7 @@ using test::PostgresServer;
 class PostgresJournal : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string why;
-        server_ = PostgresServer::Shared(why);
-        if (server_ == nullptr) {
-            if (test::PostgresServer::BinariesInstalled()) {
-                FAIL() << why;
-            }
-            GTEST_SKIP() << why;
-        }
+        TELIKON_TAKE_POSTGRES_SERVER(server_);
         database_ = server_->NewDatabase();
     }
 

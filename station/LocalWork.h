@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "StationWork.h"
+
+namespace telikon::station {
+
+// One station's own work: its queue in memory, and a journal it alone writes. A unit the journal
+// holds as programmed is not taken again.
+class LocalWork final : public StationWork {
+  public:
+    // Reads the journal's programmed units among `rows`; `failure` says why when it cannot.
+    LocalWork(const std::vector<UnitRow>& rows, Journal& journal, int maxFailures,
+              JournalStatus& failure);
+
+    const UnitRow* Take() override { return queue_->Take(); }
+    bool Finish(const UnitRow& row, const Attempt& attempt) override;
+    bool AllDone() override { return queue_->AllDone(); }
+    void WaitForChange(std::chrono::milliseconds limit) override { queue_->WaitForChange(limit); }
+    UnitQueue::Counts Tally() override { return queue_->Tally(); }
+    std::string Holdup() override { return {}; }
+    std::string Close() override;
+
+  private:
+    Journal& journal_;
+    std::unique_ptr<UnitQueue> queue_;
+    std::mutex mutex_;
+    std::string journalError_;  // the first record that failed
+};
+
+}  // namespace telikon::station

@@ -1,0 +1,568 @@
+#include "PostgresFloor.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unordered_map>
+
+#include "PostgresSupport.h"
+#include "UtcClock.h"
+
+namespace telikon::station {
+
+namespace {
+
+using postgres::Result;
+using std::chrono::milliseconds;
+
+// Stations joining at once queue on this lock: one sets the batch up, the others join it.
+constexpr const char* kJoinLock = "SELECT pg_advisory_xact_lock(7425307612894115)";
+
+// The first unit to program that nobody holds a live claim on, claimed for this station. Rows
+// another station is claiming at this moment are passed over, not waited for.
+constexpr const char* kClaim =
+    "UPDATE telikon_units SET station = $1, lease_until = $3"
+    " WHERE unit = (SELECT unit FROM telikon_units"
+    "  WHERE state = 0 AND (station IS NULL OR lease_until < $2)"
+    "  ORDER BY turn LIMIT 1 FOR UPDATE SKIP LOCKED)"
+    " RETURNING unit";
+
+// After the attempt's parameters ($1 … $14; $2 the station, $3 the unit): $15 how the attempt
+// counts (1 programmed, 2 failed, 0 neither), $16 the failures a unit may have. The unit is
+// passed on only when the attempt was new: an attempt written before, whose reply was lost,
+// passed it on then.
+constexpr const char* kPassOn =
+    " RETURNING 1)"
+    " UPDATE telikon_units SET"
+    "  state = CASE WHEN $15::int = 1 THEN 1 WHEN state <> 0 THEN state"
+    "   WHEN $15::int = 2 AND failures + 1 >= $16::int THEN 2 ELSE 0 END,"
+    "  failures = failures + CASE WHEN $15::int = 2 THEN 1 ELSE 0 END,"
+    "  turn = CASE WHEN $15::int = 1 THEN turn"
+    "   ELSE (SELECT max(turn) + 1 FROM telikon_units) END,"
+    // A claim that lapsed and was taken by another station stays theirs.
+    "  station = CASE WHEN station = $2 THEN NULL ELSE station END,"
+    "  lease_until = CASE WHEN station = $2 THEN NULL ELSE lease_until END"
+    " WHERE unit = $3 AND EXISTS (SELECT 1 FROM recorded)";
+
+constexpr const char* kRenew =
+    "WITH renewed AS (INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)"
+    "  ON CONFLICT (name) DO UPDATE SET lease_until = EXCLUDED.lease_until)"
+    " UPDATE telikon_units SET lease_until = $2 WHERE station = $1 AND state = 0";
+
+constexpr const char* kLeave =
+    "WITH gone AS (DELETE FROM telikon_stations WHERE name = $1)"
+    " UPDATE telikon_units SET station = NULL, lease_until = NULL"
+    " WHERE station = $1 AND state = 0";
+
+constexpr const char* kCounts =
+    "SELECT count(*) FILTER (WHERE state = 1), count(*) FILTER (WHERE state = 2),"
+    " count(*) FILTER (WHERE state = 0 AND station IS NOT NULL AND lease_until >= $1),"
+    " count(*) FILTER (WHERE state = 0), count(*) FROM telikon_units";
+
+constexpr milliseconds kFirstRetry{500};
+constexpr milliseconds kLastRetry{16000};
+constexpr milliseconds kUpkeepPause{1000};
+
+// COPY's text form: the four characters it gives a meaning to, escaped.
+void AppendCopyText(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+}
+
+// Unique across stations and restarts: a station's attempt keys never meet another's.
+std::string NewKeyPrefix() {
+    std::random_device random;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x-", random(), random(), random(), random());
+    return text;
+}
+
+class PostgresFloor final : public SharedFloor {
+  public:
+    PostgresFloor(const FloorSetup& setup, PGconn* connection)
+        : setup_(setup), connection_(connection), keyPrefix_(NewKeyPrefix()) {
+        for (const UnitRow& row : *setup.units) {
+            rows_.emplace(row.unit, &row);
+        }
+        if (!setup_.now) {
+            setup_.now = WallClockMs;
+        }
+        lease_ = std::chrono::duration_cast<milliseconds>(setup_.lease).count();
+    }
+
+    ~PostgresFloor() override {
+        StopUpkeep();
+        PQfinish(connection_);
+    }
+
+    JournalStatus Join() {
+        std::lock_guard lock(connectionMutex_);
+        if (!Run("BEGIN")) {
+            return Failure("cannot join the other stations");
+        }
+        JournalStatus status = JoinInTransaction();
+        if (status.ok() && !Run("COMMIT")) {
+            status = Failure("cannot join the other stations");
+        }
+        if (!status.ok()) {
+            Run("ROLLBACK");
+            return status;
+        }
+        nextRenewal_ = setup_.now() + lease_ / 3;
+        RefreshCountsLocked();
+        return {};
+    }
+
+    void StartUpkeep() {
+        if (setup_.keepUpInBackground) {
+            upkeep_ = std::jthread([this](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                    KeepUp();
+                    std::unique_lock lock(stateMutex_);
+                    upkeepWake_.wait_for(lock, stop, kUpkeepPause, [this] { return wake_; });
+                    wake_ = false;
+                }
+            });
+        }
+    }
+
+    const UnitRow* Take() override {
+        {
+            std::lock_guard lock(stateMutex_);
+            if (away_ || !kept_.empty()) {
+                return nullptr;
+            }
+        }
+        std::lock_guard lock(connectionMutex_);
+        const std::int64_t now = setup_.now();
+        const std::string nowText = std::to_string(now);
+        const std::string until = std::to_string(now + lease_);
+        const char* const values[] = {setup_.station.c_str(), nowText.c_str(), until.c_str()};
+        const Result claimed(
+            PQexecParams(connection_, kClaim, 3, nullptr, values, nullptr, nullptr, 0));
+        if (!claimed.ok()) {
+            GoneAway();
+            return nullptr;
+        }
+        if (claimed.rows() == 0) {
+            return nullptr;
+        }
+        const auto row = rows_.find(std::string(claimed.Text(0)));
+        Changed();
+        return row != rows_.end() ? row->second : nullptr;
+    }
+
+    bool Finish(const UnitRow& row, const Attempt& attempt) override {
+        Kept kept{&row, attempt, keyPrefix_ + std::to_string(++sequence_)};
+        {
+            std::lock_guard lock(stateMutex_);
+            if (away_ || !kept_.empty()) {
+                kept_.push_back(std::move(kept));  // after those kept before it, in order
+                WakeUpkeep();
+                return false;
+            }
+        }
+        std::lock_guard lock(connectionMutex_);
+        if (!Write(kept)) {
+            GoneAway();
+            std::lock_guard state(stateMutex_);
+            kept_.push_back(std::move(kept));
+            WakeUpkeep();
+            return false;
+        }
+        if (!RefreshCountsLocked()) {
+            GoneAway();
+        }
+        return true;
+    }
+
+    bool AllDone() override {
+        std::lock_guard lock(stateMutex_);
+        return allDone_ && kept_.empty();
+    }
+
+    void WaitForChange(milliseconds limit) override {
+        std::unique_lock lock(stateMutex_);
+        changed_.wait_for(lock, limit);
+    }
+
+    UnitQueue::Counts Tally() override {
+        std::lock_guard lock(stateMutex_);
+        return counts_;
+    }
+
+    std::string Holdup() override {
+        std::lock_guard lock(stateMutex_);
+        if (away_) {
+            return "the journal cannot be reached (" + awayReason_ + "), " + KeptText() +
+                   ", trying again";
+        }
+        return kept_.empty() ? std::string() : "recording " + KeptText();
+    }
+
+    std::string Close() override {
+        StopUpkeep();
+        // Kept attempts are recorded before the station leaves; the second Ctrl-C gives them up.
+        // KeepUp itself waits out the back-off; a second's pause lets the Ctrl-C be seen.
+        while (true) {
+            KeepUp();
+            std::unique_lock lock(stateMutex_);
+            if (kept_.empty() || Interrupts() >= 2) {
+                break;
+            }
+            changed_.wait_for(lock, kUpkeepPause);
+        }
+        std::lock_guard connection(connectionMutex_);
+        std::lock_guard lock(stateMutex_);
+        if (!kept_.empty()) {
+            std::string lost = std::to_string(kept_.size()) + " attempts could not be recorded:";
+            for (const Kept& kept : kept_) {
+                lost += " " + kept.attempt.unit + " " +
+                        std::string(UnitOutcomeName(kept.attempt.outcome)) + " at " +
+                        kept.attempt.finishedAt + ";";
+            }
+            lost.pop_back();
+            return lost;
+        }
+        const char* const values[] = {setup_.station.c_str()};
+        Result(PQexecParams(connection_, kLeave, 1, nullptr, values, nullptr, nullptr, 0));
+        return {};
+    }
+
+    void KeepUp() override {
+        std::lock_guard connection(connectionMutex_);
+        const std::int64_t now = setup_.now();
+        {
+            std::lock_guard lock(stateMutex_);
+            if (away_ && now < retryAt_) {
+                return;
+            }
+        }
+        if (PQstatus(connection_) != CONNECTION_OK) {
+            PQreset(connection_);
+            if (PQstatus(connection_) != CONNECTION_OK) {
+                GoneAway();
+                return;
+            }
+            PQsetNoticeProcessor(
+                connection_, [](void*, const char*) {}, nullptr);
+        }
+        while (true) {
+            std::unique_lock lock(stateMutex_);
+            if (kept_.empty()) {
+                break;
+            }
+            Kept& next = kept_.front();
+            lock.unlock();
+            if (!Write(next)) {
+                GoneAway();
+                return;
+            }
+            lock.lock();
+            kept_.pop_front();
+        }
+        if (now >= nextRenewal_) {
+            const std::string until = std::to_string(now + lease_);
+            const char* const values[] = {setup_.station.c_str(), until.c_str()};
+            if (!Result(PQexecParams(connection_, kRenew, 2, nullptr, values, nullptr, nullptr, 0))
+                     .ok()) {
+                GoneAway();
+                return;
+            }
+            nextRenewal_ = now + lease_ / 3;
+        }
+        if (!RefreshCountsLocked()) {
+            GoneAway();
+            return;
+        }
+        std::lock_guard lock(stateMutex_);
+        if (away_) {
+            away_ = false;
+            retryPause_ = kFirstRetry;
+            Changed();
+        }
+    }
+
+  private:
+    struct Kept {
+        const UnitRow* row;
+        Attempt attempt;
+        std::string key;
+    };
+
+    int Interrupts() const { return setup_.interrupts != nullptr ? setup_.interrupts->load() : 0; }
+
+    bool Run(const char* statement) { return Result(PQexec(connection_, statement)).ok(); }
+
+    JournalStatus Failure(const std::string& what) {
+        return postgres::Failure(connection_, JournalError::CannotOpen, what);
+    }
+
+    // Under connectionMutex_.
+    JournalStatus JoinInTransaction() {
+        if (!Run(kJoinLock)) {
+            return Failure("cannot join the other stations");
+        }
+        const std::int64_t now = setup_.now();
+        const Result server(
+            PQexec(connection_, "SELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint"));
+        if (!server.ok()) {
+            return Failure("cannot join the other stations");
+        }
+        const std::int64_t skew = now - std::stoll(std::string(server.Text(0)));
+        if (std::llabs(skew) > lease_ / 4) {
+            return {JournalError::CannotOpen,
+                    "this machine's clock is " + std::to_string(std::llabs(skew) / 1000) + " s " +
+                        (skew > 0 ? "ahead of" : "behind") +
+                        " the database server's; stations sharing a journal need clocks that "
+                        "agree within a quarter of the lease (" +
+                        std::to_string(lease_ / 4000) + " s)"};
+        }
+        const std::string nowText = std::to_string(now);
+        const char* const station[] = {setup_.station.c_str()};
+        const char* const expired[] = {nowText.c_str()};
+        if (!Result(PQexecParams(connection_, "DELETE FROM telikon_stations WHERE lease_until < $1",
+                                 1, nullptr, expired, nullptr, nullptr, 0))
+                 .ok()) {
+            return Failure("cannot join the other stations");
+        }
+        const Result same(PQexecParams(connection_,
+                                       "SELECT 1 FROM telikon_stations WHERE name = $1", 1, nullptr,
+                                       station, nullptr, nullptr, 0));
+        const Result atWork(PQexec(connection_, "SELECT count(*) FROM telikon_stations"));
+        const Result batch(PQexec(
+            connection_, "SELECT template_fingerprint, table_fingerprint FROM telikon_batch"));
+        if (!same.ok() || !atWork.ok() || !batch.ok()) {
+            return Failure("cannot join the other stations");
+        }
+        if (same.rows() > 0) {
+            return {JournalError::CannotOpen,
+                    "a station named '" + setup_.station +
+                        "' is at work on this journal; give this one another --station name"};
+        }
+        const bool sameBatch = batch.rows() == 1 && batch.Text(0) == setup_.templateFingerprint &&
+                               batch.Text(1) == setup_.tableFingerprint;
+        if (atWork.Text(0) != "0") {
+            if (!sameBatch) {
+                return {JournalError::CannotOpen,
+                        "the stations at work on this journal have a different template or "
+                        "units table; start this one with theirs, or once they have ended"};
+            }
+        } else if (JournalStatus set = SetUpBatch(); !set.ok()) {
+            return set;
+        }
+        const std::string until = std::to_string(now + lease_);
+        const char* const joining[] = {setup_.station.c_str(), until.c_str()};
+        if (!Result(PQexecParams(connection_,
+                                 "INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)",
+                                 2, nullptr, joining, nullptr, nullptr, 0))
+                 .ok()) {
+            return Failure("cannot join the other stations");
+        }
+        return {};
+    }
+
+    // The first station of a batch: every unit of its table waits in the table's order, but
+    // those the journal holds as programmed. Failures and claims of an earlier run are forgotten,
+    // as a station on its own forgets them when it starts again.
+    JournalStatus SetUpBatch() {
+        const char* const fingerprints[] = {setup_.templateFingerprint.c_str(),
+                                            setup_.tableFingerprint.c_str()};
+        if (!Run("DELETE FROM telikon_units") ||
+            !Result(PQexecParams(connection_,
+                                 "INSERT INTO telikon_batch (id, template_fingerprint, "
+                                 "table_fingerprint) VALUES (1, $1, $2) ON CONFLICT (id) DO "
+                                 "UPDATE SET template_fingerprint = EXCLUDED.template_fingerprint,"
+                                 " table_fingerprint = EXCLUDED.table_fingerprint",
+                                 2, nullptr, fingerprints, nullptr, nullptr, 0))
+                 .ok()) {
+            return Failure("cannot set the batch up");
+        }
+        if (Result(PQexec(connection_, "COPY telikon_units (unit, turn) FROM STDIN")).status() !=
+            PGRES_COPY_IN) {
+            return Failure("cannot set the batch up");
+        }
+        std::string chunk;
+        std::size_t turn = 0;
+        bool sent = true;
+        for (const UnitRow& row : *setup_.units) {
+            AppendCopyText(chunk, row.unit);
+            chunk += '\t' + std::to_string(turn++) + '\n';
+            if (chunk.size() > 60000) {
+                sent = sent && PQputCopyData(connection_, chunk.data(),
+                                             static_cast<int>(chunk.size())) == 1;
+                chunk.clear();
+            }
+        }
+        sent =
+            sent && PQputCopyData(connection_, chunk.data(), static_cast<int>(chunk.size())) == 1;
+        PQputCopyEnd(connection_, sent ? nullptr : "the station stopped sending units");
+        const Result copied(PQgetResult(connection_));
+        while (PGresult* rest = PQgetResult(connection_)) {
+            PQclear(rest);
+        }
+        const std::string programmed(UnitOutcomeName(UnitOutcome::Programmed));
+        const char* const outcome[] = {programmed.c_str()};
+        if (!copied.ok() ||
+            !Result(PQexecParams(connection_,
+                                 "UPDATE telikon_units SET state = 1 WHERE unit IN (SELECT unit "
+                                 "FROM telikon_attempts WHERE outcome = $1)",
+                                 1, nullptr, outcome, nullptr, nullptr, 0))
+                 .ok()) {
+            return Failure("cannot set the batch up");
+        }
+        return {};
+    }
+
+    // Records a finished attempt and passes its unit on, in one statement. Under
+    // connectionMutex_.
+    bool Write(const Kept& kept) {
+        const postgres::AttemptParameters attempt(kept.key, setup_.station, kept.attempt);
+        const std::string counts = kept.attempt.outcome == UnitOutcome::Programmed    ? "1"
+                                   : kept.attempt.outcome == UnitOutcome::Interrupted ? "0"
+                                                                                      : "2";
+        const std::string maxFailures = std::to_string(setup_.maxFailures);
+        const char* values[postgres::AttemptParameters::kCount + 2];
+        int lengths[postgres::AttemptParameters::kCount + 2];
+        int formats[postgres::AttemptParameters::kCount + 2];
+        for (int i = 0; i < postgres::AttemptParameters::kCount; ++i) {
+            values[i] = attempt.values[i];
+            lengths[i] = attempt.lengths[i];
+            formats[i] = attempt.formats[i];
+        }
+        values[14] = counts.c_str();
+        values[15] = maxFailures.c_str();
+        lengths[14] = lengths[15] = formats[14] = formats[15] = 0;
+        const std::string statement =
+            std::string("WITH recorded AS (") + postgres::kInsertAttempt + kPassOn;
+        const Result written(PQexecParams(connection_, statement.c_str(),
+                                          postgres::AttemptParameters::kCount + 2, nullptr, values,
+                                          lengths, formats, 0));
+        return written.ok();
+    }
+
+    // Under connectionMutex_.
+    bool RefreshCountsLocked() {
+        const std::string now = std::to_string(setup_.now());
+        const char* const values[] = {now.c_str()};
+        const Result counted(
+            PQexecParams(connection_, kCounts, 1, nullptr, values, nullptr, nullptr, 0));
+        if (!counted.ok()) {
+            return false;
+        }
+        const auto number = [&](int column) {
+            return static_cast<std::size_t>(std::stoull(std::string(counted.Text(column))));
+        };
+        UnitQueue::Counts counts;
+        counts.programmed = number(0);
+        counts.failed = number(1);
+        counts.underWay = number(2);
+        counts.waiting = number(3) - counts.underWay;
+        counts.total = number(4);
+        std::lock_guard lock(stateMutex_);
+        counts_ = counts;
+        allDone_ = number(3) == 0;
+        Changed();
+        return true;
+    }
+
+    // A statement failed: the database is taken as away until a round of upkeep succeeds.
+    // Under connectionMutex_, whose last error says why.
+    void GoneAway() {
+        const std::string reason = postgres::FirstLine(PQerrorMessage(connection_));
+        std::lock_guard lock(stateMutex_);
+        awayReason_ = reason;
+        if (away_) {
+            retryPause_ = std::min(retryPause_ * 2, kLastRetry);
+        }
+        away_ = true;
+        retryAt_ = setup_.now() + retryPause_.count();
+        Changed();
+    }
+
+    std::string KeptText() const {
+        return kept_.size() == 1 ? "1 attempt kept"
+                                 : std::to_string(kept_.size()) + " attempts kept";
+    }
+
+    void Changed() { changed_.notify_all(); }
+    // Under stateMutex_.
+    void WakeUpkeep() {
+        wake_ = true;
+        upkeepWake_.notify_all();
+    }
+
+    void StopUpkeep() {
+        if (upkeep_.joinable()) {
+            upkeep_.request_stop();
+            upkeep_.join();
+        }
+    }
+
+    FloorSetup setup_;
+    std::int64_t lease_ = 0;  // ms
+    std::unordered_map<std::string, const UnitRow*> rows_;
+
+    std::mutex connectionMutex_;  // taken before stateMutex_ where both are
+    PGconn* connection_;
+    std::int64_t nextRenewal_ = 0;
+
+    std::mutex stateMutex_;
+    std::condition_variable changed_;
+    std::condition_variable_any upkeepWake_;
+    bool wake_ = false;
+    std::deque<Kept> kept_;
+    bool away_ = false;
+    std::string awayReason_;
+    std::int64_t retryAt_ = 0;
+    milliseconds retryPause_ = kFirstRetry;
+    UnitQueue::Counts counts_;
+    bool allDone_ = false;
+
+    std::string keyPrefix_;
+    std::atomic<std::uint64_t> sequence_{0};
+    std::jthread upkeep_;
+};
+
+}  // namespace
+
+JournalStatus JoinPostgresFloor(const FloorSetup& setup, std::unique_ptr<SharedFloor>& floor) {
+    PGconn* connection = nullptr;
+    if (JournalStatus connected = postgres::Connect(setup.uri, connection); !connected.ok()) {
+        return connected;
+    }
+    if (JournalStatus prepared = postgres::PrepareTables(connection); !prepared.ok()) {
+        PQfinish(connection);
+        return prepared;
+    }
+    auto joined = std::make_unique<PostgresFloor>(setup, connection);
+    if (JournalStatus status = joined->Join(); !status.ok()) {
+        return status;
+    }
+    joined->StartUpkeep();
+    floor = std::move(joined);
+    return {};
+}
+
+}  // namespace telikon::station

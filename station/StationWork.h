@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "Journal.h"
+#include "UnitQueue.h"
+#include "UnitsTable.h"
+
+namespace telikon::station {
+
+// Where a station's ports take their units from and where their attempts go: the station's own
+// queue and journal, or a floor of stations sharing one database. Safe to use from every port's
+// thread at once.
+class StationWork {
+  public:
+    virtual ~StationWork() = default;
+
+    // The next unit for a port with a module on it, now theirs alone; nothing when none may be
+    // taken now (see Holdup).
+    virtual const UnitRow* Take() = 0;
+    // Records the attempt at a unit Take gave and passes the unit on: done, back in line, or
+    // failed for good. False when the attempt is only kept for now, to be recorded later.
+    virtual bool Finish(const UnitRow& row, const Attempt& attempt) = 0;
+
+    // Every unit is programmed or has failed for good: the station's work is over.
+    virtual bool AllDone() = 0;
+    // Waits until a unit is taken or ends, or `limit` has passed.
+    virtual void WaitForChange(std::chrono::milliseconds limit) = 0;
+    virtual UnitQueue::Counts Tally() = 0;
+
+    // Why Take may give nothing for a while other than every unit being taken; empty when
+    // nothing holds the work up.
+    virtual std::string Holdup() = 0;
+    // Ends the work: whatever is kept is recorded now if it can be. The first attempt that could
+    // not be recorded, or nothing.
+    virtual std::string Close() = 0;
+};
+
+}  // namespace telikon::station
