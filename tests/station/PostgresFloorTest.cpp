@@ -169,9 +169,17 @@ TEST_F(SharedFloorTest, AStationThatDoesNotFitTheFloorIsRefused) {
     };
     const Case cases[] = {
         {"the same name", [](FloorSetup&) {}, "a station named 'A' is at work on this journal"},
-        {"another template", [](FloorSetup& s) { s.templateFingerprint = "template-2"; },
+        {"another template",
+         [](FloorSetup& s) {
+             s.station = "C";
+             s.templateFingerprint = "template-2";
+         },
          "the stations at work on this journal have a different template or units table"},
-        {"another table", [](FloorSetup& s) { s.tableFingerprint = "table-2"; },
+        {"another table",
+         [](FloorSetup& s) {
+             s.station = "C";
+             s.tableFingerprint = "table-2";
+         },
          "the stations at work on this journal have a different template or units table"},
         {"a clock an hour ahead",
          [this](FloorSetup& s) {
