@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JournalLocation.h"
+#include "PostgresFloor.h"
 #include "PostgresServer.h"
 
 namespace telikon::station {
@@ -80,6 +81,48 @@ TEST_F(PostgresJournal, TablesMadeBeforehandNeedNoRightToCreate) {
     const JournalStatus opened = OpenJournalForStation(reader, "floor-2", journal);
     ASSERT_TRUE(opened.ok()) << opened.reason();
     EXPECT_TRUE(journal->Record(Programmed("A-01")).ok());
+}
+
+// A database of the first version (one station per attempt, no shared work) is upgraded in place
+// by the first station that opens it: its attempts are kept and the units it programmed are not
+// taken again.
+TEST_F(PostgresJournal, UpgradesTheTablesOfTheFirstVersionInPlace) {
+    Execute(
+        "CREATE TABLE telikon_journal (version integer NOT NULL);"
+        "INSERT INTO telikon_journal VALUES (1);"
+        "CREATE TABLE telikon_attempts (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+        " station text NOT NULL, unit text NOT NULL, port text NOT NULL, device text NOT NULL,"
+        " by_id text, adapter_serial text, version text, checksum text, started_at text NOT NULL,"
+        " finished_at text NOT NULL, outcome text NOT NULL, message text, image bytea);"
+        "INSERT INTO telikon_attempts (station, unit, port, device, started_at, finished_at,"
+        " outcome) VALUES ('old', 'U-1', 'COM1', 'COM1', 't0', 't1', 'programmed');"
+        "ALTER TABLE telikon_journal OWNER TO station; ALTER TABLE telikon_attempts OWNER TO "
+        "station");
+    const std::vector<UnitRow> units{{0, "U-1", {}}, {0, "U-2", {}}};
+    FloorSetup setup;
+    setup.uri = server_->Uri(database_);
+    setup.station = "new";
+    setup.units = &units;
+    setup.keepUpInBackground = false;
+    std::unique_ptr<SharedFloor> floor;
+    const JournalStatus joined = JoinPostgresFloor(setup, floor);
+    ASSERT_TRUE(joined.ok()) << joined.reason();
+    const UnitRow* next = floor->Take();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->unit, "U-2");
+    EXPECT_EQ(floor->Tally().programmed, 1u);
+    EXPECT_EQ(floor->Close(), "");
+
+    std::unique_ptr<Journal> reader;
+    ASSERT_TRUE(OpenJournalForReading(server_->Uri(database_), reader).ok());
+    std::vector<std::string> stations;
+    ASSERT_TRUE(reader
+                    ->ForEachAttempt([&](const Attempt& a) {
+                        stations.push_back(a.station);
+                        return true;
+                    })
+                    .ok());
+    EXPECT_EQ(stations, std::vector<std::string>{"old"});
 }
 
 // What ends a start at once, in one line that never shows the password.
