@@ -86,13 +86,17 @@ class StationFloor : public StationBench {
         WriteUnits(table);
     }
 
-    // A station named `name` on `benches` benches of its own, started in the background, its
-    // output in <name>.out.
-    pid_t StartOnFloor(const std::string& name, int benches, std::vector<std::string> extra = {}) {
+    std::vector<std::string> AddBenches(int count) {
         std::vector<std::string> ports;
-        for (int i = 0; i < benches; ++i) {
+        for (int i = 0; i < count; ++i) {
             ports.push_back(AddBench());
         }
+        return ports;
+    }
+
+    // A station named `name` on `ports`, started in the background, its output in <name>.out.
+    pid_t StartOnFloor(const std::string& name, const std::vector<std::string>& ports,
+                       std::vector<std::string> extra = {}) {
         extra.insert(extra.end(), {"--station", name});
         return StartStation(ports, extra, name + ".out");
     }
@@ -123,11 +127,15 @@ class StationFloor : public StationBench {
                 << "recorded twice: " << attempt.dump();
             ++(attempt["outcome"] == "programmed" ? programmed : failed)[station][unit];
         }
+        const auto of = [](const auto& rows, const std::string& station) {
+            const auto found = rows.find(station);
+            return found != rows.end() ? found->second : std::map<std::string, int>{};
+        };
         for (const std::string& station : stations) {
             SCOPED_TRACE(station);
             const Shown shown = ShownAttempts(Output(station));
-            EXPECT_EQ(programmed[station], shown.programmed) << Output(station);
-            EXPECT_EQ(failed[station], shown.failed) << Output(station);
+            EXPECT_EQ(of(programmed, station), shown.programmed) << Output(station);
+            EXPECT_EQ(of(failed, station), shown.failed) << Output(station);
         }
         return programmed;
     }
@@ -138,27 +146,30 @@ class StationFloor : public StationBench {
 
 class StationsOnOneFloor : public StationFloor, public ::testing::WithParamInterface<int> {};
 
-// Started at once on an empty database: the tables are made once, every station takes a share,
-// and each ends by itself when the last unit is programmed, whoever programmed it.
+// Started at once on an empty database, two benches each and a unit fewer than benches: the
+// tables are made once, every station takes a share (a station claims no more units than it has
+// benches), the bench left without a unit waits out the others' claims, and each station ends by
+// itself when the last unit is programmed, whoever programmed it.
 TEST_P(StationsOnOneFloor, ProgramEveryUnitOnceBetweenThem) {
     const int count = GetParam();
-    WriteUnitsTable(8);
+    const int units = 2 * count - 1;
+    WriteUnitsTable(units);
     std::vector<std::string> names;
     std::vector<pid_t> stations;
     for (int i = 1; i <= count; ++i) {
         names.push_back("floor-" + std::to_string(i));
-        stations.push_back(StartOnFloor(names.back(), 2));
+        stations.push_back(StartOnFloor(names.back(), AddBenches(2)));
         ASSERT_GT(stations.back(), 0);
     }
+    const std::string tally = "programmed " + std::to_string(units) + " of " +
+                              std::to_string(units) + ", failed 0, under way 0";
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(Reap(stations[i]), 0) << names[i] << ":\n" << Output(names[i]);
-        EXPECT_NE(Output(names[i]).find("programmed 8 of 8, failed 0, under way 0"),
-                  std::string::npos)
-            << Output(names[i]);
+        EXPECT_NE(Output(names[i]).find(tally), std::string::npos) << Output(names[i]);
     }
     const auto programmed = CheckJournal(names);
     for (const std::string& name : names) {
-        EXPECT_FALSE(programmed.count(name) == 0) << name << " programmed nothing";
+        EXPECT_TRUE(programmed.contains(name)) << name << " programmed nothing";
     }
 }
 
@@ -167,14 +178,15 @@ INSTANTIATE_TEST_SUITE_P(Floor, StationsOnOneFloor, ::testing::Values(2, 3),
                              return std::to_string(info.param) + "Stations";
                          });
 
-// A station killed with its modules under way: its claims outlive it by their lease, then the
-// other station takes its units and ends with every unit programmed once.
-TEST_F(StationFloor, AKilledStationsUnitsGoToAnotherAfterTheLease) {
-    WriteUnitsTable(4);
-    const pid_t killed = StartOnFloor("floor-1", 2, {"--lease", "5"});
-    const pid_t survivor = StartOnFloor("floor-2", 2);
+// A station killed in the middle of a unit: its claim outlives it by its lease, then the station
+// started next takes that unit too (on a bench the other units leave free), and ends with every
+// unit programmed once and nothing recorded for the killed one.
+TEST_F(StationFloor, AKilledStationsUnitGoesToAnotherAfterItsLease) {
+    WriteUnitsTable(3);
+    const pid_t killed = StartOnFloor("floor-1", AddBenches(1), {"--lease", "5"});
+    // Ready before the kill, so that the next station starts while the claim holds.
+    const std::vector<std::string> next = AddBenches(3);
     ASSERT_GT(killed, 0);
-    ASSERT_GT(survivor, 0);
     // A unit is claimed before its first block is written: a station showing one holds a claim.
     ASSERT_TRUE(WaitUntil([&] { return Output("floor-1").find(": block ") != std::string::npos; },
                           seconds(60)))
@@ -182,14 +194,14 @@ TEST_F(StationFloor, AKilledStationsUnitsGoToAnotherAfterTheLease) {
     ::kill(-killed, SIGKILL);
     EXPECT_EQ(Reap(killed), -1);
     const Shown cut = ShownAttempts(Output("floor-1"));
-    ASSERT_FALSE(cut.unfinished.empty()) << Output("floor-1");
+    ASSERT_EQ(cut.unfinished.size(), 1u) << Output("floor-1");
 
+    const pid_t survivor = StartOnFloor("floor-2", next);
+    ASSERT_GT(survivor, 0);
     EXPECT_EQ(Reap(survivor), 0) << Output("floor-2");
-    const auto programmed = CheckJournal({"floor-2"});
-    for (const std::string& unit : cut.unfinished) {
-        EXPECT_EQ(programmed.at("floor-2").count(unit), 1u) << unit;
-    }
-    EXPECT_EQ(programmed.count("floor-1"), cut.programmed.empty() ? 0u : 1u);
+    const auto programmed = CheckJournal({"floor-1", "floor-2"});
+    EXPECT_EQ(programmed.at("floor-2").count(*cut.unfinished.begin()), 1u)
+        << *cut.unfinished.begin();
 }
 
 // The server stops while modules are under way and stays down until a station has finished one:
@@ -200,7 +212,7 @@ TEST_F(StationFloor, StationsRideOutARestartOfTheServer) {
     const std::vector<std::string> names{"floor-1", "floor-2"};
     std::vector<pid_t> stations;
     for (const std::string& name : names) {
-        stations.push_back(StartOnFloor(name, 2));
+        stations.push_back(StartOnFloor(name, AddBenches(2)));
         ASSERT_GT(stations.back(), 0);
     }
     const auto shown = [&](const std::string& text) {
