@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Floor, StationsOnOneFloor, ::testing::Values(2, 3),
 
 // A station killed in the middle of a unit: its claim outlives it by its lease, then the station
 // started next takes that unit too (on a bench the other units leave free), and ends with every
-// unit programmed once and nothing recorded for the killed one.
+// unit programmed once and nothing recorded for the killed one. Before it dies, stations that do
+// not fit its floor are refused.
 TEST_F(StationFloor, AKilledStationsUnitGoesToAnotherAfterItsLease) {
     WriteUnitsTable(3);
     const pid_t killed = StartOnFloor("floor-1", AddBenches(1), {"--lease", "5"});
@@ -191,6 +193,31 @@ TEST_F(StationFloor, AKilledStationsUnitGoesToAnotherAfterItsLease) {
     ASSERT_TRUE(WaitUntil([&] { return Output("floor-1").find(": block ") != std::string::npos; },
                           seconds(60)))
         << Output("floor-1");
+
+    // While it works, a station of the same name and one with another table are turned away
+    // before they touch a module: one line, exit 2.
+    const std::string spare = AddBench();
+    test::WriteBytes(dir_ / "other.csv", {'u', 'n', 'i', 't', '\n', 'X', '\n'});
+    struct Refused {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Refused refusals[] = {
+        {{"--units", "units.csv", "--station", "floor-1"}, "a station named 'floor-1' is at work"},
+        {{"--units", "other.csv", "--station", "floor-3"}, "have a different template or units"},
+    };
+    for (const Refused& refused : refusals) {
+        std::vector<std::string> args{"station", "--template", "site.tkn", "--journal",
+                                      journal_,  "--port",     spare};
+        args.insert(args.end(), refused.args.begin(), refused.args.end());
+        const test::ToolRun run = Tool(args, "timeout 60");
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_TRUE(run.err.find(refused.reason) != std::string::npos &&
+                    run.err.find('\n') + 1 == run.err.size())
+            << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "bench-5"));
+
     ::kill(-killed, SIGKILL);
     EXPECT_EQ(Reap(killed), -1);
     const Shown cut = ShownAttempts(Output("floor-1"));
