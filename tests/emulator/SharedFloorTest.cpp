@@ -34,8 +34,9 @@ struct Shown {
     std::set<std::string> unfinished;
 };
 
-// The lines are "<port>: <unit>: <state>", the port a device path and the unit without ": ".
-Shown ShownAttempts(const std::string& output) {
+// The lines of `units` are "<port>: <unit>: <state>", the port a device path and the unit without
+// ": "; the others (the tally, a port waiting) say nothing of an attempt.
+Shown ShownAttempts(const std::string& output, const std::set<std::string>& units) {
     Shown shown;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
@@ -46,6 +47,9 @@ Shown ShownAttempts(const std::string& output) {
             continue;
         }
         const std::string unit = line.substr(portEnd + 2, unitEnd - portEnd - 2);
+        if (!units.contains(unit)) {
+            continue;
+        }
         const std::string state = line.substr(unitEnd + 2);
         if (state.starts_with("done")) {
             ++shown.programmed[unit];
@@ -118,13 +122,14 @@ class StationFloor : public StationBench {
         }
         EXPECT_EQ(Outcomes(journal, "programmed"), once) << journal.dump(1);
 
-        std::set<std::tuple<std::string, std::string, std::string>> attempts;
+        std::set<std::tuple<std::string, std::string, std::string, std::string>> attempts;
         std::map<std::string, std::map<std::string, int>> programmed;
         std::map<std::string, std::map<std::string, int>> failed;
         for (const auto& attempt : journal) {
             const std::string unit = attempt["unit"];
             const std::string station = attempt["station"];
-            EXPECT_TRUE(attempts.emplace(unit, attempt["started_at"], station).second)
+            EXPECT_TRUE(
+                attempts.emplace(unit, attempt["started_at"], station, attempt["port"]).second)
                 << "recorded twice: " << attempt.dump();
             ++(attempt["outcome"] == "programmed" ? programmed : failed)[station][unit];
         }
@@ -134,7 +139,7 @@ class StationFloor : public StationBench {
         };
         for (const std::string& station : stations) {
             SCOPED_TRACE(station);
-            const Shown shown = ShownAttempts(Output(station));
+            const Shown shown = ShownAttempts(Output(station), units_);
             EXPECT_EQ(of(programmed, station), shown.programmed) << Output(station);
             EXPECT_EQ(of(failed, station), shown.failed) << Output(station);
         }
@@ -220,7 +225,7 @@ TEST_F(StationFloor, AKilledStationsUnitGoesToAnotherAfterItsLease) {
 
     ::kill(-killed, SIGKILL);
     EXPECT_EQ(Reap(killed), -1);
-    const Shown cut = ShownAttempts(Output("floor-1"));
+    const Shown cut = ShownAttempts(Output("floor-1"), units_);
     ASSERT_EQ(cut.unfinished.size(), 1u) << Output("floor-1");
 
     const pid_t survivor = StartOnFloor("floor-2", next);
