@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -23,11 +24,14 @@ using std::chrono::milliseconds;
 constexpr const char* kJoinLock = "SELECT pg_advisory_xact_lock(7425307612894115)";
 
 // The first unit to program that nobody holds a live claim on, claimed for this station. Rows
-// another station is claiming at this moment are passed over, not waited for.
+// another station is claiming at this moment are passed over, not waited for. A claim of this
+// station's own on a unit it has not in hand ($4) is one whose reply was lost: the station's
+// renewals keep every other station off it, so it is taken again here or never.
 constexpr const char* kClaim =
     "UPDATE telikon_units SET station = $1, lease_until = $3"
     " WHERE unit = (SELECT unit FROM telikon_units"
-    "  WHERE state = 0 AND (station IS NULL OR lease_until < $2)"
+    "  WHERE state = 0 AND (station IS NULL OR lease_until < $2"
+    "   OR (station = $1 AND unit <> ALL ($4::text[])))"
     "  ORDER BY turn LIMIT 1 FOR UPDATE SKIP LOCKED)"
     " RETURNING unit";
 
@@ -88,6 +92,22 @@ void AppendCopyText(std::string& out, std::string_view text) {
                 break;
         }
     }
+}
+
+// The units as a PostgreSQL array literal, each element quoted.
+std::string ArrayLiteral(const std::set<std::string>& units) {
+    std::string literal = "{";
+    for (const std::string& unit : units) {
+        literal += literal.size() > 1 ? ",\"" : "\"";
+        for (const char c : unit) {
+            if (c == '"' || c == '\\') {
+                literal += '\\';
+            }
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + "}";
 }
 
 // Unique across stations and restarts: a station's attempt keys never meet another's.
@@ -158,9 +178,11 @@ class PostgresFloor final : public SharedFloor {
         const std::int64_t now = setup_.now();
         const std::string nowText = std::to_string(now);
         const std::string until = std::to_string(now + lease_);
-        const char* const values[] = {setup_.station.c_str(), nowText.c_str(), until.c_str()};
+        const std::string inHand = ArrayLiteral(inHand_);
+        const char* const values[] = {setup_.station.c_str(), nowText.c_str(), until.c_str(),
+                                      inHand.c_str()};
         const Result claimed(
-            PQexecParams(connection_, kClaim, 3, nullptr, values, nullptr, nullptr, 0));
+            PQexecParams(connection_, kClaim, 4, nullptr, values, nullptr, nullptr, 0));
         if (!claimed.ok()) {
             GoneAway();
             return nullptr;
@@ -170,7 +192,11 @@ class PostgresFloor final : public SharedFloor {
         }
         const auto row = rows_.find(std::string(claimed.Text(0)));
         Changed();
-        return row != rows_.end() ? row->second : nullptr;
+        if (row == rows_.end()) {
+            return nullptr;
+        }
+        inHand_.insert(row->first);
+        return row->second;
     }
 
     bool Finish(const UnitRow& row, const Attempt& attempt) override {
@@ -215,8 +241,8 @@ class PostgresFloor final : public SharedFloor {
     std::string Holdup() override {
         std::lock_guard lock(stateMutex_);
         if (away_) {
-            return "the journal cannot be reached (" + awayReason_ + "), " + KeptText() +
-                   ", trying again";
+            return "the journal cannot be reached (" + awayReason_ + "), " +
+                   (kept_.empty() ? "" : KeptText() + ", ") + "trying again";
         }
         return kept_.empty() ? std::string() : "recording " + KeptText();
     }
@@ -459,7 +485,11 @@ class PostgresFloor final : public SharedFloor {
         const Result written(PQexecParams(connection_, statement.c_str(),
                                           postgres::AttemptParameters::kCount + 2, nullptr, values,
                                           lengths, formats, 0));
-        return written.ok();
+        if (!written.ok()) {
+            return false;
+        }
+        inHand_.erase(kept.row->unit);
+        return true;
     }
 
     // Under connectionMutex_.
@@ -527,6 +557,8 @@ class PostgresFloor final : public SharedFloor {
     std::mutex connectionMutex_;  // taken before stateMutex_ where both are
     PGconn* connection_;
     std::int64_t nextRenewal_ = 0;
+    // Units taken whose attempts are not yet recorded: their claims are not lost ones.
+    std::set<std::string> inHand_;
 
     std::mutex stateMutex_;
     std::condition_variable changed_;

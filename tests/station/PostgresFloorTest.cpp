@@ -128,6 +128,27 @@ TEST_F(SharedFloorTest, AClaimLapsesOnlyWhenItsStationStopsRenewingIt) {
     EXPECT_EQ(b->Take(), nullptr);
 }
 
+// A claim the station made but never heard of (the connection broke between the claim's commit
+// and its reply) is its own: renewing it keeps the others off, so the station takes it itself,
+// and never again a unit it has in hand.
+TEST_F(SharedFloorTest, AStationTakesAClaimOfItsOwnThatItLostTheReplyOf) {
+    auto a = Join("A");
+    auto b = Join("B");
+    ASSERT_TRUE(a && b);
+    std::string error;
+    ASSERT_TRUE(server_->Execute(database_,
+                                 "UPDATE telikon_units SET station = 'A', lease_until = " +
+                                     std::to_string(now_ + kLeaseMs) + " WHERE unit = 'U-1'",
+                                 error))
+        << error;
+    std::set<std::string> takenByA;
+    while (const UnitRow* row = a->Take()) {
+        EXPECT_TRUE(takenByA.insert(row->unit).second) << row->unit << " taken twice";
+    }
+    EXPECT_EQ(takenByA, (std::set<std::string>{"U-1", "U-2", "U-3", "U-4"}));
+    EXPECT_EQ(b->Take(), nullptr);
+}
+
 TEST_F(SharedFloorTest, AFailedUnitGoesToTheEndOfTheLineUntilItHasFailedForGood) {
     auto a = Join("A");
     auto b = Join("B");
@@ -234,6 +255,18 @@ TEST_F(SharedFloorTest, AnAttemptFinishedWhileTheDatabaseIsAwayIsKeptAndRecorded
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next->unit, row->unit);
     EXPECT_EQ(RecordedAttempts(), 1u);
+
+    // Away again with nothing kept: the hold-up says so and counts no attempts.
+    ASSERT_TRUE(server_->Execute(database_,
+                                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE application_name = 'telikon station' "
+                                 "AND datname = current_database()",
+                                 error))
+        << error;
+    EXPECT_EQ(a->Take(), nullptr);
+    EXPECT_TRUE(a->Holdup().starts_with("the journal cannot be reached") &&
+                a->Holdup().ends_with("), trying again"))
+        << a->Holdup();
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ std::string PostgresServer::Uri(const std::string&, const std::string&, const st
     return {};
 }
 
+bool PostgresServer::Restart(std::string& error, const std::function<void()>&) {
+    error = "PostgreSQL journals are not available in this build";
+    return false;
+}
+
 bool PostgresServer::Execute(const std::string&, const std::string&, std::string&) const {
     return false;
 }

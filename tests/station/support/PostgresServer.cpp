@@ -97,9 +97,7 @@ bool PostgresServer::Start(std::string& why) {
                "'\nfsync = off\nmax_connections = 50\n",
            false);
     Append(data / "pg_hba.conf", "local all postgres trust\nlocal all all scram-sha-256\n", true);
-    if (std::system((runAs_ + ShellQuoted(bin_ + "/pg_ctl") + " -D " + ShellQuoted(data.string()) +
-                     " -l " + ShellQuoted(serverLog.string()) + " -w -t 60 start >/dev/null 2>&1")
-                        .c_str()) != 0) {
+    if (!Control("-l " + ShellQuoted(serverLog.string()) + " -w -t 60 start")) {
         why = "the server would not start: " + TextOf(serverLog);
         return false;
     }
@@ -117,11 +115,32 @@ bool PostgresServer::Start(std::string& why) {
 
 PostgresServer::~PostgresServer() {
     if (started_) {
-        std::system((runAs_ + ShellQuoted(bin_ + "/pg_ctl") + " -D " +
-                     ShellQuoted((folder_ / "data").string()) +
-                     " -m immediate -w stop >/dev/null 2>&1")
-                        .c_str());
+        Control("-m immediate -w stop");
     }
+}
+
+bool PostgresServer::Control(const std::string& arguments) const {
+    return std::system((runAs_ + ShellQuoted(bin_ + "/pg_ctl") + " -D " +
+                        ShellQuoted((folder_ / "data").string()) + " " + arguments +
+                        " >/dev/null 2>&1")
+                           .c_str()) == 0;
+}
+
+bool PostgresServer::Restart(std::string& error, const std::function<void()>& whileDown) {
+    const fs::path serverLog = folder_ / "server.log";
+    if (!Control("-m fast -w -t 60 stop")) {
+        error = "the server would not stop: " + TextOf(serverLog);
+        return false;
+    }
+    if (whileDown) {
+        whileDown();
+    }
+    // -w waits until the server accepts connections, not only until it has started.
+    if (!Control("-l " + ShellQuoted(serverLog.string()) + " -w -t 60 start")) {
+        error = "the server would not start again: " + TextOf(serverLog);
+        return false;
+    }
+    return true;
 }
 
 std::string PostgresServer::NewDatabase() {

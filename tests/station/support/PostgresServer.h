@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,10 +38,16 @@ class PostgresServer {
     // Runs `sql` on `database` as the superuser; false with `error` set when it fails.
     bool Execute(const std::string& database, const std::string& sql, std::string& error) const;
     const std::filesystem::path& SocketFolder() const { return folder_.path(); }
+    // Restarts the server as an administrator does (fast: every session is cut off at once),
+    // running `whileDown` between the stop and the start, and waits until it accepts
+    // connections again; false with `error` set when it would not come back.
+    bool Restart(std::string& error, const std::function<void()>& whileDown = {});
 
   private:
     PostgresServer() = default;
     bool Start(std::string& why);
+    // pg_ctl with `arguments` as the server's user; whether it succeeded.
+    bool Control(const std::string& arguments) const;
 
     TempDir folder_;
     std::string bin_;    // the folder of initdb and pg_ctl
