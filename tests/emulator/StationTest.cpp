@@ -27,7 +27,7 @@
 #include "ConfigFile.h"
 #include "EmulatorProcess.h"
 #include "ImageLayout.h"
-#include "PostgresServer.h"
+#include "TakePostgresServer.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "JournalLocation.h"
-#include "PostgresServer.h"
+#include "TakePostgresServer.h"
 
 namespace telikon::station {
 namespace {
