@@ -28,6 +28,10 @@ std::string PostgresServer::Uri(const std::string&, const std::string&, const st
     return {};
 }
 
+int PostgresServer::ProcessId() const {
+    return 0;
+}
+
 bool PostgresServer::Execute(const std::string&, const std::string&, std::string&) const {
     return false;
 }

@@ -185,6 +185,13 @@ std::string PostgresServer::Uri(const std::string& database, const std::string& 
     return "postgresql://" + role + ":" + password + "@/" + database + "?host=" + folder_.string();
 }
 
+int PostgresServer::ProcessId() const {
+    std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
+    int pid = 0;
+    pidFile >> pid;
+    return pid;
+}
+
 bool PostgresServer::Execute(const std::string& database, const std::string& sql,
                              std::string& error) const {
     std::vector<std::vector<std::string>> rows;

@@ -46,6 +46,8 @@ class PostgresServer {
     bool Query(const std::string& database, const std::string& sql,
                std::vector<std::vector<std::string>>& rows, std::string& error) const;
     const std::filesystem::path& SocketFolder() const { return folder_; }
+    // The server's first process, whose children serve the connections; 0 when not known.
+    int ProcessId() const;
 
   private:
     PostgresServer() = default;
