@@ -397,14 +397,16 @@ void PrintRun(const char* label, const Run& run) {
 // The batch beside the one port alone; true when within the target and every unit was
 // programmed exactly once.
 bool Compare(const Run& alone, const Run& batch, const JournalCount& count, int units, int ports,
-             double oneUnitMinimumMs) {
+             const FloorBenchSetup& setup) {
     const double overPercent = (batch.lastEndMs / alone.lastEndMs - 1) * 100;
     const bool once = count.programmed == units && count.unitsProgrammed == units;
     std::printf("  %-34s %+8.2f %%  %s\n", "the batch over one port alone", overPercent,
                 Verdict(overPercent));
-    std::printf("  %-34s %+8.2f %%  (its minimum %.1f ms a unit)\n",
-                "one port alone over the protocol", (alone.lastEndMs / oneUnitMinimumMs - 1) * 100,
-                oneUnitMinimumMs);
+    // Between two units on one port the operator's hands take their time too.
+    const double minimumMs = setup.oneUnitMinimumMs * setup.unitsPerPort;
+    std::printf("  %-34s %+8.2f %%  (%d x %.1f ms%s)\n", "one port alone over the protocol",
+                (alone.lastEndMs / minimumMs - 1) * 100, setup.unitsPerPort, setup.oneUnitMinimumMs,
+                setup.unitsPerPort > 1 ? ", module swaps not counted" : "");
     std::printf("  programmed %lld of %d units, %s; %lld attempts%s%s\n", count.unitsProgrammed,
                 units, once ? "each once" : "NOT EACH ONCE", count.attempts,
                 count.byStation.empty() ? "" : "; by station: ", count.byStation.c_str());
@@ -487,7 +489,7 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
 
     PrintRun("one port alone", alone);
     PrintRun("the batch", floor);
-    const bool met = Compare(alone, floor, count, units, ports, setup.oneUnitMinimumMs);
+    const bool met = Compare(alone, floor, count, units, ports, setup);
     long long total = others;
     for (const StatementCount& group : groups) {
         total += group.calls;
@@ -539,7 +541,7 @@ bool MeasureSqliteStation(const FloorBenchSetup& setup) {
     }
     PrintRun("one port alone", alone);
     PrintRun("the batch", station);
-    return Compare(alone, station, count, units, kPortsPerStation, setup.oneUnitMinimumMs);
+    return Compare(alone, station, count, units, kPortsPerStation, setup);
 }
 
 // Real-time priority for this thread and every process it starts from now on (the policy goes
