@@ -474,6 +474,8 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
         return false;
     }
     JournalCount count;
+    // Pieces of the floor's own statements (station/PostgresFloor.cpp) as pg_stat_statements
+    // writes them; any other statement is the stations joining or leaving, or the tables.
     std::vector<StatementCount> groups{
         {"claims", "UPDATE telikon_units SET station = $1"},
         {"records, each passing its unit on", "WITH recorded AS"},
