@@ -18,6 +18,7 @@
 #include "Clock.h"
 #include "EmulatorFiles.h"
 #include "EmulatorProcess.h"
+#include "FloorBench.h"
 #include "JournalBench.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
@@ -292,16 +293,37 @@ bool MeasureStation(const std::string& emulatorProgram) {
 int Main(int argc, char** argv) {
     std::string emulatorProgram = TELIKON_EMULATOR_PROGRAM;
     bool journalOnly = false;
-    if (argc == 3 && std::string(argv[1]) == "--emulator") {
-        emulatorProgram = argv[2];
-    } else if (argc == 2 && std::string(argv[1]) == "--journal-only") {
-        journalOnly = true;
-    } else if (argc != 1) {
-        std::fprintf(stderr, "Usage: telikon-bench [--emulator PATH | --journal-only]\n");
+    bool floorOnly = false;
+    FloorBenchSetup floor;
+    floor.tool = TELIKON_TOOL_PROGRAM;
+    floor.oneUnitMinimumMs = SendMinimumMs() + ReadMinimumMs();
+    bool usage = false;
+    for (int i = 1; i < argc && !usage; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--emulator" && i + 1 < argc) {
+            emulatorProgram = argv[++i];
+        } else if (arg == "--journal-only") {
+            journalOnly = true;
+        } else if (arg == "--floor-only") {
+            floorOnly = true;
+        } else if (arg == "--normal-priority") {
+            floor.realtime = false;
+        } else if (arg == "--units-per-port" && i + 1 < argc) {
+            floor.unitsPerPort = std::atoi(argv[++i]);
+            usage = floor.unitsPerPort < 1 || floor.unitsPerPort > 100;
+        } else {
+            usage = true;
+        }
+    }
+    if (usage || (journalOnly && floorOnly)) {
+        std::fprintf(stderr,
+                     "Usage: telikon-bench [--emulator PATH] [--journal-only | --floor-only] "
+                     "[--units-per-port N] [--normal-priority]\n");
         return 2;
     }
-    if (journalOnly) {
-        const bool met = MeasureJournal(TELIKON_TOOL_PROGRAM);
+    floor.emulator = emulatorProgram;
+    if (journalOnly || floorOnly) {
+        const bool met = journalOnly ? MeasureJournal(TELIKON_TOOL_PROGRAM) : MeasureFloor(floor);
         std::printf("%s\n", met ? "all targets met" : "some targets missed");
         return met ? 0 : 1;
     }
@@ -320,6 +342,7 @@ int Main(int argc, char** argv) {
                   }) &&
           met;
     met = MeasureStation(emulatorProgram) && met;
+    met = MeasureFloor(floor) && met;
     met = MeasureJournal(TELIKON_TOOL_PROGRAM) && met;
     std::printf("%s\n", met ? "all targets met" : "some targets missed");
     return met ? 0 : 1;

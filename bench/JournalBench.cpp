@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "Children.h"
 #include "ConfigFile.h"
 #include "SqliteJournal.h"
 #include "UnitsTable.h"
@@ -121,28 +122,6 @@ std::string UnitsTableText() {
                 std::to_string(i % 40 - 20) + "\n";
     }
     return text;
-}
-
-double CpuSecondsOf(const rusage& usage) {
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Starts `args[0]` with the rest as its arguments and `stdoutFd` as its standard output; the
-// child's pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(stdoutFd, STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
 }
 
 struct ChildRun {

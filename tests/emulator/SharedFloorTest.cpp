@@ -17,8 +17,8 @@
 #include <tuple>
 #include <vector>
 
-#include "PostgresServer.h"
 #include "StationBench.h"
+#include "TakePostgresServer.h"
 #include "ToolRun.h"
 
 namespace telikon::emulator {

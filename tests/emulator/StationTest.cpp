@@ -17,8 +17,8 @@
 
 #include "ConfigFile.h"
 #include "ImageLayout.h"
-#include "PostgresServer.h"
 #include "StationBench.h"
+#include "TakePostgresServer.h"
 #include "ToolRun.h"
 
 namespace telikon::emulator {

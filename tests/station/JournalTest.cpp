@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "JournalLocation.h"
-#include "PostgresServer.h"
 #include "SqliteJournal.h"
+#include "TakePostgresServer.h"
 #include "TempDir.h"
 #include "Utf8Path.h"
 

@@ -7,7 +7,7 @@
 
 #include "JournalLocation.h"
 #include "PostgresFloor.h"
-#include "PostgresServer.h"
+#include "TakePostgresServer.h"
 #include "UtcClock.h"
 
 namespace telikon::station {

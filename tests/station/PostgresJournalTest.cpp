@@ -8,7 +8,7 @@
 
 #include "JournalLocation.h"
 #include "PostgresFloor.h"
-#include "PostgresServer.h"
+#include "TakePostgresServer.h"
 
 namespace telikon::station {
 namespace {

@@ -13,6 +13,11 @@ PostgresServer* PostgresServer::Shared(std::string& why) {
     return nullptr;
 }
 
+std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& why, const std::string&) {
+    why = "PostgreSQL journals are not available in this build";
+    return nullptr;
+}
+
 PostgresServer::~PostgresServer() = default;
 
 std::string PostgresServer::NewDatabase() {
@@ -28,7 +33,16 @@ bool PostgresServer::Restart(std::string& error, const std::function<void()>&) {
     return false;
 }
 
+int PostgresServer::ProcessId() const {
+    return 0;
+}
+
 bool PostgresServer::Execute(const std::string&, const std::string&, std::string&) const {
+    return false;
+}
+
+bool PostgresServer::Query(const std::string&, const std::string&,
+                           std::vector<std::vector<std::string>>&, std::string&) const {
     return false;
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "TempDir.h"
+#include <vector>
 
 namespace telikon::test {
 
-// A PostgreSQL server of the test program's own, in a temporary folder and reached only through a
-// Unix socket there, made with initdb and started with pg_ctl as an unprivileged user (initdb
-// refuses root), and stopped when the program ends. Its roles:
+// A PostgreSQL server of the program's own (a test program's or the benchmark's), in a temporary
+// folder and reached only through a Unix socket there, made with initdb and started with pg_ctl as
+// an unprivileged user (initdb refuses root), and stopped and removed when the program ends. Its
+// roles:
 //   postgres  the superuser, trusted on the socket, making the databases;
 //   station   password kStationPassword, with the right to create tables in each database;
 //   reader    password kReaderPassword, with no right to create anything.
@@ -25,6 +26,10 @@ class PostgresServer {
     // The program's server, started at the first call; nullptr with `why` set when the server
     // binaries are not installed or the server would not start.
     static PostgresServer* Shared(std::string& why);
+    // A server of the caller's own, with `settings` added to its postgresql.conf (such as
+    // "shared_preload_libraries = 'pg_stat_statements'\n"); nullptr with `why` set as above.
+    static std::unique_ptr<PostgresServer> Start(std::string& why,
+                                                 const std::string& settings = "");
 
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
@@ -37,7 +42,13 @@ class PostgresServer {
                     const std::string& password = kStationPassword) const;
     // Runs `sql` on `database` as the superuser; false with `error` set when it fails.
     bool Execute(const std::string& database, const std::string& sql, std::string& error) const;
-    const std::filesystem::path& SocketFolder() const { return folder_.path(); }
+    // Runs `sql` on `database` as the superuser; its rows in `rows`, each a list of texts (NULL
+    // as empty); false with `error` set when it fails.
+    bool Query(const std::string& database, const std::string& sql,
+               std::vector<std::vector<std::string>>& rows, std::string& error) const;
+    const std::filesystem::path& SocketFolder() const { return folder_; }
+    // The server's first process, whose children serve the connections; 0 when not known.
+    int ProcessId() const;
     // Restarts the server as an administrator does (fast: every session is cut off at once),
     // running `whileDown` between the stop and the start, and waits until it accepts
     // connections again; false with `error` set when it would not come back.
@@ -45,29 +56,15 @@ class PostgresServer {
 
   private:
     PostgresServer() = default;
-    bool Start(std::string& why);
-    // pg_ctl with `arguments` as the server's user; whether it succeeded.
-    bool Control(const std::string& arguments) const;
+    bool Launch(const std::string& settings, std::string& why);
 
-    TempDir folder_;
-    std::string bin_;    // the folder of initdb and pg_ctl
-    std::string runAs_;  // "runuser -u nobody -- " when run as root, else empty
+    std::filesystem::path folder_;  // made by Launch, removed with everything in it at the end
+    std::string bin_;               // the folder of initdb and pg_ctl
+    // The command put in front of the server's programs: runuser to nobody when run as root.
+    std::vector<std::string> runAs_;
+    std::vector<std::string> As(std::vector<std::string> command) const;
     bool started_ = false;
     int databases_ = 0;
 };
 
 }  // namespace telikon::test
-
-// In a test: the program's server into `server`, or the test ends, skipped where this machine has
-// no server programs and failed where it has them and the server would not start.
-#define TELIKON_TAKE_POSTGRES_SERVER(server)                               \
-    do {                                                                   \
-        std::string serverProblem;                                         \
-        (server) = ::telikon::test::PostgresServer::Shared(serverProblem); \
-        if ((server) == nullptr) {                                         \
-            if (::telikon::test::PostgresServer::BinariesInstalled()) {    \
-                FAIL() << serverProblem;                                   \
-            }                                                              \
-            GTEST_SKIP() << serverProblem;                                 \
-        }                                                                  \
-    } while (false)

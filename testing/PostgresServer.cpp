@@ -1,15 +1,16 @@
 #include "PostgresServer.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <vector>
-
-#include "ToolRun.h"
 
 namespace telikon::test {
 
@@ -37,6 +38,34 @@ std::string ServerBinaries() {
     return found.empty() ? std::string() : found.back().string();
 }
 
+// Runs a program with its output to `log` (or nowhere), without a shell; whether it exited 0.
+bool RunProgram(const std::vector<std::string>& args, const fs::path& log) {
+    // Made before the fork: the child of a program with threads only opens, duplicates and execs.
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const char* const logPath = log.empty() ? "/dev/null" : log.c_str();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(logPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+std::string TextOf(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void Append(const fs::path& file, const std::string& text, bool truncate) {
     std::ofstream out(file, truncate ? std::ios::trunc : std::ios::app);
     out << text;
@@ -50,18 +79,21 @@ bool PostgresServer::BinariesInstalled() {
 
 PostgresServer* PostgresServer::Shared(std::string& why) {
     static std::string failure;
-    static std::unique_ptr<PostgresServer> server = [] {
-        std::unique_ptr<PostgresServer> started(new PostgresServer());
-        if (!started->Start(failure)) {
-            started.reset();
-        }
-        return started;
-    }();
+    static std::unique_ptr<PostgresServer> server = Start(failure);
     why = failure;
     return server.get();
 }
 
-bool PostgresServer::Start(std::string& why) {
+std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& why,
+                                                      const std::string& settings) {
+    std::unique_ptr<PostgresServer> server(new PostgresServer());
+    if (!server->Launch(settings, why)) {
+        server.reset();
+    }
+    return server;
+}
+
+bool PostgresServer::Launch(const std::string& settings, std::string& why) {
     bin_ = ServerBinaries();
     if (bin_.empty()) {
         why =
@@ -69,35 +101,41 @@ bool PostgresServer::Start(std::string& why) {
             "install the Debian package postgresql (scripts/install-deps.sh)";
         return false;
     }
+    std::string pattern = (fs::temp_directory_path() / "telikon-postgres-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        why = "cannot make a folder for the server";
+        return false;
+    }
+    folder_ = pattern;
     if (::geteuid() == 0) {
         // The server will not run as root: its folder belongs to nobody, who runs it.
         const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr ||
-            ::chown(folder_.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+        if (nobody == nullptr || ::chown(folder_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
             why = "cannot give the server's folder to the user nobody";
             return false;
         }
-        runAs_ = "runuser -u nobody -- ";
+        runAs_ = {"/usr/sbin/runuser", "-u", "nobody", "--"};
     }
     const fs::path data = folder_ / "data";
     // The server's log is made by pg_ctl, as the server's user; initdb's by the test.
     const fs::path initdbLog = folder_ / "initdb.log";
     const fs::path serverLog = folder_ / "server.log";
-    if (std::system((runAs_ + ShellQuoted(bin_ + "/initdb") + " -D " + ShellQuoted(data.string()) +
-                     " -U postgres -A trust -E UTF8 --locale=C --no-sync >" +
-                     ShellQuoted(initdbLog.string()) + " 2>&1")
-                        .c_str()) != 0) {
+    if (!RunProgram(As({bin_ + "/initdb", "-D", data.string(), "-U", "postgres", "-A", "trust",
+                        "-E", "UTF8", "--locale=C", "--no-sync"}),
+                    initdbLog)) {
         why = "initdb failed: " + TextOf(initdbLog);
         return false;
     }
     // Only the socket in our folder, no TCP; the superuser trusted there, everyone else with a
     // password. Written into the files initdb made, so they stay the server user's.
     Append(data / "postgresql.conf",
-           "listen_addresses = ''\nunix_socket_directories = '" + folder_.path().string() +
-               "'\nfsync = off\nmax_connections = 50\n",
+           "listen_addresses = ''\nunix_socket_directories = '" + folder_.string() +
+               "'\nfsync = off\nmax_connections = 50\n" + settings,
            false);
     Append(data / "pg_hba.conf", "local all postgres trust\nlocal all all scram-sha-256\n", true);
-    if (!Control("-l " + ShellQuoted(serverLog.string()) + " -w -t 60 start")) {
+    if (!RunProgram(As({bin_ + "/pg_ctl", "-D", data.string(), "-l", serverLog.string(), "-w", "-t",
+                        "60", "start"}),
+                    {})) {
         why = "the server would not start: " + TextOf(serverLog);
         return false;
     }
@@ -113,22 +151,28 @@ bool PostgresServer::Start(std::string& why) {
     return true;
 }
 
-PostgresServer::~PostgresServer() {
-    if (started_) {
-        Control("-m immediate -w stop");
-    }
+std::vector<std::string> PostgresServer::As(std::vector<std::string> command) const {
+    command.insert(command.begin(), runAs_.begin(), runAs_.end());
+    return command;
 }
 
-bool PostgresServer::Control(const std::string& arguments) const {
-    return std::system((runAs_ + ShellQuoted(bin_ + "/pg_ctl") + " -D " +
-                        ShellQuoted((folder_ / "data").string()) + " " + arguments +
-                        " >/dev/null 2>&1")
-                           .c_str()) == 0;
+PostgresServer::~PostgresServer() {
+    if (started_) {
+        RunProgram(As({bin_ + "/pg_ctl", "-D", (folder_ / "data").string(), "-m", "immediate", "-w",
+                       "stop"}),
+                   {});
+    }
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
 }
 
 bool PostgresServer::Restart(std::string& error, const std::function<void()>& whileDown) {
     const fs::path serverLog = folder_ / "server.log";
-    if (!Control("-m fast -w -t 60 stop")) {
+    const std::string data = (folder_ / "data").string();
+    if (!RunProgram(As({bin_ + "/pg_ctl", "-D", data, "-m", "fast", "-w", "-t", "60", "stop"}),
+                    {})) {
         error = "the server would not stop: " + TextOf(serverLog);
         return false;
     }
@@ -136,7 +180,9 @@ bool PostgresServer::Restart(std::string& error, const std::function<void()>& wh
         whileDown();
     }
     // -w waits until the server accepts connections, not only until it has started.
-    if (!Control("-l " + ShellQuoted(serverLog.string()) + " -w -t 60 start")) {
+    if (!RunProgram(
+            As({bin_ + "/pg_ctl", "-D", data, "-l", serverLog.string(), "-w", "-t", "60", "start"}),
+            {})) {
         error = "the server would not start again: " + TextOf(serverLog);
         return false;
     }
@@ -157,14 +203,25 @@ std::string PostgresServer::NewDatabase() {
 
 std::string PostgresServer::Uri(const std::string& database, const std::string& role,
                                 const std::string& password) const {
-    return "postgresql://" + role + ":" + password + "@/" + database +
-           "?host=" + folder_.path().string();
+    return "postgresql://" + role + ":" + password + "@/" + database + "?host=" + folder_.string();
+}
+
+int PostgresServer::ProcessId() const {
+    std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
+    int pid = 0;
+    pidFile >> pid;
+    return pid;
 }
 
 bool PostgresServer::Execute(const std::string& database, const std::string& sql,
                              std::string& error) const {
-    const std::string uri =
-        "postgresql://postgres@/" + database + "?host=" + folder_.path().string();
+    std::vector<std::vector<std::string>> rows;
+    return Query(database, sql, rows, error);
+}
+
+bool PostgresServer::Query(const std::string& database, const std::string& sql,
+                           std::vector<std::vector<std::string>>& rows, std::string& error) const {
+    const std::string uri = "postgresql://postgres@/" + database + "?host=" + folder_.string();
     PGconn* connection = PQconnectdb(uri.c_str());
     bool ok = PQstatus(connection) == CONNECTION_OK;
     if (ok) {
@@ -173,6 +230,13 @@ bool PostgresServer::Execute(const std::string& database, const std::string& sql
         PGresult* result = PQexec(connection, sql.c_str());
         ok =
             PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        rows.clear();
+        for (int row = 0; ok && row < PQntuples(result); ++row) {
+            std::vector<std::string>& texts = rows.emplace_back();
+            for (int column = 0; column < PQnfields(result); ++column) {
+                texts.emplace_back(PQgetvalue(result, row, column));
+            }
+        }
         PQclear(result);
     }
     if (!ok) {
