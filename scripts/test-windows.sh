@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=emulator-lib.sh
 source scripts/emulator-lib.sh
+# shellcheck source=compiler-cache.sh
+source scripts/compiler-cache.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}
 started=$SECONDS
 
@@ -36,7 +38,7 @@ echo "== Windows: cross build"
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
-    -DTELIKON_WINDOWS_LIBS="$root/build/win-libs"
+    -DTELIKON_WINDOWS_LIBS="$root/build/win-libs" "${compiler_cache[@]}"
 cmake --build build/win -j "$(nproc)"
 
 # A prefix of our own, headless, without the .NET and browser engines Wine would offer to fetch.
