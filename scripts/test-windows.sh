@@ -26,7 +26,8 @@ gtest=build/win-gtest
 if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$root/$gtest/install" -DBUILD_GMOCK=OFF >/dev/null
+        -DCMAKE_INSTALL_PREFIX="$root/$gtest/install" -DBUILD_GMOCK=OFF "${compiler_cache[@]}" \
+        >/dev/null
     cmake --build "$gtest/build" -j "$(nproc)"
     cmake --install "$gtest/build" >/dev/null
 fi
