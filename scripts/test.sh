@@ -11,19 +11,23 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 jobs=$(nproc)
+# Most tests wait on timers and pseudo-terminals rather than on the processor: twice as many at
+# a time as there are processors shorten the two long runs by about a third (on two processors
+# the plain build's tests from 125 s to 65-80 s, the sanitizer build's from about 130 s to 85-90 s).
+test_jobs=$((2 * jobs))
 # shellcheck source=compiler-cache.sh
 source scripts/compiler-cache.sh
 
 echo "== plain build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache[@]}"
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELIKON_SANITIZE=ON \
     "${compiler_cache[@]}"
 cmake --build build/sanitize -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$test_jobs"
 
 echo "== libFuzzer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
