@@ -12,8 +12,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 jobs=$(nproc)
 # Most tests wait on timers and pseudo-terminals rather than on the processor: twice as many at
-# a time as there are processors shorten the two long runs by about a third (on two processors
-# the plain build's tests from 125 s to 65-80 s, the sanitizer build's from about 130 s to 85-90 s).
+# a time as there are processors shorten the plain build's tests by about a third (on two
+# processors from 125 s to 65-80 s). Not so the sanitizer build's: there a send under
+# AddressSanitizer, four at a time, once missed the time a verification has.
 test_jobs=$((2 * jobs))
 # shellcheck source=compiler-cache.sh
 source scripts/compiler-cache.sh
@@ -27,7 +28,7 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELIKON_SANITIZE=ON \
     "${compiler_cache[@]}"
 cmake --build build/sanitize -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$test_jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== libFuzzer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
