@@ -22,7 +22,7 @@ for option in "$@"; do
 done
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev
     nlohmann-json3-dev libcli11-dev

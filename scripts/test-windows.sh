@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=emulator-lib.sh
 source scripts/emulator-lib.sh
+# shellcheck source=compiler-cache.sh
+source scripts/compiler-cache.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}
 started=$SECONDS
 
@@ -24,7 +26,8 @@ gtest=build/win-gtest
 if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$root/$gtest/install" -DBUILD_GMOCK=OFF >/dev/null
+        -DCMAKE_INSTALL_PREFIX="$root/$gtest/install" -DBUILD_GMOCK=OFF "${compiler_cache[@]}" \
+        >/dev/null
     cmake --build "$gtest/build" -j "$(nproc)"
     cmake --install "$gtest/build" >/dev/null
 fi
@@ -36,7 +39,7 @@ echo "== Windows: cross build"
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
-    -DTELIKON_WINDOWS_LIBS="$root/build/win-libs"
+    -DTELIKON_WINDOWS_LIBS="$root/build/win-libs" "${compiler_cache[@]}"
 cmake --build build/win -j "$(nproc)"
 
 # A prefix of our own, headless, without the .NET and browser engines Wine would offer to fetch.
