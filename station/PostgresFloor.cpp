@@ -179,10 +179,9 @@ class PostgresFloor final : public SharedFloor {
         const std::string nowText = std::to_string(now);
         const std::string until = std::to_string(now + lease_);
         const std::string inHand = ArrayLiteral(inHand_);
-        const char* const values[] = {setup_.station.c_str(), nowText.c_str(), until.c_str(),
-                                      inHand.c_str()};
-        const Result claimed(
-            PQexecParams(connection_, kClaim, 4, nullptr, values, nullptr, nullptr, 0));
+        const Result claimed = postgres::Execute(
+            connection_, kClaim,
+            {setup_.station.c_str(), nowText.c_str(), until.c_str(), inHand.c_str()});
         if (!claimed.ok()) {
             GoneAway();
             return nullptr;
@@ -271,8 +270,7 @@ class PostgresFloor final : public SharedFloor {
             lost.pop_back();
             return lost;
         }
-        const char* const values[] = {setup_.station.c_str()};
-        Result(PQexecParams(connection_, kLeave, 1, nullptr, values, nullptr, nullptr, 0));
+        postgres::Execute(connection_, kLeave, {setup_.station.c_str()});
         return {};
     }
 
@@ -291,8 +289,7 @@ class PostgresFloor final : public SharedFloor {
                 GoneAway();
                 return;
             }
-            PQsetNoticeProcessor(
-                connection_, [](void*, const char*) {}, nullptr);
+            postgres::SilenceNotices(connection_);
         }
         while (true) {
             std::unique_lock lock(stateMutex_);
@@ -310,8 +307,7 @@ class PostgresFloor final : public SharedFloor {
         }
         if (now >= nextRenewal_) {
             const std::string until = std::to_string(now + lease_);
-            const char* const values[] = {setup_.station.c_str(), until.c_str()};
-            if (!Result(PQexecParams(connection_, kRenew, 2, nullptr, values, nullptr, nullptr, 0))
+            if (!postgres::Execute(connection_, kRenew, {setup_.station.c_str(), until.c_str()})
                      .ok()) {
                 GoneAway();
                 return;
@@ -366,16 +362,14 @@ class PostgresFloor final : public SharedFloor {
                         std::to_string(lease_ / 4000) + " s)"};
         }
         const std::string nowText = std::to_string(now);
-        const char* const station[] = {setup_.station.c_str()};
-        const char* const expired[] = {nowText.c_str()};
-        if (!Result(PQexecParams(connection_, "DELETE FROM telikon_stations WHERE lease_until < $1",
-                                 1, nullptr, expired, nullptr, nullptr, 0))
+        if (!postgres::Execute(connection_, "DELETE FROM telikon_stations WHERE lease_until < $1",
+                               {nowText.c_str()})
                  .ok()) {
             return Failure("cannot join the other stations");
         }
-        const Result same(PQexecParams(connection_,
-                                       "SELECT 1 FROM telikon_stations WHERE name = $1", 1, nullptr,
-                                       station, nullptr, nullptr, 0));
+        const Result same =
+            postgres::Execute(connection_, "SELECT 1 FROM telikon_stations WHERE name = $1",
+                              {setup_.station.c_str()});
         const Result atWork(PQexec(connection_, "SELECT count(*) FROM telikon_stations"));
         const Result batch(PQexec(
             connection_, "SELECT template_fingerprint, table_fingerprint FROM telikon_batch"));
@@ -399,10 +393,9 @@ class PostgresFloor final : public SharedFloor {
             return set;
         }
         const std::string until = std::to_string(now + lease_);
-        const char* const joining[] = {setup_.station.c_str(), until.c_str()};
-        if (!Result(PQexecParams(connection_,
-                                 "INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)",
-                                 2, nullptr, joining, nullptr, nullptr, 0))
+        if (!postgres::Execute(connection_,
+                               "INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)",
+                               {setup_.station.c_str(), until.c_str()})
                  .ok()) {
             return Failure("cannot join the other stations");
         }
@@ -413,15 +406,14 @@ class PostgresFloor final : public SharedFloor {
     // those the journal holds as programmed. Failures and claims of an earlier run are forgotten,
     // as a station on its own forgets them when it starts again.
     JournalStatus SetUpBatch() {
-        const char* const fingerprints[] = {setup_.templateFingerprint.c_str(),
-                                            setup_.tableFingerprint.c_str()};
         if (!Run("DELETE FROM telikon_units") ||
-            !Result(PQexecParams(connection_,
-                                 "INSERT INTO telikon_batch (id, template_fingerprint, "
-                                 "table_fingerprint) VALUES (1, $1, $2) ON CONFLICT (id) DO "
-                                 "UPDATE SET template_fingerprint = EXCLUDED.template_fingerprint,"
-                                 " table_fingerprint = EXCLUDED.table_fingerprint",
-                                 2, nullptr, fingerprints, nullptr, nullptr, 0))
+            !postgres::Execute(
+                 connection_,
+                 "INSERT INTO telikon_batch (id, template_fingerprint, "
+                 "table_fingerprint) VALUES (1, $1, $2) ON CONFLICT (id) DO "
+                 "UPDATE SET template_fingerprint = EXCLUDED.template_fingerprint,"
+                 " table_fingerprint = EXCLUDED.table_fingerprint",
+                 {setup_.templateFingerprint.c_str(), setup_.tableFingerprint.c_str()})
                  .ok()) {
             return Failure("cannot set the batch up");
         }
@@ -449,12 +441,11 @@ class PostgresFloor final : public SharedFloor {
             PQclear(rest);
         }
         const std::string programmed(UnitOutcomeName(UnitOutcome::Programmed));
-        const char* const outcome[] = {programmed.c_str()};
         if (!copied.ok() ||
-            !Result(PQexecParams(connection_,
-                                 "UPDATE telikon_units SET state = 1 WHERE unit IN (SELECT unit "
-                                 "FROM telikon_attempts WHERE outcome = $1)",
-                                 1, nullptr, outcome, nullptr, nullptr, 0))
+            !postgres::Execute(connection_,
+                               "UPDATE telikon_units SET state = 1 WHERE unit IN (SELECT unit "
+                               "FROM telikon_attempts WHERE outcome = $1)",
+                               {programmed.c_str()})
                  .ok()) {
             return Failure("cannot set the batch up");
         }
@@ -495,9 +486,7 @@ class PostgresFloor final : public SharedFloor {
     // Under connectionMutex_.
     bool RefreshCountsLocked() {
         const std::string now = std::to_string(setup_.now());
-        const char* const values[] = {now.c_str()};
-        const Result counted(
-            PQexecParams(connection_, kCounts, 1, nullptr, values, nullptr, nullptr, 0));
+        const Result counted = postgres::Execute(connection_, kCounts, {now.c_str()});
         if (!counted.ok()) {
             return false;
         }

@@ -197,11 +197,13 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection) {
         connection = nullptr;
         return {JournalError::CannotOpen, "cannot connect: " + reason};
     }
-    // The server's notices ("relation already exists, skipping") are not for the operator, and
-    // libpq would print them on standard error beside the tool's own lines.
+    SilenceNotices(connection);
+    return {};
+}
+
+void SilenceNotices(PGconn* connection) {
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
-    return {};
 }
 
 JournalStatus Failure(PGconn* connection, JournalError error, const std::string& what) {

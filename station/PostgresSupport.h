@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ struct Result {
     }
     bool IsNull(int column, int row = 0) const { return PQgetisnull(handle, row, column) != 0; }
 };
+
+// Runs `statement` with text parameters $1, $2, ... (a null pointer for NULL), results as text.
+inline Result Execute(PGconn* connection, const char* statement,
+                      std::initializer_list<const char*> parameters) {
+    return Result(PQexecParams(connection, statement, static_cast<int>(parameters.size()), nullptr,
+                               parameters.begin(), nullptr, nullptr, 0));
+}
+
+// The server's notices ("relation already exists, skipping") are not for the operator, and
+// libpq would print them on standard error beside the tool's own lines.
+void SilenceNotices(PGconn* connection);
 
 // Connects with the URI's settings over ours (a short connect timeout, TCP keepalives, so that a
 // pulled cable ends a statement in seconds); CannotOpen with one line otherwise, the password

@@ -58,6 +58,17 @@ class SharedFloorTest : public ::testing::Test {
         return attempt;
     }
 
+    // The server ends every station's connection to the test's database, as a restart would.
+    void CutTheStationsOff() {
+        std::string error;
+        ASSERT_TRUE(server_->Execute(database_,
+                                     "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE application_name = 'telikon station' "
+                                     "AND datname = current_database()",
+                                     error))
+            << error;
+    }
+
     std::size_t RecordedAttempts() {
         std::unique_ptr<Journal> reader;
         EXPECT_TRUE(OpenJournalForReading(uri_, reader).ok());
@@ -233,13 +244,7 @@ TEST_F(SharedFloorTest, AnAttemptFinishedWhileTheDatabaseIsAwayIsKeptAndRecorded
     ASSERT_TRUE(a);
     const UnitRow* row = a->Take();
     ASSERT_NE(row, nullptr);
-    std::string error;
-    ASSERT_TRUE(server_->Execute(database_,
-                                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                 "WHERE application_name = 'telikon station' "
-                                 "AND datname = current_database()",
-                                 error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(CutTheStationsOff());
 
     EXPECT_FALSE(a->Finish(*row, Ended(*row, UnitOutcome::Programmed)));
     EXPECT_EQ(a->Take(), nullptr);
@@ -257,12 +262,7 @@ TEST_F(SharedFloorTest, AnAttemptFinishedWhileTheDatabaseIsAwayIsKeptAndRecorded
     EXPECT_EQ(RecordedAttempts(), 1u);
 
     // Away again with nothing kept: the hold-up says so and counts no attempts.
-    ASSERT_TRUE(server_->Execute(database_,
-                                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                 "WHERE application_name = 'telikon station' "
-                                 "AND datname = current_database()",
-                                 error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(CutTheStationsOff());
     EXPECT_EQ(a->Take(), nullptr);
     EXPECT_TRUE(a->Holdup().starts_with("the journal cannot be reached") &&
                 a->Holdup().ends_with("), trying again"))
