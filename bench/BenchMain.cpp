@@ -17,7 +17,7 @@
 
 #include "Clock.h"
 #include "EmulatorFiles.h"
-#include "EmulatorProcess.h"
+#include "PosixEmulatorProcess.h"
 #include "FloorBench.h"
 #include "JournalBench.h"
 #include "ModuleOperations.h"

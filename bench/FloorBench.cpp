@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "Children.h"
+#include "PosixChildren.h"
 #include "ConfigFile.h"
-#include "EmulatorProcess.h"
+#include "PosixEmulatorProcess.h"
 #include "PostgresServer.h"
 #include "UnitOutcome.h"
 

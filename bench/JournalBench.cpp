@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "Children.h"
+#include "PosixChildren.h"
 #include "ConfigFile.h"
 #include "SqliteJournal.h"
 #include "UnitsTable.h"

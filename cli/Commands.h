@@ -38,8 +38,10 @@ void AddModuleCommands(CLI::App& app, CommandContext& context);
 // ports, ports assign, ports unassign
 void AddPortCommands(CLI::App& app, CommandContext& context);
 
-// station, journal
+// station
 void AddStationCommands(CLI::App& app, CommandContext& context);
+// journal
+void AddJournalCommands(CLI::App& app, CommandContext& context);
 
 // Reads a configuration file a command works on. A file that cannot be used is reported as bad
 // input, with `untouched` (what was therefore not done, e.g. "nothing was sent") after a rejection.

@@ -9,6 +9,7 @@
 
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
+#include "PortName.h"
 
 namespace telikon::cli {
 namespace {
@@ -27,7 +28,7 @@ void ListPorts(CommandContext& context, bool json) {
             list.push_back({
                 {"device", port.device},
                 {"by_id", OrNull(port.byId)},
-                {"com", com ? nlohmann::json("COM" + std::to_string(*com)) : nullptr},
+                {"com", com ? nlohmann::json(ComPortName(*com)) : nullptr},
                 {"driver",
                  port.driver.empty() ? nlohmann::json(nullptr) : nlohmann::json(port.driver)},
                 {"vid", OrNull(port.vid)},
@@ -43,9 +44,9 @@ void ListPorts(CommandContext& context, bool json) {
     }
     for (const PortDescription& port : ports) {
         const std::optional<int> com = ComNumberOf(port, assignments);
-        context.out << (com ? "COM" + std::to_string(*com) : std::string("-   ")) << "  "
-                    << port.device << "  " << port.byId.value_or("-") << "  "
-                    << DescribeAdapter(port) << "  " << AccessText(port) << '\n';
+        context.out << (com ? ComPortName(*com) : std::string("-   ")) << "  " << port.device
+                    << "  " << port.byId.value_or("-") << "  " << DescribeAdapter(port) << "  "
+                    << AccessText(port) << '\n';
     }
 }
 

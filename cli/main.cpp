@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     AddFileCommands(app, context);
     AddModuleCommands(app, context);
     AddStationCommands(app, context);
+    AddJournalCommands(app, context);
     AddPortCommands(app, context);
     // A damaged assignments file is told once, by whichever command meets it first.
     telikon::SetAssignmentsProblemReceiver([&context](const std::filesystem::path& path,

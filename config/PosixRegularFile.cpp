@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "FileDescriptor.h"
+#include "PosixFileDescriptor.h"
 #include "RegularFile.h"
 
 // Straight POSIX: the read must refuse directories and pipes without blocking, which iostreams

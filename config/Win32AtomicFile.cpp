@@ -1,4 +1,4 @@
-// The atomic file writer on Windows; AtomicFile.cpp is its POSIX twin.
+// The atomic file writer on Windows; PosixAtomicFile.cpp is its POSIX twin.
 
 #include <string>
 

@@ -18,7 +18,7 @@
 #include "AtomicFile.h"
 #include "EmulatorFiles.h"
 #include "EmulatorOptions.h"
-#include "LineEndpoint.h"
+#include "PosixLineEndpoint.h"
 #include "ModuleEmulator.h"
 
 namespace telikon::emulator {

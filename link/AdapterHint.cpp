@@ -2,6 +2,7 @@
 
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
+#include "PortName.h"
 
 namespace telikon {
 
@@ -23,11 +24,11 @@ std::string AdapterName(const PortDescription& port) {
 // assigned to.
 std::string NumberToAssign(const PortName& tried, const PortAssignments& assignments) {
     if (const std::optional<int> number = ParseComNumber(tried.label)) {
-        return "COM" + std::to_string(*number);
+        return ComPortName(*number);
     }
     for (int n = 1; n <= kPortNumbers; ++n) {
         if (assignments.For(n).empty()) {
-            return "COM" + std::to_string(n);
+            return ComPortName(n);
         }
     }
     return "COMn";
@@ -36,7 +37,7 @@ std::string NumberToAssign(const PortName& tried, const PortAssignments& assignm
 std::string ToolTail(const PortDescription& port, const PortName& tried,
                      const PortAssignments& assignments) {
     if (const std::optional<int> number = ComNumberOf(port, assignments)) {
-        const std::string com = "COM" + std::to_string(*number);
+        const std::string com = ComPortName(*number);
         return "to port " + com + " (-p " + com + ").";
     }
     if (!ComNumbersAssignable()) {

@@ -16,8 +16,12 @@ const char* FromEnvironment(int number) {
 
 }  // namespace
 
+std::string ComPortName(int number) {
+    return "COM" + std::to_string(number);
+}
+
 PortName PortForNumber(int number) {
-    const std::string label = "COM" + std::to_string(number);
+    const std::string label = ComPortName(number);
     if (const char* device = FromEnvironment(number)) {
         return {label, device};
     }
@@ -25,7 +29,7 @@ PortName PortForNumber(int number) {
 }
 
 PortName PortForNumber(int number, const PortAssignments& assignments) {
-    const std::string label = "COM" + std::to_string(number);
+    const std::string label = ComPortName(number);
     if (const char* device = FromEnvironment(number)) {
         return {label, device};
     }

@@ -15,6 +15,9 @@ struct PortName {
 
 struct PortAssignments;
 
+// "COM<n>": the one spelling of a numbered port's name, in labels, texts and stored assignments.
+std::string ComPortName(int number);
+
 // Port n (1..9), labelled "COM<n>": the device named by the environment variable TELIKON_COM<n>
 // when it is set (tests and scripts), else the device the user assigned to it, else
 // DefaultPortDevice(n). The first form reads the assignments file at every call, so the tool and

@@ -1,4 +1,4 @@
-// The clock on Windows; SteadyClock.cpp is its POSIX twin. clock_nanosleep exists under MinGW
+// The clock on Windows; PosixSteadyClock.cpp is its POSIX twin. clock_nanosleep exists under MinGW
 // but refuses absolute monotonic deadlines, and Sleep() rounds up to the scheduler's tick of
 // about 15.6 ms, longer than the 10 ms between paced bytes. A high-resolution waitable timer
 // sleeps to within a fraction of a millisecond and costs no CPU while it waits.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "PortDiscovery.h"
+#include "PortName.h"
 
 namespace telikon {
 
@@ -12,7 +13,7 @@ std::string PortChoiceText(const PortDescription& port) {
 }
 
 std::string PortText(int number, const PortName& port, const std::vector<PortDescription>& ports) {
-    const std::string label = "COM" + std::to_string(number) + ": ";
+    const std::string label = ComPortName(number) + ": ";
     if (const PortDescription* found = FindPort(ports, port.device))
         return label + PortChoiceText(*found);
     // A pseudo-terminal (the emulator) is no hardware that discovery lists, and is there.

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "ConsoleTestSupport.h"
-#include "EmulatorProcess.h"
+#include "PosixEmulatorProcess.h"
 #include "OwnConfigFolder.h"
 
 using namespace telikon;

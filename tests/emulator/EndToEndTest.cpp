@@ -24,7 +24,7 @@
 
 #include "ConfigFile.h"
 #include "EmulatorFiles.h"
-#include "EmulatorProcess.h"
+#include "PosixEmulatorProcess.h"
 #include "ImageLayout.h"
 #include "TempDir.h"
 #include "ToolRun.h"

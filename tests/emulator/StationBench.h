@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "ConfigFile.h"
-#include "EmulatorProcess.h"
+#include "PosixEmulatorProcess.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 

@@ -1,4 +1,5 @@
 #include "PortAssignments.h"
+#include "PortName.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -82,7 +83,7 @@ AssignmentsStatus Parse(const std::string& text, PortAssignments& assignments) {
         return {AssignmentsError::Damaged, "not a JSON object"};
     }
     for (int n = 1; n <= kPortNumbers; ++n) {
-        const std::string key = "COM" + std::to_string(n);
+        const std::string key = ComPortName(n);
         const auto found = document.find(key);
         if (found == document.end() || found->is_null()) {
             continue;
@@ -142,7 +143,7 @@ WriteStatus SavePortAssignments(const std::filesystem::path& path,
     nlohmann::json document = nlohmann::json::object();
     for (int n = 1; n <= kPortNumbers; ++n) {
         if (!assignments.For(n).empty()) {
-            document["COM" + std::to_string(n)] = assignments.For(n);
+            document[ComPortName(n)] = assignments.For(n);
         }
     }
     std::error_code error;

@@ -1,6 +1,6 @@
 // Port discovery on Windows through SetupAPI: the present devices of the Ports class and those
 // that offer the COM port interface (a modem's port, a multi-port card's), each described from its
-// installer record (WinDeviceRecord.h). Lasting COM assignments do not exist here: COMn is
+// installer record (Win32DeviceRecord.h). Lasting COM assignments do not exist here: COMn is
 // Windows' own \\.\COMn (or TELIKON_COMn), renumbered in Device Manager.
 
 // clang-format off
@@ -19,7 +19,7 @@
 
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
-#include "WinDeviceRecord.h"
+#include "Win32DeviceRecord.h"
 
 namespace telikon {
 

@@ -1,4 +1,4 @@
-#include "Children.h"
+#include "PosixChildren.h"
 
 #include <unistd.h>
 

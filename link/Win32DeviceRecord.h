@@ -7,7 +7,7 @@
 #include "PortDescription.h"
 
 // What Windows' device installer says of one serial port, and the port description made of it.
-// Plain text handling, so that it is tested on every system; WinPortDiscovery.cpp asks SetupAPI.
+// Plain text handling, so that it is tested on every system; Win32PortDiscovery.cpp asks SetupAPI.
 
 namespace telikon {
 

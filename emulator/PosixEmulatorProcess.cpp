@@ -1,4 +1,4 @@
-#include "EmulatorProcess.h"
+#include "PosixEmulatorProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "WinDeviceRecord.h"
+#include "Win32DeviceRecord.h"
 
 namespace telikon {
 namespace {
 
-TEST(WinDeviceRecord, InstanceIdsOfRealAdaptersAndOthers) {
+TEST(Win32DeviceRecord, InstanceIdsOfRealAdaptersAndOthers) {
     struct Case {
         const char* id;
         InstanceIdUsb expected;
@@ -51,7 +51,7 @@ TEST(WinDeviceRecord, InstanceIdsOfRealAdaptersAndOthers) {
     }
 }
 
-TEST(WinDeviceRecord, DescribesAnAdapterAsLinuxDoes) {
+TEST(Win32DeviceRecord, DescribesAnAdapterAsLinuxDoes) {
     const DeviceRecord ftdi{
         .portName = "COM4",
         .instanceId = R"(FTDIBUS\VID_0403+PID_6001+A10K1234A\0000)",
@@ -74,7 +74,7 @@ TEST(WinDeviceRecord, DescribesAnAdapterAsLinuxDoes) {
     EXPECT_TRUE(port->accessible);
 }
 
-TEST(WinDeviceRecord, FillsWhatTheRecordLacksOrLeavesItOut) {
+TEST(Win32DeviceRecord, FillsWhatTheRecordLacksOrLeavesItOut) {
     // A built-in port: a group of drivers for a maker, the friendly name without its "(COM1)".
     const auto builtIn = DescribeRecord({.portName = "COM1",
                                          .instanceId = R"(ACPI\PNP0501\1)",

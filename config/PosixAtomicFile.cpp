@@ -1,5 +1,5 @@
 #include "AtomicFile.h"
-#include "FileDescriptor.h"
+#include "PosixFileDescriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>

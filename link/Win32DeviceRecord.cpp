@@ -1,7 +1,9 @@
-#include "WinDeviceRecord.h"
+#include "Win32DeviceRecord.h"
 
 #include <algorithm>
 #include <charconv>
+
+#include "PortName.h"
 
 namespace telikon {
 
@@ -129,7 +131,7 @@ std::optional<PortDescription> DescribeRecord(const DeviceRecord& record) {
     if (!number) {
         return std::nullopt;
     }
-    const std::string com = "COM" + std::to_string(*number);
+    const std::string com = ComPortName(*number);
     PortDescription port;
     port.device = "\\\\.\\" + com;
     port.driver = Trimmed(record.service);

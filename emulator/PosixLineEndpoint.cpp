@@ -1,4 +1,4 @@
-#include "LineEndpoint.h"
+#include "PosixLineEndpoint.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

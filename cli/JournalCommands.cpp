@@ -1,0 +1,275 @@
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+#include "Commands.h"
+#include "ConfigFile.h"
+#include "Journal.h"
+#include "JournalLocation.h"
+#include "UnitOutcome.h"
+#include "Utf8Path.h"
+
+namespace telikon::cli {
+
+namespace {
+
+using station::Attempt;
+using station::Journal;
+using station::JournalStatus;
+
+void AppendCsvField(std::string& line, std::string_view value) {
+    line += '"';
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
+        line.append(value.substr(0, quote + 1)).append(1, '"');
+        value.remove_prefix(quote + 1);
+    }
+    line.append(value).append(1, '"');
+}
+
+// The value as a JSON string, as nlohmann's dump writes it (bytes that are no UTF-8 replaced).
+// Most values are plain ASCII and are written as they are; the rest go through the library.
+void AppendJsonString(std::string& out, std::string_view value) {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out.append(1, '"').append(value).append(1, '"');
+    } else {
+        out += nlohmann::json(std::string(value))
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+// The columns of a listing, in the order of the CSV header; by_id and adapter_serial are null in
+// JSON where the port had none.
+struct ListedColumn {
+    std::string_view name;
+    bool nullWhenEmpty;
+    std::string_view (*value)(const Attempt&);
+};
+constexpr ListedColumn kListedColumns[] = {
+    {"unit", false, [](const Attempt& a) -> std::string_view { return a.unit; }},
+    {"port", false, [](const Attempt& a) -> std::string_view { return a.port; }},
+    {"device", false, [](const Attempt& a) -> std::string_view { return a.device; }},
+    {"by_id", true, [](const Attempt& a) -> std::string_view { return a.byId; }},
+    {"adapter_serial", true, [](const Attempt& a) -> std::string_view { return a.adapterSerial; }},
+    {"version", false, [](const Attempt& a) -> std::string_view { return a.version; }},
+    {"checksum", false, [](const Attempt& a) -> std::string_view { return a.checksum; }},
+    {"started_at", false, [](const Attempt& a) -> std::string_view { return a.startedAt; }},
+    {"finished_at", false, [](const Attempt& a) -> std::string_view { return a.finishedAt; }},
+    {"outcome", false,
+     [](const Attempt& a) -> std::string_view { return station::UnitOutcomeName(a.outcome); }},
+    {"message", false, [](const Attempt& a) -> std::string_view { return a.message; }},
+};
+// Only a journal that stations share records which one made each attempt.
+constexpr ListedColumn kStationColumn{
+    "station", false, [](const Attempt& a) -> std::string_view { return a.station; }};
+
+std::vector<const ListedColumn*> ListedColumns(const std::string& location) {
+    std::vector<const ListedColumn*> columns;
+    for (const ListedColumn& column : kListedColumns) {
+        columns.push_back(&column);
+    }
+    if (station::IsJournalUri(location)) {
+        columns.push_back(&kStationColumn);
+    }
+    return columns;
+}
+
+// The JSON array as nlohmann's dump(2) lays it out, written one attempt at a time so that a
+// journal of any length takes no more memory than one row; the keys in its (sorted) order.
+class JsonRows {
+  public:
+    explicit JsonRows(const std::vector<const ListedColumn*>& columns) {
+        for (const ListedColumn* column : columns) {
+            keys_.emplace_back("    \"" + std::string(column->name) + "\": ", column);
+        }
+        std::sort(keys_.begin(), keys_.end(),
+                  [](const auto& a, const auto& b) { return a.second->name < b.second->name; });
+    }
+
+    void Row(const Attempt& attempt, std::string& out) {
+        out += rows_++ == 0 ? "[\n  {\n" : ",\n  {\n";
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const auto& [key, column] = keys_[i];
+            const std::string_view value = column->value(attempt);
+            out += key;
+            if (column->nullWhenEmpty && value.empty()) {
+                out += "null";
+            } else {
+                AppendJsonString(out, value);
+            }
+            out += i + 1 < keys_.size() ? ",\n" : "\n";
+        }
+        out += "  }";
+    }
+    std::string_view End() const { return rows_ == 0 ? "[]\n" : "\n]\n"; }
+
+  private:
+    std::vector<std::pair<std::string, const ListedColumn*>> keys_;
+    std::size_t rows_ = 0;
+};
+
+bool OpenForReading(const std::string& path, std::unique_ptr<Journal>& journal,
+                    CommandContext& context) {
+    if (const JournalStatus opened = station::OpenJournalForReading(path, journal); !opened.ok()) {
+        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + opened.reason());
+        return false;
+    }
+    return true;
+}
+
+enum class ListingFormat { Text, Csv, Json };
+
+// Each attempt is written as it is read, through a buffer of a fixed size: the listing's memory
+// does not grow with the journal.
+void PrintJournal(const std::string& path, ListingFormat format, CommandContext& context) {
+    constexpr std::size_t kWriteSize = 64 * 1024;
+    std::unique_ptr<Journal> journal;
+    if (!OpenForReading(path, journal, context)) {
+        return;
+    }
+    const std::vector<const ListedColumn*> columns = ListedColumns(path);
+    std::string pending;
+    if (format == ListingFormat::Csv) {
+        for (const ListedColumn* column : columns) {
+            pending.append(pending.empty() ? "" : ",").append(column->name);
+        }
+        pending += '\n';
+    }
+    JsonRows json(columns);
+    const JournalStatus read = journal->ForEachAttempt([&](const Attempt& a) {
+        switch (format) {
+            case ListingFormat::Json:
+                json.Row(a, pending);
+                break;
+            case ListingFormat::Csv:
+                for (const ListedColumn* column : columns) {
+                    if (column != columns.front()) {
+                        pending += ',';
+                    }
+                    AppendCsvField(pending, column->value(a));
+                }
+                pending += '\n';
+                break;
+            case ListingFormat::Text:
+                pending.append(a.finishedAt)
+                    .append("  ")
+                    .append(a.unit)
+                    .append("  ")
+                    .append(a.port);
+                pending.append("  ").append(station::UnitOutcomeName(a.outcome));
+                if (!a.message.empty()) {
+                    pending.append("  ").append(a.message);
+                }
+                pending += '\n';
+                break;
+        }
+        if (pending.size() < kWriteSize) {
+            return true;
+        }
+        context.out << pending;
+        pending.clear();
+        return static_cast<bool>(context.out);  // no use reading on for output nobody takes
+    });
+    context.out << pending;
+    if (!read.ok()) {
+        context.out << std::flush;
+        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + read.reason());
+        return;
+    }
+    if (format == ListingFormat::Json) {
+        context.out << json.End();
+    }
+    context.out << std::flush;
+    if (!context.out) {
+        context.exitCode = kExitFailed;
+    }
+}
+
+// The image `unit` was last programmed with: the last attempt at it that ended Programmed, as
+// the station sent it (bytes 4 and 5 cleared). Failed attempts after it are not looked at: the
+// module still holds what that attempt verified, as far as the journal knows.
+void SaveUnitImage(const std::string& path, const std::string& unit, const std::string& output,
+                   CommandContext& context) {
+    const std::filesystem::path target = PathFromUtf8(output);
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error)) {
+        context.Fail(kExitBadInput, output + ": is a directory");
+        return;
+    }
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, error)) {
+        context.Fail(kExitBadInput,
+                     output + ": the folder " + Utf8FromPath(folder) + " does not exist");
+        return;
+    }
+    std::unique_ptr<Journal> journal;
+    if (!OpenForReading(path, journal, context)) {
+        return;
+    }
+    std::optional<Attempt> attempt;
+    if (const JournalStatus read = journal->LastProgrammed(unit, attempt); !read.ok()) {
+        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + read.reason());
+        return;
+    }
+    if (!attempt) {
+        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": unit '" + unit +
+                                      "' was never programmed");
+        return;
+    }
+    if (!attempt->image) {
+        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": unit '" + unit +
+                                      "' was last programmed at " + attempt->finishedAt +
+                                      " by a version that kept no image in the journal");
+        return;
+    }
+    ConfigImage image = *attempt->image;
+    if (const WriteStatus saved = WriteConfigFile(target, image); !saved.ok()) {
+        context.Fail(kExitFailed, output + ": cannot save the image: " + saved.reason());
+        return;
+    }
+    context.out << output << ": the image " << unit << " was programmed with at "
+                << attempt->finishedAt << " (checksum " << attempt->checksum << ")\n";
+}
+
+}  // namespace
+
+void AddJournalCommands(CLI::App& app, CommandContext& context) {
+    auto* journal = app.add_subcommand(
+        "journal", "Print every attempt a station recorded, or save the image a unit received");
+    auto path = std::make_shared<std::string>();
+    auto csv = std::make_shared<bool>(false);
+    auto json = std::make_shared<bool>(false);
+    auto unit = std::make_shared<std::string>();
+    auto save = std::make_shared<std::string>();
+    journal->add_option("journal", *path, "The station's SQLite journal, or a postgresql:// URI")
+        ->required();
+    auto* csvFlag = journal->add_flag("--csv", *csv, "As a CSV table");
+    auto* jsonFlag = journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
+    auto* unitOption = journal->add_option("--unit", *unit, "The unit whose image --save writes");
+    auto* saveOption =
+        journal
+            ->add_option("--save", *save,
+                         "Write the image the unit was last programmed with to this .tkn file")
+            ->needs(unitOption)
+            ->excludes(csvFlag, jsonFlag);
+    unitOption->needs(saveOption);
+    journal->callback([&context, path, csv, json, unit, save, saveOption] {
+        if (saveOption->count() > 0) {
+            SaveUnitImage(*path, *unit, *save, context);
+        } else {
+            PrintJournal(*path,
+                         *csv    ? ListingFormat::Csv
+                         : *json ? ListingFormat::Json
+                                 : ListingFormat::Text,
+                         context);
+        }
+    });
+}
+
+}  // namespace telikon::cli
