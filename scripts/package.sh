@@ -12,13 +12,16 @@
 #
 #   scripts/package.sh [--deb | --msi] [--out FOLDER]
 #
-# The cross build is TELIKON_WINDOWS_BUILD, else build/win once configured (scripts/test.sh's
-# Windows stage makes it), else one of this script's own in build/package/win. TELIKON_MSI_VERSION
-# gives the .msi another version (the upgrade test builds a next one so). Progress and tool output
-# go to standard error: standard output has the paths only.
+# The cross build is TELIKON_WINDOWS_BUILD, else build/win, made or brought up to date by the
+# Windows stage of scripts/test.sh (scripts/test-windows.sh --build-only): the .msi ships the
+# build that stage tests. TELIKON_MSI_VERSION gives the .msi another version (the upgrade test
+# builds a next one so). Progress and tool output go to standard error: standard output has the
+# paths only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=step-lib.sh
+source scripts/step-lib.sh
 work=$root/build/package
 
 want_deb=true
@@ -75,7 +78,7 @@ build_deb() {
     local source=$deb/telikon-$version
     rm -rf "$deb"
     copy_sources "$source"
-    echo "== .deb: dpkg-buildpackage in $source (log: $deb/build.log)" >&2
+    step ".deb: dpkg-buildpackage in $source (log: $deb/build.log)" >&2
     # Through Debian's ccache links when ccache is there: a rebuild then takes seconds. debhelper
     # gives the build a HOME of its own, so the cache is named here.
     local path=$PATH
@@ -100,18 +103,12 @@ build_deb() {
 # The Windows cross build's folder, with telikon.exe and telikon-console.exe up to date in it.
 windows_build() {
     local win=${TELIKON_WINDOWS_BUILD:-}
-    if [ -z "$win" ] && [ -f build/win/CMakeCache.txt ]; then
+    if [ -n "$win" ]; then
+        cmake --build "$win" -j "$(nproc)" --target telikon telikon-console >&2
+    else
         win=build/win
-    elif [ -z "$win" ]; then
-        win=$work/win
-        if [ ! -f "$win/CMakeCache.txt" ]; then
-            scripts/build-windows-libs.sh build/win-libs >&2
-            cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-                -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-                -DTELIKON_WINDOWS_LIBS="$root/build/win-libs" -DTELIKON_BUILD_TESTS=OFF >&2
-        fi
+        scripts/test-windows.sh --build-only >&2
     fi
-    cmake --build "$win" -j "$(nproc)" --target telikon telikon-console >&2
     realpath "$win"
 }
 
@@ -119,7 +116,7 @@ build_msi() {
     local msi_version=${TELIKON_MSI_VERSION:-$version}
     local win
     win=$(windows_build)
-    echo "== .msi: wixl from packaging/windows/telikon.wxs, version $msi_version" >&2
+    step ".msi: wixl from packaging/windows/telikon.wxs, version $msi_version" >&2
     local stage=$work/msi-stage
     rm -rf "$stage"
     mkdir -p "$stage"

@@ -19,6 +19,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=emulator-lib.sh
 source scripts/emulator-lib.sh
+# shellcheck source=step-lib.sh
+source scripts/step-lib.sh
+# shellcheck source=wine-lib.sh
+source scripts/wine-lib.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}
 started=$SECONDS
 
@@ -52,12 +56,12 @@ arch=$(dpkg --print-architecture)
 deb=$root/build/package/telikon_${version}_$arch.deb
 msi=$root/build/package/telikon-$version-x64.msi
 
-echo "== packages: scripts/package.sh"
+step "packages: scripts/package.sh"
 paths=$(scripts/package.sh)
 [ "$paths" = "$deb"$'\n'"$msi" ] || fail "scripts/package.sh printed \"$paths\""
 passed "scripts/package.sh: $(basename "$deb"), $(basename "$msi")"
 
-echo "== .deb: lintian, desktop-file-validate, man --warnings"
+step ".deb: lintian, desktop-file-validate, man --warnings"
 lintian --fail-on error,warning "$root/build/package/deb/telikon_${version}_$arch.changes" ||
     fail "lintian"
 passed "lintian: no error, no warning"
@@ -73,7 +77,7 @@ for page in "${pages[@]}"; do
 done
 passed "man --warnings: ${#pages[@]} pages"
 
-echo "== .deb: install, run, purge"
+step ".deb: install, run, purge"
 export DEBIAN_FRONTEND=noninteractive
 # An installed package of the same version would make apt-get keep it, and test that instead.
 if dpkg-query -W -f='${Status}' telikon 2>/dev/null | grep -q "ok installed"; then
@@ -130,15 +134,15 @@ done
 ! grep -q 'telikon' /usr/share/mime/globs || fail "*.tkn still in the shared MIME database"
 passed "apt-get purge telikon: nothing of its ${#owned[@]} paths left"
 
-echo "== .msi: under Wine"
+step ".msi: under Wine"
 export WINEPREFIX=$root/build/package/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$WINEPREFIX"
+wine_first_start
 timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
-timeout 180 wineboot --init </dev/null >/dev/null 2>&1
 wine_run() { timeout --kill-after=5 120 wine "$@" </dev/null 2>/dev/null; }
 # The value of a registry value, or nothing when the key or the value is not there.
 reg_value() {

@@ -20,6 +20,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=emulator-lib.sh
 source scripts/emulator-lib.sh
+# shellcheck source=step-lib.sh
+source scripts/step-lib.sh
+# shellcheck source=wine-lib.sh
+source scripts/wine-lib.sh
 build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 linux=${TELIKON_LINUX_BUILD:-build/test}
 program=$build/tests/resources/test_win32_dialogs.exe
@@ -79,10 +83,10 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=:$display
 
+step "Windows: Wine's start in $WINEPREFIX (display :$display)"
 # A Wine started headless by the steps before has no display: this one starts afresh.
 timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
-timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
-timeout 180 wineboot --init </dev/null >/dev/null 2>&1
+wine_first_start
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 mkdir -p "$fonts"
 for font in /usr/share/wine/fonts/*; do
@@ -96,12 +100,12 @@ timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 102
 timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
 timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
 
-echo "== Windows: Win32 dialogs and menus under Wine (display :$display)"
+step "Windows: Win32 dialogs and menus under Wine (display :$display)"
 # Wine hands the program its arguments in the locale's character set: a folder name is UTF-8.
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"
 editors_started=$SECONDS
-echo "== Windows: the native settings editors under Wine"
+step "Windows: the native settings editors under Wine"
 timeout 300 wine "$editors" "$@" </dev/null
 echo "== Win32 editors: $((SECONDS - editors_started)) s"
 
@@ -123,7 +127,7 @@ if [ ! -x "$emulator" ]; then
     exit 0
 fi
 end_to_end_started=$SECONDS
-echo "== Windows: telikon-console.exe against the emulator under Wine"
+step "Windows: telikon-console.exe against the emulator under Wine"
 # COM1 answers at the line rate, as a module does. COM2's memory is not all zero and it does not
 # store the byte written to address 10: block 1 of a send never verifies there.
 head -c 1024 /dev/zero | tr '\0' 'U' >"$work/module.bin"

@@ -8,6 +8,11 @@
 # tests (for the emulator and the end-to-end test program): build/test, which scripts/test.sh
 # makes first, or TELIKON_LINUX_BUILD.
 #
+#   scripts/test-windows.sh [--build-only]
+#
+# --build-only stops after the cross build: scripts/package.sh makes its .msi so, from the very
+# build this stage tests.
+#
 # Every Wine step has a time limit: a Wine that waits for something never says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,12 +21,22 @@ root=$PWD
 source scripts/emulator-lib.sh
 # shellcheck source=compiler-cache.sh
 source scripts/compiler-cache.sh
+# shellcheck source=step-lib.sh
+source scripts/step-lib.sh
+# shellcheck source=wine-lib.sh
+source scripts/wine-lib.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}
 started=$SECONDS
+build_only=false
+case ${1:-} in
+"") ;;
+--build-only) build_only=true ;;
+*) echo "test-windows.sh: unknown option $1 (--build-only)" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh --windows
 
-echo "== Windows: GoogleTest for MinGW-w64"
+step "Windows: GoogleTest for MinGW-w64"
 gtest=build/win-gtest
 if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -32,15 +47,16 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$gtest/build" >/dev/null
 fi
 
-echo "== Windows: SQLite and libcsv for MinGW-w64 from Debian's sources"
+step "Windows: SQLite and libcsv for MinGW-w64 from Debian's sources"
 scripts/build-windows-libs.sh build/win-libs
 
-echo "== Windows: cross build"
+step "Windows: cross build"
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
     -DTELIKON_WINDOWS_LIBS="$root/build/win-libs" "${compiler_cache[@]}"
 cmake --build build/win -j "$(nproc)"
+if $build_only; then exit 0; fi
 
 # A prefix of our own, headless, without the .NET and browser engines Wine would offer to fetch.
 export WINEPREFIX=$root/build/win/wineprefix
@@ -49,25 +65,27 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 stop_wine() { timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
+step "Windows: Wine's start in $WINEPREFIX"
+stop_wine
+wine_first_start
 # Started apart with every stream on /dev/null: the services Wine starts would otherwise hold
 # ctest's output pipe open and keep it waiting long after the tests ended.
 # (It refuses to start when one already serves this prefix, which is as good.)
 timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
-timeout 180 wineboot --init </dev/null >/dev/null 2>&1
 # The first start of a program in a new prefix is slow; the tests should not pay for it.
 timeout 120 scripts/wine-telikon.sh --help </dev/null >/dev/null 2>&1 || true
 
-echo "== Windows: config, link and station tests under Wine"
+step "Windows: config, link and station tests under Wine"
 timeout 900 ctest --test-dir build/win --output-on-failure -j "$(nproc)" --timeout 120
 
-echo "== Windows: telikon.exe against the emulator under Wine"
+step "Windows: telikon.exe against the emulator under Wine"
 # Under Wine the first connection of a test that starts together with others is sometimes
 # refused by a slow start; a second run decides.
 TELIKON_WINDOWS_TOOL=$root/scripts/wine-telikon.sh timeout 1200 \
     ctest --test-dir "$linux" -L end-to-end --output-on-failure -j "$(nproc)" \
     --repeat until-pass:2
 
-echo "== Windows: CPU time of a paced send under Wine"
+step "Windows: CPU time of a paced send under Wine"
 work=$(mktemp -d)
 emulator_pid=
 finish() {

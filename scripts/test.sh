@@ -18,28 +18,30 @@ jobs=$(nproc)
 test_jobs=$((2 * jobs))
 # shellcheck source=compiler-cache.sh
 source scripts/compiler-cache.sh
+# shellcheck source=step-lib.sh
+source scripts/step-lib.sh
 
-echo "== plain build"
+step "plain build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache[@]}"
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
+step "AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELIKON_SANITIZE=ON \
     "${compiler_cache[@]}"
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-echo "== libFuzzer"
+step "libFuzzer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DTELIKON_FUZZ=ON -DTELIKON_BUILD_GUI=OFF -DTELIKON_BUILD_TESTS=OFF \
     "${compiler_cache[@]}"
 cmake --build build/fuzz -j "$jobs"
 ctest --test-dir build/fuzz --output-on-failure
 
-echo "== Windows (MinGW-w64 build under Wine)"
+step "Windows (MinGW-w64 build under Wine)"
 scripts/test-windows.sh
 
 # After the Windows stage: the .msi takes its cross build.
-echo "== Packages (.deb and .msi)"
+step "Packages (.deb and .msi)"
 scripts/test-packages.sh
