@@ -78,7 +78,11 @@ unsigned char SeparatorOf(std::string_view text) {
 // The module holds its texts in code page 1250: a character the page lacks would reach it as "?".
 std::optional<std::string> UnstorableInModule(std::string_view value) {
     if (const auto character = FirstCharacterNotInCp1250(value)) {
-        return "'" + std::string(*character) + "' cannot be stored in the module (code page 1250)";
+        // Appended, not "'" + std::string(...): GCC 12 at -O3 reports the inlined insert at the
+        // front of a fresh string as overlapping copies (-Wrestrict), which they are not.
+        std::string message = "'";
+        message.append(*character).append("' cannot be stored in the module (code page 1250)");
+        return message;
     }
     return std::nullopt;
 }
