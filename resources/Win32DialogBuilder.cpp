@@ -76,16 +76,22 @@ WORD ClassAtom(ControlKind kind) {
     }
 }
 
+// A button draws its text on one line, a line break as a box, unless it is told otherwise.
+DWORD ButtonLines(const ControlTemplate& control) {
+    return control.text.find('\n') != std::string::npos ? BS_MULTILINE : 0;
+}
+
 DWORD KindStyle(const ControlTemplate& control) {
     switch (control.kind) {
         case ControlKind::PushButton:
-            return BS_PUSHBUTTON;
+            return BS_PUSHBUTTON | ButtonLines(control);
         case ControlKind::DefaultPushButton:
-            return BS_DEFPUSHBUTTON;
+            return BS_DEFPUSHBUTTON | ButtonLines(control);
         case ControlKind::CheckBox:
-            return BS_AUTOCHECKBOX | (Has(control, style::kLeftText) ? BS_LEFTTEXT : 0);
+            return BS_AUTOCHECKBOX | (Has(control, style::kLeftText) ? BS_LEFTTEXT : 0) |
+                   ButtonLines(control);
         case ControlKind::RadioButton:
-            return BS_AUTORADIOBUTTON;
+            return BS_AUTORADIOBUTTON | ButtonLines(control);
         case ControlKind::GroupBox:
             return BS_GROUPBOX;
         case ControlKind::Edit: {

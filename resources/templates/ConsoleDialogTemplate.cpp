@@ -52,7 +52,7 @@ const DialogTemplate& ConsoleDialogTemplate() {
                 Control(kPortRadios[1], RadioButton, "COM2", 219, 27, 36, 10, kTabStop),
                 Control(kPortRadios[2], RadioButton, "COM3", 219, 36, 36, 10, kTabStop),
                 Control(kPortRadios[3], RadioButton, "COM4", 219, 45, 36, 10, kTabStop),
-                Control(kNoControlId, GroupBox, "Port komunikacji", 211, 7, 64, 94),
+                Control(kNoControlId, GroupBox, "Port komunikacji", 211, 7, 67, 94),
                 Control(kPortRadios[4], RadioButton, "COM5", 219, 54, 36, 10, kTabStop),
                 Control(kPortRadios[5], RadioButton, "COM6", 219, 63, 36, 10, kTabStop),
                 Control(kPortRadios[6], RadioButton, "COM7", 219, 72, 36, 10, kTabStop),

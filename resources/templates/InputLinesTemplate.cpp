@@ -49,8 +49,8 @@ std::vector<ControlTemplate> Controls() {
                 Box(line, column, hiddenColumnX[column], 61 + (line - 3) * 6 / 7, kHidden));
         }
     }
-    controls.push_back(Text("Linia L1", 5, 13, 26, 8));
-    controls.push_back(Text("Linia L2", 5, 27, 26, 8));
+    controls.push_back(Text("Linia L1", 5, 13, 28, 8));
+    controls.push_back(Text("Linia L2", 5, 27, 28, 8));
     const char* const hiddenLines[] = {"Linia 3", "Linia 4", "Linia 5",    "Linia 6",
                                        "Linia 7", "Linia 8", "Linia 9/T1", "Linia 10/T2"};
     for (int k = 0; k < 8; ++k) {
@@ -62,7 +62,7 @@ std::vector<ControlTemplate> Controls() {
     controls.push_back(Text("WL", 33, 38, 12, 8));
     controls.push_back(Text("WYL", 51, 38, 18, 8));
     controls.push_back(Text("Przesyłane\nmeldunki", 29, 47, 39, 22, kAlignCenter));
-    controls.push_back(Text("Powiadamiane\nnumery\ntelefonów", 72, 45, 48, 27, kAlignCenter));
+    controls.push_back(Text("Powiadamiane\nnumery\ntelefonów", 70, 45, 52, 27, kAlignCenter));
     return controls;
 }
 

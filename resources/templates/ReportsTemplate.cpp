@@ -43,13 +43,13 @@ std::vector<ControlTemplate> Controls() {
         Control(kIdCancel, PushButton, "Anuluj", 95, 124, 50, 14, kTabStop),
         // Its text stands to the left of its box.
         Control(kIgnoreInputsAtStart, CheckBox, "Ignoruj stan wejść\nprzy starcie programu", 7, 96,
-                80, 22, kTabStop | kLeftText),
-        Text("Raport \nwysyłany na numery telefonów", 7, 7, 58, 24),
-        Text("Odbieranie CLIP\ni raport na żądanie\ndla telefonów", 6, 36, 62, 27),
+                82, 24, kTabStop | kLeftText),
+        Text("Raport \nwysyłany na numery telefonów", 7, 7, 63, 24),
+        Text("Odbieranie CLIP\ni raport na żądanie\ndla telefonów", 3, 36, 67, 27),
         Text("Sterowanie SMS\nz numerów telefonów", 7, 67, 57, 27),
     };
     const char* const columnTexts[] = {"1", "2", "3", "DOWOLNY"};
-    const int columnWidths[] = {8, 8, 8, 34};
+    const int columnWidths[] = {8, 8, 8, 36};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < (row == 0 ? 3 : 4); ++column) {
             controls.push_back(Text(columnTexts[column], kColumnX[column], kRowY[row] + 9,

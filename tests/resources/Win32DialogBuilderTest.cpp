@@ -210,6 +210,103 @@ TEST_P(Win32DialogTest, ControlsFontHasThePolishLetters) {
     EXPECT_EQ(charset, EASTEUROPE_CHARSET);
 }
 
+// The room a control gives its text and what the text takes there, laid out as the control lays
+// it out, in the control's own font.
+struct TextFit {
+    SIZE room;
+    SIZE needed;
+};
+
+bool ShowsText(const ControlTemplate& control) {
+    return !control.text.empty() && !Has(control, style::kHidden) &&
+           control.kind != ControlKind::Edit && control.kind != ControlKind::Icon &&
+           control.kind != ControlKind::BlackFrame;
+}
+
+HFONT FontOf(HWND window) {
+    return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+}
+
+// The rectangle a control draws its text in and how it breaks the lines, as the dialog
+// manager's controls do: a static control in its whole client area, breaking lines at words
+// unless told not to; a push button inside its frame (a default one inside its black line too);
+// a check box or radio button beside its 13-pixel box with half a digit's width between; a group
+// box's title 7 pixels in from each side. A button keeps its text on one line unless it has
+// BS_MULTILINE.
+struct TextRoom {
+    RECT rect;
+    UINT format;
+};
+
+TextRoom RoomOf(HWND window, const ControlTemplate& control) {
+    TextRoom room{};
+    GetClientRect(window, &room.rect);
+    const DWORD windowStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    if (control.kind == ControlKind::Label) {
+        const DWORD type = windowStyle & SS_TYPEMASK;
+        room.format = DT_EXPANDTABS | (type == SS_LEFTNOWORDWRAP ? 0 : DT_WORDBREAK);
+        return room;
+    }
+    room.format = (windowStyle & BS_MULTILINE) != 0 ? DT_WORDBREAK : DT_SINGLELINE;
+    switch (control.kind) {
+        case ControlKind::DefaultPushButton:
+            InflateRect(&room.rect, -3, -3);
+            break;
+        case ControlKind::PushButton:
+            InflateRect(&room.rect, -2, -2);
+            break;
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            HDC dc = GetDC(window);
+            HGDIOBJ previous = SelectObject(dc, FontOf(window));
+            INT digit = 0;
+            GetCharWidth32W(dc, L'0', L'0', &digit);
+            const int box = MulDiv(12, GetDeviceCaps(dc, LOGPIXELSX), 96) + 1;
+            SelectObject(dc, previous);
+            ReleaseDC(window, dc);
+            room.rect.right -= box + digit / 2;
+            break;
+        }
+        case ControlKind::GroupBox:
+            InflateRect(&room.rect, -7, 0);
+            break;
+        default:
+            break;
+    }
+    return room;
+}
+
+TextFit MeasureText(HWND window, const ControlTemplate& control) {
+    const TextRoom room = RoomOf(window, control);
+    const LONG width = room.rect.right - room.rect.left;
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, FontOf(window));
+    RECT text{0, 0, width, 0};
+    DrawTextW(dc, TextOf(window).c_str(), -1, &text, room.format | DT_CALCRECT);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return {{width, room.rect.bottom - room.rect.top}, {text.right, text.bottom}};
+}
+
+// Cut or wrapped out of sight, a text misleads: "L1 - wyłączenie" showing as "L1 -" reads as
+// the line's other text.
+TEST_P(Win32DialogTest, EveryTextShowsWholeInItsControlsFont) {
+    const DialogTemplate& dialogTemplate = GetParam().get();
+    OpenDialog dialog(dialogTemplate);
+    const std::vector<HWND> children = ChildrenInOrder(dialog.get());
+    ASSERT_EQ(children.size(), dialogTemplate.controls.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const ControlTemplate& control = dialogTemplate.controls[i];
+        if (!ShowsText(control))
+            continue;
+        const TextFit fit = MeasureText(children[i], control);
+        EXPECT_TRUE(fit.needed.cx > 0 && fit.needed.cx <= fit.room.cx &&
+                    fit.needed.cy <= fit.room.cy)
+            << "control " << i << " \"" << control.text << "\" needs " << fit.needed.cx << "x"
+            << fit.needed.cy << " px, has " << fit.room.cx << "x" << fit.room.cy;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Templates, Win32DialogTest, testing::ValuesIn(kTemplates),
                          [](const testing::TestParamInfo<NamedTemplate>& info) {
                              return std::string(info.param.name);
