@@ -17,6 +17,9 @@ constexpr std::string_view kTable = "attempts";
 // Large pages and the index below came with the images.
 constexpr int kLargePagesSince = ColumnOf(AttemptValue::Image).sqlite.since;
 constexpr const char* kLargePages = "PRAGMA page_size=65536";
+// A station reads the journal once, walking an index, and then only appends to it: a cache of
+// half a megabyte (SQLite's default is two) costs it nothing.
+constexpr const char* kSmallCache = "PRAGMA cache_size=-512";
 // What a resuming station and a saved image look for, without reading every attempt. It came
 // with the image, in the second version of the table.
 constexpr const char* kCreateIndex =
@@ -38,6 +41,12 @@ struct Statement {
 };
 
 JournalStatus Open(const std::filesystem::path& path, bool create, sqlite3*& db) {
+    // Building the index of a journal of a million attempts (an upgrade) sorts its keys in
+    // pieces of at least this many pages held in memory, 250 by default: 16 MB of 64 KiB pages,
+    // a quarter of what a resuming station may take. Pieces of a megabyte merge as fast. A
+    // start-time setting, refused once SQLite is in use, which then keeps its own.
+    static std::once_flag sorterSet;
+    std::call_once(sorterSet, [] { sqlite3_config(SQLITE_CONFIG_PMASZ, 16); });
     // The journal's own mutex serialises every use of the connection: SQLite's would only be
     // taken again for each value read.
     const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
@@ -108,7 +117,7 @@ class SqliteJournal final : public Journal {
         // The page size counts only for a new journal. A row is mostly its image: large pages
         // make a listing's read of every row cheap, and one attempt's commit is still small.
         for (const char* statement :
-             {kLargePages, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+             {kLargePages, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSmallCache}) {
             if (sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 return {JournalError::CannotOpen, Failure("not a station journal").reason()};
             }
