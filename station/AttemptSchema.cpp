@@ -88,14 +88,6 @@ std::string InsertAttempt(JournalKind kind, std::string_view table,
     return insert;
 }
 
-int InsertParameter(JournalKind kind, std::string_view name) {
-    const std::vector<const AttemptColumn*> columns = AttemptColumns(kind, ColumnSet::Stored);
-    const auto found =
-        std::find_if(columns.begin(), columns.end(),
-                     [&](const AttemptColumn* column) { return column->name == name; });
-    return static_cast<int>(found - columns.begin()) + 1;
-}
-
 std::string_view ColumnText(const AttemptColumn& column, const Attempt& attempt) {
     if (column.value == AttemptValue::Outcome) {
         return UnitOutcomeName(attempt.outcome);

@@ -6,6 +6,7 @@
 // a row, the listings' columns and the benchmark's journals are made from it: a new column is
 // one entry here, with the version that brings it, and that version's upgrade step.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -86,22 +87,21 @@ inline constexpr auto kAttemptColumns = [] {
     };
 }();
 
-// The latest version of each kind's attempts: what a new journal is made as.
-constexpr int LatestAttemptsVersion(JournalKind kind) {
-    int latest = 0;
-    for (const AttemptColumn& column : kAttemptColumns) {
-        const ColumnDeclaration& declared =
-            kind == JournalKind::Sqlite ? column.sqlite : column.postgres;
-        latest = declared.since > latest ? declared.since : latest;
-    }
-    return latest;
-}
-
 constexpr const ColumnDeclaration& DeclarationIn(const AttemptColumn& column, JournalKind kind) {
     return kind == JournalKind::Sqlite ? column.sqlite : column.postgres;
 }
 
-// The column of that value; a table without exactly one does not compile where it is asked for.
+// The latest version of each kind's attempts: what a new journal is made as.
+constexpr int LatestAttemptsVersion(JournalKind kind) {
+    int latest = 0;
+    for (const AttemptColumn& column : kAttemptColumns) {
+        latest = std::max(latest, DeclarationIn(column, kind).since);
+    }
+    return latest;
+}
+
+// The column of that value (not Text): where it is asked for at compile time, a table without
+// exactly one does not compile.
 constexpr const AttemptColumn& ColumnOf(AttemptValue value) {
     const AttemptColumn* found = nullptr;
     for (const AttemptColumn& column : kAttemptColumns) {
@@ -117,6 +117,31 @@ constexpr const AttemptColumn& ColumnOf(AttemptValue value) {
     }
     return *found;
 }
+
+// Names once each, a place in an Attempt for every text and only for texts, and no column that
+// came later refusing the nulls of the attempts recorded before it.
+constexpr bool AttemptColumnsAreSound() {
+    for (std::size_t i = 0; i < kAttemptColumns.size(); ++i) {
+        const AttemptColumn& column = kAttemptColumns[i];
+        if ((column.value == AttemptValue::Text) != (column.text != nullptr)) {
+            return false;
+        }
+        for (const JournalKind kind : {JournalKind::Sqlite, JournalKind::Postgres}) {
+            const ColumnDeclaration& declared = DeclarationIn(column, kind);
+            if (declared.since > 1 && declared.type.find("NOT NULL") != std::string_view::npos) {
+                return false;
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kAttemptColumns[j].name == column.name) {
+                return false;
+            }
+        }
+    }
+    return &ColumnOf(AttemptValue::Outcome) != &ColumnOf(AttemptValue::Image) &&
+           &ColumnOf(AttemptValue::Image) != &ColumnOf(AttemptValue::Key);
+}
+static_assert(AttemptColumnsAreSound());
 
 // Which columns a statement names, in the table's order.
 enum class ColumnSet {
@@ -140,8 +165,6 @@ std::string InsertAttempt(JournalKind kind, std::string_view table);
 // The same of only `columns`, in their order.
 std::string InsertAttempt(JournalKind kind, std::string_view table,
                           std::span<const AttemptColumn* const> columns);
-// The parameter number ($n) of the column `name` in InsertAttempt(kind, table).
-int InsertParameter(JournalKind kind, std::string_view name);
 
 // A Text or Outcome column's value, as it is stored and listed.
 std::string_view ColumnText(const AttemptColumn& column, const Attempt& attempt);

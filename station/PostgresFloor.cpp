@@ -10,7 +10,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "AttemptSchema.h"
 #include "PostgresSupport.h"
 #include "UtcClock.h"
 
@@ -55,14 +54,10 @@ const std::string kPassOn = postgres::Spelled(
     "  lease_until = CASE WHEN station = {station} THEN NULL ELSE lease_until END"
     " WHERE unit = {unit} AND EXISTS (SELECT 1 FROM recorded)",
     {{"insert", postgres::InsertAttemptStatement()},
-     {"station", "$" + std::to_string(InsertParameter(JournalKind::Postgres, "station"))},
-     {"unit", "$" + std::to_string(InsertParameter(JournalKind::Postgres, "unit"))},
-     {"counts",
-      "$" + std::to_string(AttemptColumns(JournalKind::Postgres, ColumnSet::Stored).size() + 1) +
-          "::int"},
-     {"limit",
-      "$" + std::to_string(AttemptColumns(JournalKind::Postgres, ColumnSet::Stored).size() + 2) +
-          "::int"}});
+     {"station", postgres::AttemptParameter("station")},
+     {"unit", postgres::AttemptParameter("unit")},
+     {"counts", postgres::ParameterAfterAttempt(1) + "::int"},
+     {"limit", postgres::ParameterAfterAttempt(2) + "::int"}});
 
 const std::string kRenew = postgres::Spelled(
     "WITH renewed AS (INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)"

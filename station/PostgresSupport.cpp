@@ -1,7 +1,6 @@
 #include "PostgresSupport.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
 #include "AttemptSchema.h"
@@ -11,17 +10,11 @@ namespace telikon::station::postgres {
 
 namespace {
 
-// Kept in telikon_journal: a station finding a lower one upgrades the tables in place, in the
-// same transaction that records the new version; one finding a higher one is refused.
-constexpr int kSchemaVersion = 2;
-
 // Stations started together on an empty database queue on this lock to make the tables: the
 // first makes them, the others find them made. Any number of our own, the same in every version.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7425307612894114)";
 
 constexpr std::string_view kAttempts = "telikon_attempts";
-static_assert(LatestAttemptsVersion(JournalKind::Postgres) <= kSchemaVersion,
-              "a column of a version the tables do not know");
 
 // Besides the attempts' own columns (AttemptSchema.h), which each version's step makes first.
 constexpr const char* kTablesOfVersion1[] = {
@@ -51,9 +44,15 @@ constexpr const char* kTablesOfVersion2[] = {
 };
 
 // The tables' own statements of each version, after its attempts' columns: the first entry
-// makes version 1 on an empty database. A later version appends its own.
-constexpr std::array<std::span<const char* const>, kSchemaVersion> kUpgrades{kTablesOfVersion1,
-                                                                             kTablesOfVersion2};
+// makes version 1 on an empty database. A later version appends its own, {} where it only adds
+// columns to the attempts.
+constexpr std::span<const char* const> kUpgrades[] = {kTablesOfVersion1, kTablesOfVersion2};
+
+// Kept in telikon_journal: a station finding a lower one upgrades the tables in place, in the
+// same transaction that records the new version; one finding a higher one is refused.
+constexpr int kSchemaVersion = static_cast<int>(std::size(kUpgrades));
+static_assert(LatestAttemptsVersion(JournalKind::Postgres) <= kSchemaVersion,
+              "a column of a version that has no upgrade step");
 
 // What brings the tables from `version` - 1 to `version`.
 std::vector<std::string> UpgradeTo(int version) {
@@ -71,6 +70,13 @@ std::vector<std::string> UpgradeTo(int version) {
     }
     return statements;
 }
+
+// Each state's name, as statements spell it between braces.
+constexpr std::pair<UnitState, std::string_view> kUnitStates[] = {
+    {UnitState::Waiting, "waiting"},
+    {UnitState::Programmed, "programmed"},
+    {UnitState::Failed, "failed"},
+};
 
 constexpr const char* kInsufficientPrivilege = "42501";
 
@@ -245,23 +251,11 @@ JournalStatus CheckTablesForReading(PGconn* connection) {
     return CheckKnown(version);
 }
 
-std::string_view UnitStateName(UnitState state) {
-    switch (state) {
-        case UnitState::Waiting:
-            return "waiting";
-        case UnitState::Programmed:
-            return "programmed";
-        case UnitState::Failed:
-            return "failed";
-    }
-    return {};
-}
-
 std::string Spelled(std::string_view sql,
                     std::initializer_list<std::pair<std::string_view, std::string>> names) {
     std::vector<std::pair<std::string, std::string>> replacements;
-    for (const UnitState state : {UnitState::Waiting, UnitState::Programmed, UnitState::Failed}) {
-        replacements.emplace_back("{" + std::string(UnitStateName(state)) + "}",
+    for (const auto& [state, name] : kUnitStates) {
+        replacements.emplace_back("{" + std::string(name) + "}",
                                   std::to_string(static_cast<int>(state)));
     }
     for (const auto& [name, text] : names) {
@@ -316,6 +310,19 @@ Result AttemptParameters::Execute(PGconn* connection, const std::string& stateme
 const std::string& InsertAttemptStatement() {
     static const std::string statement = InsertAttempt(JournalKind::Postgres, kAttempts);
     return statement;
+}
+
+std::string AttemptParameter(std::string_view column) {
+    const std::vector<const AttemptColumn*> columns =
+        AttemptColumns(JournalKind::Postgres, ColumnSet::Stored);
+    const auto found = std::find_if(columns.begin(), columns.end(),
+                                    [&](const AttemptColumn* c) { return c->name == column; });
+    return "$" + std::to_string(found - columns.begin() + 1);
+}
+
+std::string ParameterAfterAttempt(int k) {
+    return "$" + std::to_string(AttemptColumns(JournalKind::Postgres, ColumnSet::Stored).size() +
+                                static_cast<std::size_t>(k));
 }
 
 JournalStatus RecordAttempt(PGconn* connection, const Attempt& attempt) {

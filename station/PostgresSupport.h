@@ -68,8 +68,6 @@ enum class UnitState {
     Programmed = 1,  // by an attempt of this batch or one the journal held before it
     Failed = 2,      // failed for good
 };
-// The state's name in a statement's text, without its braces.
-std::string_view UnitStateName(UnitState state);
 // `sql` with each {name} of a state replaced by its stored number, and each of `names` by its
 // text.
 std::string Spelled(std::string_view sql,
@@ -97,6 +95,9 @@ class AttemptParameters {
 // The statement that records an attempt in telikon_attempts, its key's second writing doing
 // nothing.
 const std::string& InsertAttemptStatement();
+// The parameter ($n) of an attempt's column in that statement, and the k-th after its columns.
+std::string AttemptParameter(std::string_view column);
+std::string ParameterAfterAttempt(int k);
 // Records `attempt` (by the station it names).
 JournalStatus RecordAttempt(PGconn* connection, const Attempt& attempt);
 

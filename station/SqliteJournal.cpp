@@ -14,14 +14,14 @@ namespace telikon::station {
 namespace {
 
 constexpr std::string_view kTable = "attempts";
-// Large pages and the index below came with the images.
-constexpr int kLargePagesSince = ColumnOf(AttemptValue::Image).sqlite.since;
+// The index below came with the images. Journals of the first version were all made with
+// SQLite's default pages, before new journals were given large ones.
+constexpr int kIndexSince = ColumnOf(AttemptValue::Image).sqlite.since;
 constexpr const char* kLargePages = "PRAGMA page_size=65536";
 // A station reads the journal once, walking an index, and then only appends to it: a cache of
 // half a megabyte (SQLite's default is two) costs it nothing.
 constexpr const char* kSmallCache = "PRAGMA cache_size=-512";
-// What a resuming station and a saved image look for, without reading every attempt. It came
-// with the image, in the second version of the table.
+// What a resuming station and a saved image look for, without reading every attempt.
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS attempts_by_outcome ON attempts (outcome, unit)";
 
@@ -334,7 +334,7 @@ JournalStatus MakeSqliteJournal(const std::filesystem::path& path, int version,
     }
     const std::string create = CreateAttemptsTable(JournalKind::Sqlite, kTable, version);
     const std::string insertText = InsertAttempt(JournalKind::Sqlite, kTable, columns);
-    std::string statements = version >= kLargePagesSince ? std::string(kLargePages) + ";" : "";
+    std::string statements = version >= kIndexSince ? std::string(kLargePages) + ";" : "";
     statements += "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;" + create + "; BEGIN";
     Statement insert;
     bool ok = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
@@ -346,7 +346,7 @@ JournalStatus MakeSqliteJournal(const std::filesystem::path& path, int version,
             sqlite3_step(insert.handle) == SQLITE_DONE && sqlite3_reset(insert.handle) == SQLITE_OK;
     }
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK &&
-         (version < kLargePagesSince ||
+         (version < kIndexSince ||
           sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr) == SQLITE_OK);
     JournalStatus status;
     if (!ok) {

@@ -245,8 +245,10 @@ TEST(SqliteJournal, MakesTheFirstVersionAsStationsWroteIt) {
                                           Filled(1));
                     return left-- > 0;
                 }).ok());
-    EXPECT_EQ(Schema(dir / "first.sqlite"),
-              Schema(TELIKON_STATION_FIXTURES "/journal-without-images.sqlite"));
+    // Read from a copy: opening the fixture itself would leave its WAL files beside it.
+    std::filesystem::copy_file(TELIKON_STATION_FIXTURES "/journal-without-images.sqlite",
+                               dir / "written.sqlite");
+    EXPECT_EQ(Schema(dir / "first.sqlite"), Schema(dir / "written.sqlite"));
     std::unique_ptr<Journal> reader;
     ASSERT_TRUE(OpenSqliteJournalForReading(dir / "first.sqlite", reader).ok());
     EXPECT_EQ(Listed(*reader), (std::vector<std::string>{"A-02 programmed ", "A-01 programmed "}));
