@@ -101,21 +101,22 @@ constexpr int LatestAttemptsVersion(JournalKind kind) {
 }
 
 // The column of that value (not Text): where it is asked for at compile time, a table without
-// exactly one does not compile.
+// exactly one does not compile. (Found by index: GCC's sanitizers make a comparison of pointers
+// no constant.)
 constexpr const AttemptColumn& ColumnOf(AttemptValue value) {
-    const AttemptColumn* found = nullptr;
-    for (const AttemptColumn& column : kAttemptColumns) {
-        if (column.value == value) {
-            if (found != nullptr) {
+    std::size_t found = kAttemptColumns.size();
+    for (std::size_t i = 0; i < kAttemptColumns.size(); ++i) {
+        if (kAttemptColumns[i].value == value) {
+            if (found != kAttemptColumns.size()) {
                 throw "two columns of one value";
             }
-            found = &column;
+            found = i;
         }
     }
-    if (found == nullptr) {
+    if (found == kAttemptColumns.size()) {
         throw "no column of that value";
     }
-    return *found;
+    return kAttemptColumns[found];
 }
 
 // Names once each, a place in an Attempt for every text and only for texts, and no column that
@@ -138,8 +139,9 @@ constexpr bool AttemptColumnsAreSound() {
             }
         }
     }
-    return &ColumnOf(AttemptValue::Outcome) != &ColumnOf(AttemptValue::Image) &&
-           &ColumnOf(AttemptValue::Image) != &ColumnOf(AttemptValue::Key);
+    // Exactly one column of each of the others.
+    return !ColumnOf(AttemptValue::Outcome).name.empty() &&
+           !ColumnOf(AttemptValue::Image).name.empty() && !ColumnOf(AttemptValue::Key).name.empty();
 }
 static_assert(AttemptColumnsAreSound());
 
