@@ -25,7 +25,8 @@ constexpr const char* kSmallCache = "PRAGMA cache_size=-512";
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS attempts_by_outcome ON attempts (outcome, unit)";
 
-std::string Text(sqlite3_stmt* statement, int column) {
+// The column's text as SQLite holds it until the next step; "" for a null.
+std::string_view Text(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (text == nullptr) {
         return {};
@@ -94,7 +95,7 @@ std::vector<const AttemptColumn*> LaterColumnsMissing(sqlite3* db) {
     if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('attempts')", -1, &info.handle,
                            nullptr) == SQLITE_OK) {
         while (sqlite3_step(info.handle) == SQLITE_ROW) {
-            present.push_back(Text(info.handle, 0));
+            present.emplace_back(Text(info.handle, 0));
         }
     }
     std::vector<const AttemptColumn*> missing;
@@ -174,7 +175,7 @@ class SqliteJournal final : public Journal {
         std::string unit;
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
-            unit = Text(select.handle, 0);
+            unit.assign(Text(select.handle, 0));
             visit(unit);
         }
         return step == SQLITE_DONE ? JournalStatus{} : Failure("cannot read");
