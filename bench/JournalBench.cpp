@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "PosixChildren.h"
+#include "AttemptSchema.h"
 #include "ConfigFile.h"
+#include "PosixChildren.h"
 #include "SqliteJournal.h"
 #include "UnitsTable.h"
 
@@ -30,6 +30,7 @@ constexpr double kListingMbTarget = 32;
 constexpr double kResumeSecondsTarget = 2;
 constexpr double kResumeMbTarget = 64;
 constexpr double kTableSecondsTarget = 1;
+constexpr int kFirstVersion = 1;  // of the journal's table, before images were kept
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,71 +45,49 @@ std::string UnitName(int number) {
 }
 
 // Attempt i is at unit i / 2: a failed verification, then the unit programmed. The journal is
-// made by a station, so its table and index are today's, and filled in one transaction.
-bool BuildJournal(const std::filesystem::path& path) {
-    {
-        std::unique_ptr<station::Journal> journal;
-        if (const auto opened = station::OpenSqliteJournalForStation(path, journal); !opened.ok()) {
-            std::fprintf(stderr, "telikon-bench: %s\n", opened.reason().c_str());
-            return false;
-        }
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-        std::fprintf(stderr, "telikon-bench: cannot open %s\n", path.c_str());
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_stmt* insert = nullptr;
-    bool ok =
-        sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO attempts (unit, port, device, by_id, adapter_serial,"
-                           " version, checksum, started_at, finished_at, outcome, message,"
-                           " image) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                           -1, &insert, nullptr) == SQLITE_OK;
-    std::uint8_t image[1024];
-    for (std::size_t i = 0; i < sizeof image; ++i) {
+// made as `version` of its table had it (images from the second on), in one transaction.
+bool BuildJournal(const std::filesystem::path& path, int version) {
+    ConfigImage image{};
+    for (std::size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    for (int i = 0; i < kAttempts && ok; ++i) {
-        const std::string unit = UnitName(i / 2);
-        const bool programmed = i % 2 == 1;
-        char port[32];
-        std::snprintf(port, sizeof port, "/dev/ttyUSB%d", i % 8);
-        const int seconds = i * 12;
-        char started[32];
-        char finished[32];
-        std::snprintf(started, sizeof started, "2026-%02d-%02dT%02d:%02d:%02dZ",
-                      1 + seconds / 2592000 % 12, 1 + seconds / 86400 % 30, seconds / 3600 % 24,
-                      seconds / 60 % 60, seconds % 60);
-        std::snprintf(finished, sizeof finished, "%.17s%02dZ", started,
-                      (seconds + 11) % 60 < seconds % 60 ? 59 : (seconds + 11) % 60);
-        std::copy(unit.begin(), unit.end(), image + 6);
-        const char* texts[] = {unit.c_str(),
-                               port,
-                               port,
-                               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3PQ-if00-port0",
-                               "A10KZ3PQ",
-                               "TELIKv1.00",
-                               "3F2A",
-                               started,
-                               finished,
-                               programmed ? "programmed" : "verification",
-                               programmed ? "" : "Błąd weryfikacji 2"};
-        for (int c = 0; c < 11; ++c) {
-            sqlite3_bind_text(insert, c + 1, texts[c], -1, SQLITE_STATIC);
-        }
-        sqlite3_bind_blob(insert, 12, image, sizeof image, SQLITE_STATIC);
-        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    int i = 0;
+    const station::JournalStatus made =
+        station::MakeSqliteJournal(path, version, [&](station::Attempt& attempt) {
+            if (i == kAttempts) {
+                return false;
+            }
+            attempt.unit = UnitName(i / 2);
+            const bool programmed = i % 2 == 1;
+            char port[32];
+            std::snprintf(port, sizeof port, "/dev/ttyUSB%d", i % 8);
+            attempt.port = attempt.device = port;
+            attempt.byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3PQ-if00-port0";
+            attempt.adapterSerial = "A10KZ3PQ";
+            attempt.version = "TELIKv1.00";
+            attempt.checksum = "3F2A";
+            const int seconds = i * 12;
+            char started[32];
+            char finished[32];
+            std::snprintf(started, sizeof started, "2026-%02d-%02dT%02d:%02d:%02dZ",
+                          1 + seconds / 2592000 % 12, 1 + seconds / 86400 % 30, seconds / 3600 % 24,
+                          seconds / 60 % 60, seconds % 60);
+            std::snprintf(finished, sizeof finished, "%.17s%02dZ", started,
+                          (seconds + 11) % 60 < seconds % 60 ? 59 : (seconds + 11) % 60);
+            attempt.startedAt = started;
+            attempt.finishedAt = finished;
+            attempt.outcome =
+                programmed ? station::UnitOutcome::Programmed : station::UnitOutcome::Verification;
+            attempt.message = programmed ? "" : "Błąd weryfikacji 2";
+            std::copy(attempt.unit.begin(), attempt.unit.end(), image.begin() + 6);
+            attempt.image = image;
+            ++i;
+            return true;
+        });
+    if (!made.ok()) {
+        std::fprintf(stderr, "telikon-bench: %s\n", made.reason().c_str());
     }
-    sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        std::fprintf(stderr, "telikon-bench: cannot build the journal: %s\n", sqlite3_errmsg(db));
-    }
-    sqlite3_close(db);
-    return ok;
+    return made.ok();
 }
 
 // 100,000 units, the first half of them programmed in the journal, the rest new to it.
@@ -207,6 +186,29 @@ const char* Verdict(bool met) {
     return met ? "ok" : "OVER";
 }
 
+// A station resuming the units table of `folder` over `journal`, beside its targets.
+bool MeasureResume(const std::string& tool, const std::filesystem::path& folder,
+                   const std::filesystem::path& journal) {
+    const StationStart resume =
+        StartStation({tool, "station", "--template", (folder / "site.tkn").string(), "--units",
+                      (folder / "units.csv").string(), "--journal", journal.string(), "--port",
+                      (folder / "no-port").string()});
+    const std::string expected = "programmed " + std::to_string(kTableUnits / 2) + " of " +
+                                 std::to_string(kTableUnits) + ",";
+    const bool counted = resume.ok && resume.tally.starts_with(expected);
+    const bool quick = resume.seconds <= kResumeSecondsTarget;
+    const bool lean = resume.peakMb <= kResumeMbTarget;
+    std::printf("telikon station resuming %d units over that journal, until its queue is built\n",
+                kTableUnits);
+    std::printf(
+        "  start  %6.2f s (CPU %5.2f s in all)  %s (<= %.0f s)   peak RSS %6.1f MB  %s (<= "
+        "%.0f MB)   %s\n",
+        resume.seconds, resume.cpuSeconds, Verdict(quick), kResumeSecondsTarget, resume.peakMb,
+        Verdict(lean), kResumeMbTarget,
+        counted ? "queue ok" : ("QUEUE WRONG: " + resume.tally).c_str());
+    return counted && quick && lean;
+}
+
 }  // namespace
 
 bool MeasureJournal(const std::string& tool) {
@@ -227,7 +229,7 @@ bool MeasureJournal(const std::string& tool) {
     } cleanup{folder};
 
     const auto buildStart = Clock::now();
-    if (!BuildJournal(journal)) {
+    if (!BuildJournal(journal, station::LatestAttemptsVersion(station::JournalKind::Sqlite))) {
         return false;
     }
     const double buildSeconds = SecondsSince(buildStart);
@@ -267,24 +269,19 @@ bool MeasureJournal(const std::string& tool) {
         std::fprintf(stderr, "telikon-bench: cannot write the template\n");
         return false;
     }
-    const StationStart resume =
-        StartStation({tool, "station", "--template", (folder / "site.tkn").string(), "--units",
-                      tablePath.string(), "--journal", journal.string(), "--port",
-                      (folder / "no-port").string()});
-    const std::string expected = "programmed " + std::to_string(kTableUnits / 2) + " of " +
-                                 std::to_string(kTableUnits) + ",";
-    const bool counted = resume.ok && resume.tally.starts_with(expected);
-    const bool quick = resume.seconds <= kResumeSecondsTarget;
-    const bool lean = resume.peakMb <= kResumeMbTarget;
-    std::printf("telikon station resuming %d units over that journal, until its queue is built\n",
-                kTableUnits);
-    std::printf(
-        "  start  %6.2f s (CPU %5.2f s in all)  %s (<= %.0f s)   peak RSS %6.1f MB  %s (<= "
-        "%.0f MB)   %s\n",
-        resume.seconds, resume.cpuSeconds, Verdict(quick), kResumeSecondsTarget, resume.peakMb,
-        Verdict(lean), kResumeMbTarget,
-        counted ? "queue ok" : ("QUEUE WRONG: " + resume.tally).c_str());
-    met = met && counted && quick && lean;
+    met = MeasureResume(tool, folder, journal) && met;
+
+    // The same over a journal as the version before images wrote it: the station upgrades it
+    // in place and indexes it before its queue is built.
+    const std::filesystem::path earlier = folder / "earlier.sqlite";
+    const auto earlierStart = Clock::now();
+    if (!BuildJournal(earlier, kFirstVersion)) {
+        return false;
+    }
+    std::printf("journal of the first version (%d attempts, no images, built in %.1f s, %.0f MB)\n",
+                kAttempts, SecondsSince(earlierStart),
+                static_cast<double>(std::filesystem::file_size(earlier, error)) / 1e6);
+    met = MeasureResume(tool, folder, earlier) && met;
 
     const auto checkStart = Clock::now();
     const station::UnitsTable checked = station::ReadUnitsTable(table, ConfigImage{});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "AttemptSchema.h"
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "Journal.h"
@@ -44,48 +45,22 @@ void AppendJsonString(std::string& out, std::string_view value) {
     }
 }
 
-// The columns of a listing, in the order of the CSV header; by_id and adapter_serial are null in
-// JSON where the port had none.
-struct ListedColumn {
-    std::string_view name;
-    bool nullWhenEmpty;
-    std::string_view (*value)(const Attempt&);
-};
-constexpr ListedColumn kListedColumns[] = {
-    {"unit", false, [](const Attempt& a) -> std::string_view { return a.unit; }},
-    {"port", false, [](const Attempt& a) -> std::string_view { return a.port; }},
-    {"device", false, [](const Attempt& a) -> std::string_view { return a.device; }},
-    {"by_id", true, [](const Attempt& a) -> std::string_view { return a.byId; }},
-    {"adapter_serial", true, [](const Attempt& a) -> std::string_view { return a.adapterSerial; }},
-    {"version", false, [](const Attempt& a) -> std::string_view { return a.version; }},
-    {"checksum", false, [](const Attempt& a) -> std::string_view { return a.checksum; }},
-    {"started_at", false, [](const Attempt& a) -> std::string_view { return a.startedAt; }},
-    {"finished_at", false, [](const Attempt& a) -> std::string_view { return a.finishedAt; }},
-    {"outcome", false,
-     [](const Attempt& a) -> std::string_view { return station::UnitOutcomeName(a.outcome); }},
-    {"message", false, [](const Attempt& a) -> std::string_view { return a.message; }},
-};
-// Only a journal that stations share records which one made each attempt.
-constexpr ListedColumn kStationColumn{
-    "station", false, [](const Attempt& a) -> std::string_view { return a.station; }};
+using station::AttemptColumn;
 
-std::vector<const ListedColumn*> ListedColumns(const std::string& location) {
-    std::vector<const ListedColumn*> columns;
-    for (const ListedColumn& column : kListedColumns) {
-        columns.push_back(&column);
-    }
-    if (station::IsJournalUri(location)) {
-        columns.push_back(&kStationColumn);
-    }
-    return columns;
+// The columns of a listing, in the order of the CSV header. Only a journal that stations share
+// records which one made each attempt.
+std::vector<const AttemptColumn*> ListedColumns(const std::string& location) {
+    return station::AttemptColumns(station::IsJournalUri(location) ? station::JournalKind::Postgres
+                                                                   : station::JournalKind::Sqlite,
+                                   station::ColumnSet::Listed);
 }
 
 // The JSON array as nlohmann's dump(2) lays it out, written one attempt at a time so that a
 // journal of any length takes no more memory than one row; the keys in its (sorted) order.
 class JsonRows {
   public:
-    explicit JsonRows(const std::vector<const ListedColumn*>& columns) {
-        for (const ListedColumn* column : columns) {
+    explicit JsonRows(const std::vector<const AttemptColumn*>& columns) {
+        for (const AttemptColumn* column : columns) {
             keys_.emplace_back("    \"" + std::string(column->name) + "\": ", column);
         }
         std::sort(keys_.begin(), keys_.end(),
@@ -96,7 +71,7 @@ class JsonRows {
         out += rows_++ == 0 ? "[\n  {\n" : ",\n  {\n";
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             const auto& [key, column] = keys_[i];
-            const std::string_view value = column->value(attempt);
+            const std::string_view value = station::ColumnText(*column, attempt);
             out += key;
             if (column->nullWhenEmpty && value.empty()) {
                 out += "null";
@@ -110,7 +85,7 @@ class JsonRows {
     std::string_view End() const { return rows_ == 0 ? "[]\n" : "\n]\n"; }
 
   private:
-    std::vector<std::pair<std::string, const ListedColumn*>> keys_;
+    std::vector<std::pair<std::string, const AttemptColumn*>> keys_;
     std::size_t rows_ = 0;
 };
 
@@ -133,10 +108,10 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
     if (!OpenForReading(path, journal, context)) {
         return;
     }
-    const std::vector<const ListedColumn*> columns = ListedColumns(path);
+    const std::vector<const AttemptColumn*> columns = ListedColumns(path);
     std::string pending;
     if (format == ListingFormat::Csv) {
-        for (const ListedColumn* column : columns) {
+        for (const AttemptColumn* column : columns) {
             pending.append(pending.empty() ? "" : ",").append(column->name);
         }
         pending += '\n';
@@ -148,11 +123,11 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
                 json.Row(a, pending);
                 break;
             case ListingFormat::Csv:
-                for (const ListedColumn* column : columns) {
+                for (const AttemptColumn* column : columns) {
                     if (column != columns.front()) {
                         pending += ',';
                     }
-                    AppendCsvField(pending, column->value(a));
+                    AppendCsvField(pending, station::ColumnText(*column, a));
                 }
                 pending += '\n';
                 break;

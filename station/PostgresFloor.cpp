@@ -27,45 +27,59 @@ constexpr const char* kJoinLock = "SELECT pg_advisory_xact_lock(7425307612894115
 // another station is claiming at this moment are passed over, not waited for. A claim of this
 // station's own on a unit it has not in hand ($4) is one whose reply was lost: the station's
 // renewals keep every other station off it, so it is taken again here or never.
-constexpr const char* kClaim =
+const std::string kClaim = postgres::Spelled(
     "UPDATE telikon_units SET station = $1, lease_until = $3"
     " WHERE unit = (SELECT unit FROM telikon_units"
-    "  WHERE state = 0 AND (station IS NULL OR lease_until < $2"
+    "  WHERE state = {waiting} AND (station IS NULL OR lease_until < $2"
     "   OR (station = $1 AND unit <> ALL ($4::text[])))"
     "  ORDER BY turn LIMIT 1 FOR UPDATE SKIP LOCKED)"
-    " RETURNING unit";
+    " RETURNING unit");
 
-// After the attempt's parameters ($1 … $14; $2 the station, $3 the unit): $15 how the attempt
-// counts (1 programmed, 2 failed, 0 neither), $16 the failures a unit may have. The unit is
-// passed on only when the attempt was new: an attempt written before, whose reply was lost,
-// passed it on then.
-constexpr const char* kPassOn =
-    " RETURNING 1)"
+// Records a finished attempt and passes its unit on, in one statement. After the attempt's
+// parameters ({station} and {unit} among them): {counts} the state the attempt asks for
+// (programmed, failed, or waiting for one that was interrupted), {limit} the failures a unit
+// may have. The unit is passed on only when the attempt was new: an attempt written before,
+// whose reply was lost, passed it on then.
+const std::string kPassOn = postgres::Spelled(
+    "WITH recorded AS ({insert} RETURNING 1)"
     " UPDATE telikon_units SET"
-    "  state = CASE WHEN $15::int = 1 THEN 1 WHEN state <> 0 THEN state"
-    "   WHEN $15::int = 2 AND failures + 1 >= $16::int THEN 2 ELSE 0 END,"
-    "  failures = failures + CASE WHEN $15::int = 2 THEN 1 ELSE 0 END,"
-    "  turn = CASE WHEN $15::int = 1 THEN turn"
+    "  state = CASE WHEN {counts} = {programmed} THEN {programmed} WHEN state <> {waiting}"
+    "   THEN state WHEN {counts} = {failed} AND failures + 1 >= {limit} THEN {failed}"
+    "   ELSE {waiting} END,"
+    "  failures = failures + CASE WHEN {counts} = {failed} THEN 1 ELSE 0 END,"
+    "  turn = CASE WHEN {counts} = {programmed} THEN turn"
     "   ELSE (SELECT max(turn) + 1 FROM telikon_units) END,"
     // A claim that lapsed and was taken by another station stays theirs.
-    "  station = CASE WHEN station = $2 THEN NULL ELSE station END,"
-    "  lease_until = CASE WHEN station = $2 THEN NULL ELSE lease_until END"
-    " WHERE unit = $3 AND EXISTS (SELECT 1 FROM recorded)";
+    "  station = CASE WHEN station = {station} THEN NULL ELSE station END,"
+    "  lease_until = CASE WHEN station = {station} THEN NULL ELSE lease_until END"
+    " WHERE unit = {unit} AND EXISTS (SELECT 1 FROM recorded)",
+    {{"insert", postgres::InsertAttemptStatement()},
+     {"station", postgres::AttemptParameter("station")},
+     {"unit", postgres::AttemptParameter("unit")},
+     {"counts", postgres::ParameterAfterAttempt(1) + "::int"},
+     {"limit", postgres::ParameterAfterAttempt(2) + "::int"}});
 
-constexpr const char* kRenew =
+const std::string kRenew = postgres::Spelled(
     "WITH renewed AS (INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)"
     "  ON CONFLICT (name) DO UPDATE SET lease_until = EXCLUDED.lease_until)"
-    " UPDATE telikon_units SET lease_until = $2 WHERE station = $1 AND state = 0";
+    " UPDATE telikon_units SET lease_until = $2 WHERE station = $1 AND state = {waiting}");
 
-constexpr const char* kLeave =
+const std::string kLeaveSpelled = postgres::Spelled(
     "WITH gone AS (DELETE FROM telikon_stations WHERE name = $1)"
     " UPDATE telikon_units SET station = NULL, lease_until = NULL"
-    " WHERE station = $1 AND state = 0";
+    " WHERE station = $1 AND state = {waiting}");
+const char* const kLeave = kLeaveSpelled.c_str();
 
-constexpr const char* kCounts =
-    "SELECT count(*) FILTER (WHERE state = 1), count(*) FILTER (WHERE state = 2),"
-    " count(*) FILTER (WHERE state = 0 AND station IS NOT NULL AND lease_until >= $1),"
-    " count(*) FILTER (WHERE state = 0), count(*) FROM telikon_units";
+// The first station of a batch: the units the journal holds as programmed are so already.
+const std::string kProgrammedBefore = postgres::Spelled(
+    "UPDATE telikon_units SET state = {programmed} WHERE unit IN (SELECT unit FROM "
+    "telikon_attempts WHERE outcome = $1)");
+
+const std::string kCounts = postgres::Spelled(
+    "SELECT count(*) FILTER (WHERE state = {programmed}),"
+    " count(*) FILTER (WHERE state = {failed}),"
+    " count(*) FILTER (WHERE state = {waiting} AND station IS NOT NULL AND lease_until >= $1),"
+    " count(*) FILTER (WHERE state = {waiting}), count(*) FROM telikon_units");
 
 constexpr milliseconds kFirstRetry{500};
 constexpr milliseconds kLastRetry{16000};
@@ -180,7 +194,7 @@ class PostgresFloor final : public SharedFloor {
         const std::string until = std::to_string(now + lease_);
         const std::string inHand = ArrayLiteral(inHand_);
         const Result claimed = postgres::Execute(
-            connection_, kClaim,
+            connection_, kClaim.c_str(),
             {setup_.station.c_str(), nowText.c_str(), until.c_str(), inHand.c_str()});
         if (!claimed.ok()) {
             GoneAway();
@@ -200,6 +214,7 @@ class PostgresFloor final : public SharedFloor {
 
     bool Finish(const UnitRow& row, const Attempt& attempt) override {
         Kept kept{&row, attempt, keyPrefix_ + std::to_string(++sequence_)};
+        kept.attempt.station = setup_.station;
         {
             std::lock_guard lock(stateMutex_);
             if (away_ || !kept_.empty()) {
@@ -307,7 +322,8 @@ class PostgresFloor final : public SharedFloor {
         }
         if (now >= nextRenewal_) {
             const std::string until = std::to_string(now + lease_);
-            if (!postgres::Execute(connection_, kRenew, {setup_.station.c_str(), until.c_str()})
+            if (!postgres::Execute(connection_, kRenew.c_str(),
+                                   {setup_.station.c_str(), until.c_str()})
                      .ok()) {
                 GoneAway();
                 return;
@@ -442,40 +458,22 @@ class PostgresFloor final : public SharedFloor {
         }
         const std::string programmed(UnitOutcomeName(UnitOutcome::Programmed));
         if (!copied.ok() ||
-            !postgres::Execute(connection_,
-                               "UPDATE telikon_units SET state = 1 WHERE unit IN (SELECT unit "
-                               "FROM telikon_attempts WHERE outcome = $1)",
-                               {programmed.c_str()})
-                 .ok()) {
+            !postgres::Execute(connection_, kProgrammedBefore.c_str(), {programmed.c_str()}).ok()) {
             return Failure("cannot set the batch up");
         }
         return {};
     }
 
-    // Records a finished attempt and passes its unit on, in one statement. Under
-    // connectionMutex_.
+    // Records a finished attempt and passes its unit on (kPassOn). Under connectionMutex_.
     bool Write(const Kept& kept) {
-        const postgres::AttemptParameters attempt(kept.key, setup_.station, kept.attempt);
-        const std::string counts = kept.attempt.outcome == UnitOutcome::Programmed    ? "1"
-                                   : kept.attempt.outcome == UnitOutcome::Interrupted ? "0"
-                                                                                      : "2";
-        const std::string maxFailures = std::to_string(setup_.maxFailures);
-        const char* values[postgres::AttemptParameters::kCount + 2];
-        int lengths[postgres::AttemptParameters::kCount + 2];
-        int formats[postgres::AttemptParameters::kCount + 2];
-        for (int i = 0; i < postgres::AttemptParameters::kCount; ++i) {
-            values[i] = attempt.values[i];
-            lengths[i] = attempt.lengths[i];
-            formats[i] = attempt.formats[i];
-        }
-        values[14] = counts.c_str();
-        values[15] = maxFailures.c_str();
-        lengths[14] = lengths[15] = formats[14] = formats[15] = 0;
-        const std::string statement =
-            std::string("WITH recorded AS (") + postgres::kInsertAttempt + kPassOn;
-        const Result written(PQexecParams(connection_, statement.c_str(),
-                                          postgres::AttemptParameters::kCount + 2, nullptr, values,
-                                          lengths, formats, 0));
+        postgres::AttemptParameters parameters(kept.attempt, kept.key);
+        const postgres::UnitState asked =
+            kept.attempt.outcome == UnitOutcome::Programmed    ? postgres::UnitState::Programmed
+            : kept.attempt.outcome == UnitOutcome::Interrupted ? postgres::UnitState::Waiting
+                                                               : postgres::UnitState::Failed;
+        parameters.Add(std::to_string(static_cast<int>(asked)));
+        parameters.Add(std::to_string(setup_.maxFailures));
+        const Result written = parameters.Execute(connection_, kPassOn);
         if (!written.ok()) {
             return false;
         }
@@ -486,7 +484,7 @@ class PostgresFloor final : public SharedFloor {
     // Under connectionMutex_.
     bool RefreshCountsLocked() {
         const std::string now = std::to_string(setup_.now());
-        const Result counted = postgres::Execute(connection_, kCounts, {now.c_str()});
+        const Result counted = postgres::Execute(connection_, kCounts.c_str(), {now.c_str()});
         if (!counted.ok()) {
             return false;
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RetryRule.h"
 #include "StationWork.h"
 
 namespace telikon::station {
@@ -24,7 +25,7 @@ struct FloorSetup {
     std::string tableFingerprint;
     const std::vector<UnitRow>* units = nullptr;
     std::chrono::seconds lease{120};
-    int maxFailures = 3;
+    int maxFailures = kFailuresBeforeGivingUp;
     // Wall time in milliseconds since 1970, which leases are counted in on every machine; the
     // system's unless a test gives its own.
     std::function<std::int64_t()> now;

@@ -1,11 +1,10 @@
 #include "PostgresJournal.h"
 
-#include <algorithm>
-#include <array>
 #include <mutex>
 #include <span>
 #include <string_view>
 
+#include "AttemptSchema.h"
 #include "PostgresSupport.h"
 
 namespace telikon::station {
@@ -13,14 +12,6 @@ namespace telikon::station {
 namespace {
 
 using postgres::Result;
-
-constexpr const char* kColumns =
-    "unit, port, device, by_id, adapter_serial, version, checksum, started_at, finished_at, "
-    "outcome, message, station";
-constexpr int kOutcomeColumn = 9;
-constexpr int kMessageColumn = 10;
-constexpr int kStationColumn = 11;
-constexpr int kImageColumn = 12;  // after kColumns, where a query reads it
 
 class PostgresJournal final : public Journal {
   public:
@@ -41,18 +32,21 @@ class PostgresJournal final : public Journal {
     }
 
     JournalStatus Record(const Attempt& attempt) override {
+        Attempt stamped = attempt;
+        stamped.station = station_;
         std::lock_guard lock(mutex_);
-        return postgres::InsertAttempt(connection_, station_, attempt);
+        return postgres::RecordAttempt(connection_, stamped);
     }
 
     JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>& visit) override {
         std::lock_guard lock(mutex_);
+        const auto columns = AttemptColumns(JournalKind::Postgres, ColumnSet::Read);
         const std::string query =
-            std::string("SELECT ") + kColumns + " FROM telikon_attempts ORDER BY id";
+            "SELECT " + ColumnNames(columns) + " FROM telikon_attempts ORDER BY id";
         // One attempt, its strings' buffers used again row after row.
         Attempt attempt;
         return Stream(query.c_str(), {}, [&](const Result& row, JournalStatus& status) {
-            status = ReadAttempt(row, attempt);
+            status = ReadAttempt(row, columns, attempt);
             return status.ok() && visit(attempt);
         });
     }
@@ -76,8 +70,9 @@ class PostgresJournal final : public Journal {
         found.reset();
         const std::string programmed(UnitOutcomeName(UnitOutcome::Programmed));
         const char* const values[] = {programmed.c_str(), unit.c_str()};
-        const std::string query = std::string("SELECT ") + kColumns +
-                                  ", image FROM telikon_attempts WHERE outcome = $1 AND unit = $2"
+        const auto columns = AttemptColumns(JournalKind::Postgres, ColumnSet::ReadWithImage);
+        const std::string query = "SELECT " + ColumnNames(columns) +
+                                  " FROM telikon_attempts WHERE outcome = $1 AND unit = $2"
                                   " ORDER BY id DESC LIMIT 1";
         const Result select(
             PQexecParams(connection_, query.c_str(), 2, nullptr, values, nullptr, nullptr, 1));
@@ -88,19 +83,8 @@ class PostgresJournal final : public Journal {
             return {};
         }
         Attempt attempt;
-        if (JournalStatus read = ReadAttempt(select, attempt); !read.ok()) {
+        if (JournalStatus read = ReadAttempt(select, columns, attempt); !read.ok()) {
             return read;
-        }
-        if (!select.IsNull(kImageColumn)) {
-            const std::string_view blob = select.Text(kImageColumn);  // binary results: the bytes
-            if (blob.size() != kImageSize) {
-                return {JournalError::Failed, "the image kept for " + unit + " is damaged (" +
-                                                  std::to_string(blob.size()) + " bytes)"};
-            }
-            ConfigImage image{};
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(blob.data()), kImageSize,
-                        image.begin());
-            attempt.image = image;
         }
         found = std::move(attempt);
         return {};
@@ -160,24 +144,25 @@ class PostgresJournal final : public Journal {
         }
     }
 
-    // The columns of kColumns into `attempt`, the image left as it is.
-    static JournalStatus ReadAttempt(const Result& row, Attempt& attempt) {
-        const std::string_view outcome = row.Text(kOutcomeColumn);
-        const std::optional<UnitOutcome> known = ParseUnitOutcome(outcome);
-        if (!known) {
-            return {JournalError::Failed,
-                    "an attempt with an unknown outcome: " + std::string(outcome)};
+    // The row's `columns` into `attempt`; an image only where one was kept (in a binary
+    // result, its bytes as they are).
+    static JournalStatus ReadAttempt(const Result& row,
+                                     const std::vector<const AttemptColumn*>& columns,
+                                     Attempt& attempt) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int index = static_cast<int>(i);
+            const std::string_view text = row.Text(index);  // "" for a null
+            JournalStatus read;
+            if (columns[i]->value != AttemptValue::Image) {
+                read = ReadColumnText(*columns[i], text, attempt);
+            } else if (!row.IsNull(index)) {
+                read = ReadImage({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                 attempt);
+            }
+            if (!read.ok()) {
+                return read;
+            }
         }
-        std::string* const texts[] = {
-            &attempt.unit,     &attempt.port,          &attempt.device,
-            &attempt.byId,     &attempt.adapterSerial, &attempt.version,
-            &attempt.checksum, &attempt.startedAt,     &attempt.finishedAt};
-        for (int i = 0; i < 9; ++i) {
-            texts[i]->assign(row.Text(i));  // "" for a null
-        }
-        attempt.outcome = *known;
-        attempt.message.assign(row.Text(kMessageColumn));
-        attempt.station.assign(row.Text(kStationColumn));
         return {};
     }
 

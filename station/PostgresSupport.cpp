@@ -1,32 +1,24 @@
 #include "PostgresSupport.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
+#include "AttemptSchema.h"
 #include "JournalLocation.h"
 
 namespace telikon::station::postgres {
 
 namespace {
 
-// Kept in telikon_journal: a station finding a lower one upgrades the tables in place, in the
-// same transaction that records the new version; one finding a higher one is refused.
-constexpr int kSchemaVersion = 2;
-
 // Stations started together on an empty database queue on this lock to make the tables: the
 // first makes them, the others find them made. Any number of our own, the same in every version.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7425307612894114)";
 
+constexpr std::string_view kAttempts = "telikon_attempts";
+
+// Besides the attempts' own columns (AttemptSchema.h), which each version's step makes first.
 constexpr const char* kTablesOfVersion1[] = {
     "CREATE TABLE IF NOT EXISTS telikon_journal (version integer NOT NULL)",
-    ("CREATE TABLE IF NOT EXISTS telikon_attempts ("
-     " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-     " station text NOT NULL,"
-     " unit text NOT NULL, port text NOT NULL, device text NOT NULL, by_id text,"
-     " adapter_serial text, version text, checksum text,"
-     " started_at text NOT NULL, finished_at text NOT NULL, outcome text NOT NULL, message text,"
-     " image bytea)"),
     // What a resuming station and a saved image look for; units in byte order, as listed.
     ("CREATE INDEX IF NOT EXISTS telikon_attempts_by_outcome"
      " ON telikon_attempts (outcome, unit COLLATE \"C\")"),
@@ -37,7 +29,6 @@ constexpr const char* kTablesOfVersion1[] = {
 // Times are milliseconds since 1970 by the stations' clocks, checked against the server's at
 // start. An attempt may carry a key that makes a second writing of it do nothing.
 constexpr const char* kTablesOfVersion2[] = {
-    "ALTER TABLE telikon_attempts ADD COLUMN IF NOT EXISTS attempt_key text UNIQUE",
     ("CREATE TABLE IF NOT EXISTS telikon_batch ("
      " id integer PRIMARY KEY CHECK (id = 1),"
      " template_fingerprint text NOT NULL, table_fingerprint text NOT NULL)"),
@@ -45,16 +36,47 @@ constexpr const char* kTablesOfVersion2[] = {
      " name text PRIMARY KEY, lease_until bigint NOT NULL)"),
     ("CREATE TABLE IF NOT EXISTS telikon_units ("
      " unit text PRIMARY KEY, turn bigint NOT NULL,"
-     " state smallint NOT NULL DEFAULT 0,"  // 0 to program, 1 programmed, 2 failed for good
+     " state smallint NOT NULL DEFAULT {waiting},"
      " failures integer NOT NULL DEFAULT 0,"
      " station text, lease_until bigint)"),
-    "CREATE INDEX IF NOT EXISTS telikon_units_to_program ON telikon_units (turn) WHERE state = 0",
+    ("CREATE INDEX IF NOT EXISTS telikon_units_to_program ON telikon_units (turn)"
+     " WHERE state = {waiting}"),
 };
 
-// The statements that bring the tables from each version to the next: the first entry makes
-// version 1 on an empty database. A later version appends its own.
-constexpr std::array<std::span<const char* const>, kSchemaVersion> kUpgrades{kTablesOfVersion1,
-                                                                             kTablesOfVersion2};
+// The tables' own statements of each version, after its attempts' columns: the first entry
+// makes version 1 on an empty database. A later version appends its own, {} where it only adds
+// columns to the attempts.
+constexpr std::span<const char* const> kUpgrades[] = {kTablesOfVersion1, kTablesOfVersion2};
+
+// Kept in telikon_journal: a station finding a lower one upgrades the tables in place, in the
+// same transaction that records the new version; one finding a higher one is refused.
+constexpr int kSchemaVersion = static_cast<int>(std::size(kUpgrades));
+static_assert(LatestAttemptsVersion(JournalKind::Postgres) <= kSchemaVersion,
+              "a column of a version that has no upgrade step");
+
+// What brings the tables from `version` - 1 to `version`.
+std::vector<std::string> UpgradeTo(int version) {
+    std::vector<std::string> statements;
+    if (version == 1) {
+        statements.push_back(CreateAttemptsTable(JournalKind::Postgres, kAttempts, 1));
+    }
+    for (const AttemptColumn& column : kAttemptColumns) {
+        if (version > 1 && column.postgres.since == version) {
+            statements.push_back(AddAttemptColumn(JournalKind::Postgres, kAttempts, column));
+        }
+    }
+    for (const char* statement : kUpgrades[static_cast<std::size_t>(version) - 1]) {
+        statements.push_back(Spelled(statement));
+    }
+    return statements;
+}
+
+// Each state's name, as statements spell it between braces.
+constexpr std::pair<UnitState, std::string_view> kUnitStates[] = {
+    {UnitState::Waiting, "waiting"},
+    {UnitState::Programmed, "programmed"},
+    {UnitState::Failed, "failed"},
+};
 
 constexpr const char* kInsufficientPrivilege = "42501";
 
@@ -109,9 +131,9 @@ JournalStatus PrepareInTransaction(PGconn* connection) {
         // Tables made beforehand, by a role with more rights, need none of ours.
         return known;
     }
-    for (int step = version; step < kSchemaVersion; ++step) {
-        for (const char* statement : kUpgrades[static_cast<std::size_t>(step)]) {
-            const Result result(PQexec(connection, statement));
+    for (int step = version + 1; step <= kSchemaVersion; ++step) {
+        for (const std::string& statement : UpgradeTo(step)) {
+            const Result result(PQexec(connection, statement.c_str()));
             if (result.status() == PGRES_COMMAND_OK) {
                 continue;
             }
@@ -134,12 +156,6 @@ JournalStatus PrepareInTransaction(PGconn* connection) {
 }
 
 }  // namespace
-
-const char* const kInsertAttempt =
-    "INSERT INTO telikon_attempts (attempt_key, station, unit, port, device, by_id, "
-    "adapter_serial, version, checksum, started_at, finished_at, outcome, message, image) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14) "
-    "ON CONFLICT (attempt_key) DO NOTHING";
 
 std::string FirstLine(const char* message) {
     std::string_view text = message != nullptr ? message : "";
@@ -235,42 +251,83 @@ JournalStatus CheckTablesForReading(PGconn* connection) {
     return CheckKnown(version);
 }
 
-AttemptParameters::AttemptParameters(const std::string& key, const std::string& station,
-                                     const Attempt& attempt)
-    : outcome(UnitOutcomeName(attempt.outcome)) {
-    const std::string* const texts[] = {&key,
-                                        &station,
-                                        &attempt.unit,
-                                        &attempt.port,
-                                        &attempt.device,
-                                        &attempt.byId,
-                                        &attempt.adapterSerial,
-                                        &attempt.version,
-                                        &attempt.checksum,
-                                        &attempt.startedAt,
-                                        &attempt.finishedAt,
-                                        &outcome,
-                                        &attempt.message};
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
-        // No key, no by_id and no adapter serial are nulls: a key is unique only when given.
-        const bool optional = i == 0 || i == 5 || i == 6;
-        values[i] = optional && texts[i]->empty() ? nullptr : texts[i]->c_str();
-        lengths[i] = static_cast<int>(texts[i]->size());
+std::string Spelled(std::string_view sql,
+                    std::initializer_list<std::pair<std::string_view, std::string>> names) {
+    std::vector<std::pair<std::string, std::string>> replacements;
+    for (const auto& [state, name] : kUnitStates) {
+        replacements.emplace_back("{" + std::string(name) + "}",
+                                  std::to_string(static_cast<int>(state)));
     }
-    if (attempt.image) {
-        values[13] = reinterpret_cast<const char*>(attempt.image->data());
-        lengths[13] = static_cast<int>(attempt.image->size());
-        formats[13] = 1;  // bytes as they are, no escaping
+    for (const auto& [name, text] : names) {
+        replacements.emplace_back("{" + std::string(name) + "}", text);
+    }
+    std::string spelled(sql);
+    for (const auto& [name, text] : replacements) {
+        for (std::size_t at = spelled.find(name); at != std::string::npos;
+             at = spelled.find(name, at + text.size())) {
+            spelled.replace(at, name.size(), text);
+        }
+    }
+    return spelled;
+}
+
+AttemptParameters::AttemptParameters(const Attempt& attempt, const std::string& key) {
+    for (const AttemptColumn* column : AttemptColumns(JournalKind::Postgres, ColumnSet::Stored)) {
+        Parameter parameter;
+        if (column->value == AttemptValue::Image) {
+            parameter.null = !attempt.image;
+            parameter.binary = true;
+            if (attempt.image) {
+                parameter.value.assign(attempt.image->begin(), attempt.image->end());
+            }
+        } else {
+            parameter.value = column->value == AttemptValue::Key
+                                  ? key
+                                  : std::string(ColumnText(*column, attempt));
+            parameter.null = column->nullWhenEmpty && parameter.value.empty();
+        }
+        parameters_.push_back(std::move(parameter));
     }
 }
 
-JournalStatus InsertAttempt(PGconn* connection, const std::string& station, const Attempt& attempt,
-                            const std::string& key) {
-    const AttemptParameters parameters(key, station, attempt);
+void AttemptParameters::Add(std::string text) {
+    parameters_.push_back({std::move(text)});
+}
+
+Result AttemptParameters::Execute(PGconn* connection, const std::string& statement) const {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const Parameter& parameter : parameters_) {
+        values.push_back(parameter.null ? nullptr : parameter.value.c_str());
+        lengths.push_back(static_cast<int>(parameter.value.size()));
+        formats.push_back(parameter.binary ? 1 : 0);
+    }
+    return Result(PQexecParams(connection, statement.c_str(), static_cast<int>(values.size()),
+                               nullptr, values.data(), lengths.data(), formats.data(), 0));
+}
+
+const std::string& InsertAttemptStatement() {
+    static const std::string statement = InsertAttempt(JournalKind::Postgres, kAttempts);
+    return statement;
+}
+
+std::string AttemptParameter(std::string_view column) {
+    const std::vector<const AttemptColumn*> columns =
+        AttemptColumns(JournalKind::Postgres, ColumnSet::Stored);
+    const auto found = std::find_if(columns.begin(), columns.end(),
+                                    [&](const AttemptColumn* c) { return c->name == column; });
+    return "$" + std::to_string(found - columns.begin() + 1);
+}
+
+std::string ParameterAfterAttempt(int k) {
+    return "$" + std::to_string(AttemptColumns(JournalKind::Postgres, ColumnSet::Stored).size() +
+                                static_cast<std::size_t>(k));
+}
+
+JournalStatus RecordAttempt(PGconn* connection, const Attempt& attempt) {
     // One statement outside a transaction: committed when it returns.
-    const Result insert(PQexecParams(connection, kInsertAttempt, AttemptParameters::kCount, nullptr,
-                                     parameters.values, parameters.lengths, parameters.formats, 0));
-    if (!insert.ok()) {
+    if (!AttemptParameters(attempt, {}).Execute(connection, InsertAttemptStatement()).ok()) {
         return Failure(connection, JournalError::Failed, "cannot record");
     }
     return {};

@@ -1,14 +1,16 @@
 #pragma once
 
 // What the PostgreSQL journal and the shared floor both need of libpq: the connection, its
-// messages, the tables and the one statement that records an attempt. Inside the station
-// library only.
+// messages, the tables, the units' states and the one statement that records an attempt. Inside
+// the station library only.
 
 #include <libpq-fe.h>
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Journal.h"
 
@@ -59,25 +61,44 @@ JournalStatus PrepareTables(PGconn* connection);
 // Refuses a database without a journal or with one of a later version. Reads only.
 JournalStatus CheckTablesForReading(PGconn* connection);
 
-// Records `attempt` by `station`. With a `key`, the attempt is written once however often it is
-// sent: a reply lost with the connection may be followed by the same attempt again.
-JournalStatus InsertAttempt(PGconn* connection, const std::string& station, const Attempt& attempt,
-                            const std::string& key = {});
-
-// The attempt's parameters in InsertAttempt's order ($1 the key, $2 the station, ... $14 the
-// image), for a statement that records an attempt among other work.
-struct AttemptParameters {
-    static constexpr int kCount = 14;
-    std::string outcome;
-    const char* values[kCount]{};
-    int lengths[kCount]{};
-    int formats[kCount]{};
-    AttemptParameters(const std::string& key, const std::string& station, const Attempt& attempt);
-    AttemptParameters(const AttemptParameters&) = delete;  // `values` points into `outcome`
-    AttemptParameters& operator=(const AttemptParameters&) = delete;
+// Where a unit of the shared batch stands (telikon_units.state, a smallint). Statements name
+// them as {waiting}, {programmed} and {failed}: see Spelled.
+enum class UnitState {
+    Waiting = 0,     // to program, claimed or not
+    Programmed = 1,  // by an attempt of this batch or one the journal held before it
+    Failed = 2,      // failed for good
 };
-// "INSERT INTO telikon_attempts (...) VALUES ($1 ... $14)", with no conflict on a key given
-// before.
-extern const char* const kInsertAttempt;
+// `sql` with each {name} of a state replaced by its stored number, and each of `names` by its
+// text.
+std::string Spelled(std::string_view sql,
+                    std::initializer_list<std::pair<std::string_view, std::string>> names = {});
+
+// The parameters of a statement that records an attempt: its stored columns first, in the
+// order of InsertAttempt(JournalKind::Postgres, ...), the station's its own, then any the
+// statement adds. With a `key`, the attempt is written once however often it is sent: a reply
+// lost with the connection may be followed by the same attempt again.
+class AttemptParameters {
+  public:
+    AttemptParameters(const Attempt& attempt, const std::string& key);
+    void Add(std::string text);
+    Result Execute(PGconn* connection, const std::string& statement) const;
+
+  private:
+    struct Parameter {
+        std::string value;
+        bool null = false;
+        bool binary = false;  // the bytes as they are, no escaping
+    };
+    std::vector<Parameter> parameters_;
+};
+
+// The statement that records an attempt in telikon_attempts, its key's second writing doing
+// nothing.
+const std::string& InsertAttemptStatement();
+// The parameter ($n) of an attempt's column in that statement, and the k-th after its columns.
+std::string AttemptParameter(std::string_view column);
+std::string ParameterAfterAttempt(int k);
+// Records `attempt` (by the station it names).
+JournalStatus RecordAttempt(PGconn* connection, const Attempt& attempt);
 
 }  // namespace telikon::station::postgres

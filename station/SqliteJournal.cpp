@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 
+#include "AttemptSchema.h"
 #include "JournalHold.h"
 #include "Utf8Path.h"
 
@@ -13,26 +13,20 @@ namespace telikon::station {
 
 namespace {
 
-// The image came with a later version: a journal written before it is upgraded in place by the
-// first station that opens it (see Upgrade), so the table below is what a new journal gets.
-constexpr const char* kCreate =
-    "CREATE TABLE IF NOT EXISTS attempts ("
-    " id INTEGER PRIMARY KEY,"
-    " unit TEXT NOT NULL, port TEXT NOT NULL, device TEXT NOT NULL, by_id TEXT,"
-    " adapter_serial TEXT, version TEXT, checksum TEXT,"
-    " started_at TEXT NOT NULL, finished_at TEXT NOT NULL, outcome TEXT NOT NULL, message TEXT,"
-    " image BLOB)";
-constexpr const char* kAddImage = "ALTER TABLE attempts ADD COLUMN image BLOB";
+constexpr std::string_view kTable = "attempts";
+// The index below came with the images. Journals of the first version were all made with
+// SQLite's default pages, before new journals were given large ones.
+constexpr int kIndexSince = ColumnOf(AttemptValue::Image).sqlite.since;
+constexpr const char* kLargePages = "PRAGMA page_size=65536";
+// A station reads the journal once, walking an index, and then only appends to it: a cache of
+// half a megabyte (SQLite's default is two) costs it nothing.
+constexpr const char* kSmallCache = "PRAGMA cache_size=-512";
 // What a resuming station and a saved image look for, without reading every attempt.
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS attempts_by_outcome ON attempts (outcome, unit)";
 
-constexpr const char* kColumns =
-    "unit, port, device, by_id, adapter_serial, version, checksum, started_at, finished_at, "
-    "outcome, message";
-constexpr int kImageColumn = 11;  // after kColumns, where a query reads it
-
-std::string Text(sqlite3_stmt* statement, int column) {
+// The column's text as SQLite holds it until the next step; "" for a null.
+std::string_view Text(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (text == nullptr) {
         return {};
@@ -48,6 +42,12 @@ struct Statement {
 };
 
 JournalStatus Open(const std::filesystem::path& path, bool create, sqlite3*& db) {
+    // Building the index of a journal of a million attempts (an upgrade) sorts its keys in
+    // pieces of at least this many pages held in memory, 250 by default: 16 MB of 64 KiB pages,
+    // a quarter of what a resuming station may take. Pieces of a megabyte merge as fast. A
+    // start-time setting, refused once SQLite is in use, which then keeps its own.
+    static std::once_flag sorterSet;
+    std::call_once(sorterSet, [] { sqlite3_config(SQLITE_CONFIG_PMASZ, 16); });
     // The journal's own mutex serialises every use of the connection: SQLite's would only be
     // taken again for each value read.
     const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
@@ -62,19 +62,63 @@ JournalStatus Open(const std::filesystem::path& path, bool create, sqlite3*& db)
     return {};
 }
 
+// The stored columns of `attempt` as the parameters of InsertAttempt, in their order.
+void BindAttempt(sqlite3_stmt* insert, const std::vector<const AttemptColumn*>& columns,
+                 const Attempt& attempt) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const AttemptColumn& column = *columns[i];
+        const int parameter = static_cast<int>(i) + 1;
+        if (column.value == AttemptValue::Image) {
+            if (attempt.image) {
+                sqlite3_bind_blob(insert, parameter, attempt.image->data(),
+                                  static_cast<int>(attempt.image->size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_null(insert, parameter);
+            }
+            continue;
+        }
+        const std::string_view value = ColumnText(column, attempt);
+        if (column.nullWhenEmpty && value.empty()) {
+            sqlite3_bind_null(insert, parameter);
+        } else {
+            sqlite3_bind_text(insert, parameter, value.data(), static_cast<int>(value.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+}
+
+// The columns that came after the first version of the table and that the journal's table has
+// not (yet): all of them where there is no table.
+std::vector<const AttemptColumn*> LaterColumnsMissing(sqlite3* db) {
+    std::vector<std::string> present;
+    Statement info;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('attempts')", -1, &info.handle,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(info.handle) == SQLITE_ROW) {
+            present.emplace_back(Text(info.handle, 0));
+        }
+    }
+    std::vector<const AttemptColumn*> missing;
+    for (const AttemptColumn* column : AttemptColumns(JournalKind::Sqlite, ColumnSet::Stored)) {
+        if (column->sqlite.since > 1 &&
+            std::find(present.begin(), present.end(), column->name) == present.end()) {
+            missing.push_back(column);
+        }
+    }
+    return missing;
+}
+
 class SqliteJournal final : public Journal {
   public:
     SqliteJournal(sqlite3* db, std::unique_ptr<JournalHold> hold)
-        : db_(db), hold_(std::move(hold)) {
-        hasImage_ = HasImageColumn();
-    }
+        : db_(db), hold_(std::move(hold)), missing_(LaterColumnsMissing(db)) {}
     ~SqliteJournal() override { sqlite3_close(db_); }  // before the hold is let go
 
     JournalStatus Prepare() {
         // The page size counts only for a new journal. A row is mostly its image: large pages
         // make a listing's read of every row cheap, and one attempt's commit is still small.
         for (const char* statement :
-             {"PRAGMA page_size=65536", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+             {kLargePages, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSmallCache}) {
             if (sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 return {JournalError::CannotOpen, Failure("not a station journal").reason()};
             }
@@ -85,34 +129,11 @@ class SqliteJournal final : public Journal {
     JournalStatus Record(const Attempt& attempt) override {
         std::lock_guard lock(mutex_);
         Statement insert;
-        if (sqlite3_prepare_v2(db_,
-                               "INSERT INTO attempts (unit, port, device, by_id, adapter_serial, "
-                               "version, checksum, started_at, finished_at, outcome, message, "
-                               "image) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                               -1, &insert.handle, nullptr) != SQLITE_OK) {
+        const std::string statement = InsertAttempt(JournalKind::Sqlite, kTable);
+        if (sqlite3_prepare_v2(db_, statement.c_str(), -1, &insert.handle, nullptr) != SQLITE_OK) {
             return Failure("cannot record");
         }
-        const std::string outcome(UnitOutcomeName(attempt.outcome));
-        const std::array<const std::string*, 11> values{
-            &attempt.unit,          &attempt.port,    &attempt.device,   &attempt.byId,
-            &attempt.adapterSerial, &attempt.version, &attempt.checksum, &attempt.startedAt,
-            &attempt.finishedAt,    &outcome,         &attempt.message};
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const std::string& value = *values[i];
-            const bool optional = i == 3 || i == 4;  // by_id and the adapter's serial
-            if (optional && value.empty()) {
-                sqlite3_bind_null(insert.handle, static_cast<int>(i) + 1);
-            } else {
-                sqlite3_bind_text(insert.handle, static_cast<int>(i) + 1, value.c_str(),
-                                  static_cast<int>(value.size()), SQLITE_TRANSIENT);
-            }
-        }
-        if (attempt.image) {
-            sqlite3_bind_blob(insert.handle, kImageColumn + 1, attempt.image->data(),
-                              static_cast<int>(attempt.image->size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(insert.handle, kImageColumn + 1);
-        }
+        BindAttempt(insert.handle, AttemptColumns(JournalKind::Sqlite, ColumnSet::Stored), attempt);
         // One statement, one transaction: committed when it returns.
         if (sqlite3_step(insert.handle) != SQLITE_DONE) {
             return Failure("cannot record");
@@ -123,7 +144,8 @@ class SqliteJournal final : public Journal {
     JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>& visit) override {
         std::lock_guard lock(mutex_);
         Statement select;
-        const std::string query = std::string("SELECT ") + kColumns + " FROM attempts ORDER BY id";
+        const auto columns = AttemptColumns(JournalKind::Sqlite, ColumnSet::Read);
+        const std::string query = "SELECT " + ColumnNames(columns) + " FROM attempts ORDER BY id";
         if (sqlite3_prepare_v2(db_, query.c_str(), -1, &select.handle, nullptr) != SQLITE_OK) {
             return Failure("not a station journal");
         }
@@ -131,7 +153,7 @@ class SqliteJournal final : public Journal {
         Attempt attempt;
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
-            if (JournalStatus read = ReadAttempt(select.handle, attempt); !read.ok()) {
+            if (JournalStatus read = ReadAttempt(select.handle, columns, attempt); !read.ok()) {
                 return read;
             }
             if (!visit(attempt)) {
@@ -153,7 +175,7 @@ class SqliteJournal final : public Journal {
         std::string unit;
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
-            unit = Text(select.handle, 0);
+            unit.assign(Text(select.handle, 0));
             visit(unit);
         }
         return step == SQLITE_DONE ? JournalStatus{} : Failure("cannot read");
@@ -163,9 +185,9 @@ class SqliteJournal final : public Journal {
         std::lock_guard lock(mutex_);
         found.reset();
         Statement select;
-        // A journal read as it was written before images were kept has no column for them.
-        const std::string query = std::string("SELECT ") + kColumns +
-                                  (hasImage_ ? ", image" : ", NULL") +
+        // A journal read as an earlier version wrote it lacks the columns that came later.
+        const auto columns = AttemptColumns(JournalKind::Sqlite, ColumnSet::ReadWithImage);
+        const std::string query = "SELECT " + ColumnNames(columns, missing_) +
                                   " FROM attempts WHERE outcome = ? AND unit = ?"
                                   " ORDER BY id DESC LIMIT 1";
         if (sqlite3_prepare_v2(db_, query.c_str(), -1, &select.handle, nullptr) != SQLITE_OK) {
@@ -182,19 +204,8 @@ class SqliteJournal final : public Journal {
             return Failure("cannot read");
         }
         Attempt attempt;
-        if (JournalStatus read = ReadAttempt(select.handle, attempt); !read.ok()) {
+        if (JournalStatus read = ReadAttempt(select.handle, columns, attempt); !read.ok()) {
             return read;
-        }
-        if (sqlite3_column_type(select.handle, kImageColumn) != SQLITE_NULL) {
-            const void* blob = sqlite3_column_blob(select.handle, kImageColumn);
-            const int size = sqlite3_column_bytes(select.handle, kImageColumn);
-            if (blob == nullptr || size != static_cast<int>(kImageSize)) {
-                return {JournalError::Failed, "the image kept for " + unit + " is damaged (" +
-                                                  std::to_string(size) + " bytes)"};
-            }
-            ConfigImage image{};
-            std::copy_n(static_cast<const std::uint8_t*>(blob), kImageSize, image.begin());
-            attempt.image = image;
         }
         found = std::move(attempt);
         return {};
@@ -205,71 +216,75 @@ class SqliteJournal final : public Journal {
         return {JournalError::Failed, what + ": " + sqlite3_errmsg(db_)};
     }
 
-    bool HasImageColumn() {
-        Statement probe;
-        return sqlite3_prepare_v2(db_, "SELECT image FROM attempts LIMIT 0", -1, &probe.handle,
-                                  nullptr) == SQLITE_OK;
-    }
-
     static void BindOutcome(sqlite3_stmt* statement, int index, UnitOutcome outcome) {
         const std::string_view name = UnitOutcomeName(outcome);
         sqlite3_bind_text(statement, index, name.data(), static_cast<int>(name.size()),
                           SQLITE_STATIC);
     }
 
-    // The columns of kColumns into `attempt`, the image left as it is.
-    static JournalStatus ReadAttempt(sqlite3_stmt* statement, Attempt& attempt) {
-        const std::string outcome = Text(statement, 9);
-        const std::optional<UnitOutcome> known = ParseUnitOutcome(outcome);
-        if (!known) {
-            return {JournalError::Failed, "an attempt with an unknown outcome: " + outcome};
-        }
-        std::string* const texts[] = {
-            &attempt.unit,     &attempt.port,          &attempt.device,
-            &attempt.byId,     &attempt.adapterSerial, &attempt.version,
-            &attempt.checksum, &attempt.startedAt,     &attempt.finishedAt};
-        for (int i = 0; i < 9; ++i) {
-            const unsigned char* text = sqlite3_column_text(statement, i);
-            if (text == nullptr) {
-                texts[i]->clear();
-            } else {
-                texts[i]->assign(reinterpret_cast<const char*>(text),
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+    // The row's `columns` into `attempt`; an image only where one was kept.
+    static JournalStatus ReadAttempt(sqlite3_stmt* statement,
+                                     const std::vector<const AttemptColumn*>& columns,
+                                     Attempt& attempt) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int index = static_cast<int>(i);
+            JournalStatus read;
+            if (columns[i]->value != AttemptValue::Image) {
+                read = ReadColumnText(*columns[i], Text(statement, index), attempt);
+            } else if (sqlite3_column_type(statement, index) != SQLITE_NULL) {
+                const void* blob = sqlite3_column_blob(statement, index);
+                read = ReadImage({static_cast<const std::uint8_t*>(blob),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(statement, index))},
+                                 attempt);
+            }
+            if (!read.ok()) {
+                return read;
             }
         }
-        attempt.outcome = *known;
-        attempt.message = Text(statement, 10);
         return {};
     }
 
     // Brings a journal of any earlier version to today's table, all in one transaction so that a
-    // failure leaves it as it was: the image column, and the index. A new journal is made here.
+    // failure leaves it as it was: the columns that came later, and the index. A new journal is
+    // made here.
     JournalStatus Upgrade() {
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
             return {JournalError::CannotOpen, Failure("not a station journal").reason()};
         }
-        JournalStatus status;
-        if (sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            status = {JournalError::CannotOpen, Failure("not a station journal").reason()};
-        } else if (!HasImageColumn() &&
-                   sqlite3_exec(db_, kAddImage, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        JournalStatus status = UpgradeInTransaction();
+        if (status.ok() && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
             status = Failure("cannot upgrade the journal");
-        } else if (sqlite3_exec(db_, kCreateIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            status = Failure("cannot upgrade the journal");
-        } else if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            status = Failure("cannot upgrade the journal");
-        } else {
-            hasImage_ = true;
-            return {};
         }
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!status.ok()) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        missing_ = LaterColumnsMissing(db_);
         return status;
+    }
+
+    JournalStatus UpgradeInTransaction() {
+        const std::string create = CreateAttemptsTable(JournalKind::Sqlite, kTable,
+                                                       LatestAttemptsVersion(JournalKind::Sqlite));
+        if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return {JournalError::CannotOpen, Failure("not a station journal").reason()};
+        }
+        for (const AttemptColumn* column : LaterColumnsMissing(db_)) {
+            const std::string add = AddAttemptColumn(JournalKind::Sqlite, kTable, *column);
+            if (sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                return Failure("cannot upgrade the journal");
+            }
+        }
+        if (sqlite3_exec(db_, kCreateIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return Failure("cannot upgrade the journal");
+        }
+        return {};
     }
 
     sqlite3* db_;
     std::unique_ptr<JournalHold> hold_;
     std::mutex mutex_;
-    bool hasImage_ = false;
+    // Read as NULL from a journal read as an earlier version wrote it.
+    std::vector<const AttemptColumn*> missing_;
 };
 
 }  // namespace
@@ -304,6 +319,45 @@ JournalStatus OpenSqliteJournalForReading(const std::filesystem::path& path,
     }
     journal = std::make_unique<SqliteJournal>(db, nullptr);
     return {};
+}
+
+JournalStatus MakeSqliteJournal(const std::filesystem::path& path, int version,
+                                const std::function<bool(Attempt&)>& next) {
+    sqlite3* db = nullptr;
+    if (JournalStatus opened = Open(path, /*create=*/true, db); !opened.ok()) {
+        return opened;
+    }
+    std::vector<const AttemptColumn*> columns;
+    for (const AttemptColumn* column : AttemptColumns(JournalKind::Sqlite, ColumnSet::Stored)) {
+        if (column->sqlite.since <= version) {
+            columns.push_back(column);
+        }
+    }
+    const std::string create = CreateAttemptsTable(JournalKind::Sqlite, kTable, version);
+    const std::string insertText = InsertAttempt(JournalKind::Sqlite, kTable, columns);
+    std::string statements = version >= kIndexSince ? std::string(kLargePages) + ";" : "";
+    statements += "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;" + create + "; BEGIN";
+    Statement insert;
+    bool ok = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, insertText.c_str(), -1, &insert.handle, nullptr) == SQLITE_OK;
+    Attempt attempt;
+    while (ok && next(attempt)) {
+        BindAttempt(insert.handle, columns, attempt);
+        ok =
+            sqlite3_step(insert.handle) == SQLITE_DONE && sqlite3_reset(insert.handle) == SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK &&
+         (version < kIndexSince ||
+          sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr) == SQLITE_OK);
+    JournalStatus status;
+    if (!ok) {
+        status = {JournalError::Failed,
+                  std::string("cannot make the journal: ") + sqlite3_errmsg(db)};
+    }
+    sqlite3_finalize(insert.handle);
+    insert.handle = nullptr;
+    sqlite3_close(db);
+    return status;
 }
 
 }  // namespace telikon::station

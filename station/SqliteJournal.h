@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "Journal.h"
@@ -19,5 +20,12 @@ JournalStatus OpenSqliteJournalForStation(const std::filesystem::path& path,
 // changed, a journal of an earlier version included.
 JournalStatus OpenSqliteJournalForReading(const std::filesystem::path& path,
                                           std::unique_ptr<Journal>& journal);
+
+// Makes a new journal at `path` as version `version` of its table had it (an earlier one, to try
+// an upgrade on), filled with the attempts `next` gives until it returns false: in one
+// transaction and without waiting for the disk, a journal at scale in seconds for the benchmark,
+// never a station's.
+JournalStatus MakeSqliteJournal(const std::filesystem::path& path, int version,
+                                const std::function<bool(Attempt&)>& next);
 
 }  // namespace telikon::station

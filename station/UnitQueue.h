@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RetryRule.h"
 #include "UnitsTable.h"
 
 namespace telikon::station {
@@ -20,7 +21,7 @@ namespace telikon::station {
 class UnitQueue {
   public:
     UnitQueue(const std::vector<UnitRow>& rows, const std::set<std::string>& alreadyProgrammed,
-              int maxFailures = 3);
+              int maxFailures = kFailuresBeforeGivingUp);
 
     // The next unit to program, or nothing when none is waiting now.
     const UnitRow* Take();

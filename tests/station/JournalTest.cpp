@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AttemptSchema.h"
 #include "JournalLocation.h"
 #include "SqliteJournal.h"
 #include "TakePostgresServer.h"
@@ -75,13 +77,15 @@ class JournalContract : public ::testing::TestWithParam<std::string> {
             location_ = Utf8FromPath(dir_ / "j.sqlite");
             return;
         }
-        test::PostgresServer* server = nullptr;
-        TELIKON_TAKE_POSTGRES_SERVER(server);
-        location_ = server->Uri(server->NewDatabase());
+        TELIKON_TAKE_POSTGRES_SERVER(server_);
+        database_ = server_->NewDatabase();
+        location_ = server_->Uri(database_);
     }
 
     TempDir dir_;
     std::string location_;
+    test::PostgresServer* server_ = nullptr;
+    std::string database_;
 };
 
 // The image a unit was last programmed with: not that of a failed attempt after it, nor of an
@@ -189,6 +193,65 @@ std::string Schema(const std::filesystem::path& file) {
         &schema, nullptr);
     sqlite3_close(db);
     return schema;
+}
+
+// A new journal's table has the columns of the list for its kind, no more and no fewer.
+TEST_P(JournalContract, MakesTheTableOfTheColumnList) {
+    std::unique_ptr<Journal> station;
+    ASSERT_TRUE(OpenJournalForStation(location_, "bench-1", station).ok());
+    const bool sqlite = GetParam() == "sqlite";
+    std::vector<std::string> expected{"id"};
+    for (const AttemptColumn* column :
+         AttemptColumns(sqlite ? JournalKind::Sqlite : JournalKind::Postgres, ColumnSet::Stored)) {
+        expected.emplace_back(column->name);
+    }
+    std::vector<std::vector<std::string>> rows;
+    if (sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_exec(
+            db, "SELECT name FROM pragma_table_info('attempts')",
+            [](void* out, int, char** values, char**) {
+                static_cast<decltype(rows)*>(out)->push_back({values[0]});
+                return 0;
+            },
+            &rows, nullptr);
+        sqlite3_close(db);
+    } else {
+        std::string error;
+        ASSERT_TRUE(server_->Query(database_,
+                                   "SELECT column_name FROM information_schema.columns WHERE "
+                                   "table_name = 'telikon_attempts'",
+                                   rows, error))
+            << error;
+    }
+    std::vector<std::string> found;
+    for (const auto& row : rows) {
+        found.push_back(row.at(0));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
+// The first version of the table as the list makes it (for the benchmark's journal) is the one
+// stations wrote before images were kept.
+TEST(SqliteJournal, MakesTheFirstVersionAsStationsWroteIt) {
+    TempDir dir;
+    int left = 2;
+    ASSERT_TRUE(MakeSqliteJournal(dir / "first.sqlite", 1, [&](Attempt& attempt) {
+                    attempt = MakeAttempt("A-0" + std::to_string(left), UnitOutcome::Programmed,
+                                          Filled(1));
+                    return left-- > 0;
+                }).ok());
+    // Read from a copy: opening the fixture itself would leave its WAL files beside it.
+    std::filesystem::copy_file(TELIKON_STATION_FIXTURES "/journal-without-images.sqlite",
+                               dir / "written.sqlite");
+    EXPECT_EQ(Schema(dir / "first.sqlite"), Schema(dir / "written.sqlite"));
+    std::unique_ptr<Journal> reader;
+    ASSERT_TRUE(OpenSqliteJournalForReading(dir / "first.sqlite", reader).ok());
+    EXPECT_EQ(Listed(*reader), (std::vector<std::string>{"A-02 programmed ", "A-01 programmed "}));
 }
 
 // A journal written before images were kept: read as it is without a change to the file, then
