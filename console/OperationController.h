@@ -2,11 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QString>
 #include <vector>
 
-#include "ConsoleLogic.h"
-#include "OperationEvents.h"
+#include "OperationWorker.h"
 
 class QAbstractButton;
 class QMenuBar;
@@ -15,30 +13,25 @@ class QWidget;
 
 namespace telikon {
 
-class ModuleOperationRunner;
-
-// The Qt side of the window's module operations: runs each job in the background, one at a
-// time, and locks the window meanwhile: its buttons and menu take no input, the pane stays
-// readable, a progress bar shows how far the operation has come, and its alerts come up as the
-// window's message boxes. The log texts go to whoever connects to logStarted and logText.
+// The Qt side of the window's module operations: the worker wakes the window through a queued
+// call and its reports are drained into `receiver` on the GUI thread. Meanwhile the window is
+// locked: its buttons and menu take no input, the pane stays readable and a progress bar shows
+// how far the operation has come.
 class OperationController : public QObject {
     Q_OBJECT
 
   public:
-    // `window` owns the boxes and the focus; the buttons under `client` and `menuBar` are locked.
+    // `window` owns the focus; the buttons under `client` and `menuBar` are locked.
     OperationController(QWidget* window, QWidget* client, QMenuBar* menuBar,
-                        QProgressBar* progressBar);
-    // Ends a running operation before the window it reports to goes away.
-    ~OperationController() override;
+                        QProgressBar* progressBar, OperationReceiver& receiver);
 
-    bool IsBusy() const;
+    bool IsBusy() const { return worker_.IsRunning(); }
     // Starts `job` on the worker; false (and nothing started) while another operation runs.
-    bool Start(OperationJob job);
+    bool Start(OperationJob job) { return worker_.Start(std::move(job)); }
     void Lock(bool locked);
+    void ShowProgress(int done, int total);
 
   signals:
-    void logStarted(telikon::LogStart how);
-    void logText(const QString& text);
     // The job has returned, after everything it reported.
     void finished();
 
@@ -47,9 +40,12 @@ class OperationController : public QObject {
     QWidget* client_;
     QMenuBar* menuBar_;
     QProgressBar* progressBar_;
-    ModuleOperationRunner* runner_;
+    OperationReceiver& receiver_;
     QPointer<QWidget> focusBefore_;
     std::vector<QAbstractButton*> lockedButtons_;
+    // Last: a running job is waited for before the rest goes. A wake queued for this object is
+    // dropped with it.
+    OperationWorker worker_;
 };
 
 }  // namespace telikon
