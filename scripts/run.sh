@@ -13,7 +13,7 @@ scripts/install-deps.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELIKON_BUILD_TESTS=OFF
 cmake --build build/run -j "$(nproc)" --target telikon-console telikon-emulator telikon
 
-console=build/run/console/telikon-console
+console=build/run/console/qt/telikon-console
 emulator=build/run/emulator/telikon-emulator
 
 emulator_pid=

@@ -12,4 +12,4 @@ cmake --build "$build" -j "$(nproc)" --target telikon-screenshots
 mkdir -p docs/screenshots
 # A fixed font setting and scale make the pictures the same from one machine to the next.
 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_FONT_DPI=96 \
-    "$build/console/telikon-screenshots" docs/screenshots
+    "$build/console/qt/telikon-screenshots" docs/screenshots

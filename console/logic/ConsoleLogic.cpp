@@ -143,6 +143,38 @@ bool ConsoleLogic::CaptureUnlessBusy() {
     return true;
 }
 
+bool ConsoleLogic::RunCommand(const ConsoleCommandEntry& entry) {
+    switch (entry.command) {
+        case ConsoleCommand::OpenFile:
+            OpenFile();
+            return true;
+        case ConsoleCommand::SaveFile:
+            SaveFile();
+            return true;
+        case ConsoleCommand::Exit:
+            Exit();
+            return true;
+        case ConsoleCommand::Read:
+            StartOperation(ModuleOperation::Read);
+            return true;
+        case ConsoleCommand::Send:
+            StartOperation(ModuleOperation::Send);
+            return true;
+        case ConsoleCommand::Version:
+            StartOperation(ModuleOperation::Version);
+            return true;
+        case ConsoleCommand::SelectPort:
+            SelectPort(entry.port);
+            return true;
+        case ConsoleCommand::Cancel:
+        case ConsoleCommand::OpenEditor:
+        case ConsoleCommand::About:
+        case ConsoleCommand::AssignPorts:
+            break;
+    }
+    return false;
+}
+
 void ConsoleLogic::StartOperation(ModuleOperation operation) {
     if (IsBusy())
         return;
@@ -193,6 +225,14 @@ void ConsoleLogic::OperationLogStarted(LogStart how) {
 void ConsoleLogic::OperationLogText(std::string_view text) {
     log_.AppendToPane(text);
     view_.ShowLog(log_);
+}
+
+void ConsoleLogic::OperationProgress(int done, int total) {
+    view_.ShowProgress(done, total);
+}
+
+void ConsoleLogic::OperationAlert(std::string_view text) {
+    view_.ShowMessage(text);
 }
 
 void ConsoleLogic::OperationEnded() {

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ConfigImage.h"
+#include "ConsoleCommands.h"
 #include "ConsoleLogModel.h"
 #include "ConsoleView.h"
 #include "ModuleOperationSet.h"
 #include "OperationEvents.h"
 #include "OperationResult.h"
+#include "OperationWorker.h"
 #include "PortAssignments.h"
 
 namespace telikon {
@@ -22,19 +23,14 @@ enum class ModuleOperation { Read, Send, Version };
 // The keys the window itself acts on; every other key is Other.
 enum class WindowKey { Escape, Enter, Other };
 
-// The work of one module operation; it runs on the window's worker and reports through `events`.
-using OperationJob = std::function<void(OperationEvents& events)>;
-
 // What the console window does, apart from showing it: the start-up load, the file commands,
 // the port choice, the module operations and the log they write. A window shows it through a
 // ConsoleView and passes its commands on; each front end has its own window, and they all behave
 // as this says. Everything here runs on the window's thread; only an operation's job runs on the
-// worker, and what it reports is brought back to the window's thread before it comes here.
-class ConsoleLogic {
+// worker, and what it reports is brought back to the window's thread before it comes here (a
+// window drains its OperationWorker into the logic).
+class ConsoleLogic final : public OperationReceiver {
   public:
-    // The version the about box shows.
-    static constexpr const char* kVersion = "2.0";
-
     // `argumentText` is the command line after the program's name; it names the start-up file
     // and is searched for "/eeprom" by the module read.
     ConsoleLogic(ConsoleView& view, std::string argumentText);
@@ -72,15 +68,23 @@ class ConsoleLogic {
     // the key is used up here; otherwise the window handles it as usual.
     bool Key(WindowKey key, bool forWindowItself);
 
+    // Runs the commands of the table that are the logic's own: the file commands, Exit, the
+    // module operations and the port choice. False for those the window does itself: the
+    // editors, the about box, the port assignments and Cancel.
+    bool RunCommand(const ConsoleCommandEntry& entry);
+
     // Locks the window and hands the view the job for its worker; nothing while an operation
     // runs. The view reports back through the Operation* calls below.
     void StartOperation(ModuleOperation operation);
-    void OperationLogStarted(LogStart how);
-    void OperationLogText(std::string_view text);
+    void OperationLogStarted(LogStart how) override;
+    void OperationLogText(std::string_view text) override;
+    void OperationProgress(int done, int total) override;
+    // The window's own message box, as any other.
+    void OperationAlert(std::string_view text) override;
     // The job has returned: a read or a send gives back the image it worked on (a failed read
     // leaves it unchanged), the window unlocks, and after a port that did not open or a module
     // that did not answer the log names a USB adapter that is there but is not the selected port.
-    void OperationEnded();
+    void OperationEnded() override;
 
     // Stores the port assignments the user chose for good; a failure is told in a box.
     void SaveAssignments(const PortAssignments& chosen);

@@ -43,13 +43,14 @@ class ConsoleView {
 
     // True while a module operation runs on the window's worker.
     virtual bool OperationRunning() const = 0;
-    // Runs `job` on the window's worker thread. What it reports is brought to the window's
-    // thread in order (its alerts as message boxes the worker waits on) and handed to the
-    // logic's Operation* calls; OperationEnded comes after everything it reported.
+    // Runs `job` on the window's OperationWorker, which the window drains into the logic on its
+    // own thread whenever the worker wakes it; OperationEnded comes after everything it reported.
     virtual void RunOnWorker(std::function<void(OperationEvents& events)> job) = 0;
     // The window takes no input but keeps its pane readable, and shows that it is busy; unlocked,
     // everything is as it was before.
     virtual void Lock(bool locked) = 0;
+    // How far the running operation has come: `done` of `total` bytes on the line.
+    virtual void ShowProgress(int done, int total) = 0;
 
     // The machine's serial ports, listed afresh.
     virtual std::vector<PortDescription> RefreshedPorts() = 0;

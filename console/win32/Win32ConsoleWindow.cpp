@@ -8,21 +8,22 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "ConsoleCommands.h"
 #include "ConsoleIds.h"
 #include "ConsoleLogic.h"
+#include "OperationWorker.h"
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
 #include "PortTexts.h"
+#include "ProgramVersion.h"
 #include "Templates.h"
 #include "Win32Accessibility.h"
 #include "Win32DialogBuilder.h"
@@ -36,53 +37,13 @@ namespace {
 
 namespace ids = console_ids;
 
-// What the worker reports, posted to the window in the order it happened.
-constexpr UINT kLogStartedMessage = WM_APP + 1;  // wParam: LogStart
-constexpr UINT kLogTextMessage = WM_APP + 2;     // lParam: std::string*, owned by the window
-constexpr UINT kAlertMessage = WM_APP + 3;       // lParam: PendingAlert*, owned by the window
-constexpr UINT kWorkerEndedMessage = WM_APP + 4;
-constexpr UINT kProgressMessage = WM_APP + 5;  // wParam: bytes done, lParam: bytes in all
+// The worker has queued reports: the window drains them. It carries nothing itself.
+constexpr UINT kWorkerMessage = WM_APP + 1;
 
 constexpr int kApplicationIconId = 128;
 
-struct PendingAlert {
-    std::string text;
-    std::promise<void> shown;
-};
-
 // The port assignment dialog is not native: its command stays disabled.
 constexpr std::array kNotYetCommands = {ids::kAssignPortsCommand};
-
-class WorkerEvents final : public OperationEvents {
-  public:
-    explicit WorkerEvents(HWND window) : window_(window) {}
-
-    void LogStarted(LogStart how) override {
-        PostMessageW(window_, kLogStartedMessage, static_cast<WPARAM>(how), 0);
-    }
-    void LogText(std::string_view text) override {
-        auto owned = std::make_unique<std::string>(text);
-        if (PostMessageW(window_, kLogTextMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
-            owned.release();
-    }
-    void Progress(int done, int total) override {
-        PostMessageW(window_, kProgressMessage, static_cast<WPARAM>(done),
-                     static_cast<LPARAM>(total));
-    }
-    void Alert(std::string_view text) override {
-        auto alert = std::make_unique<PendingAlert>();
-        alert->text = std::string(text);
-        std::future<void> dismissed = alert->shown.get_future();
-        // Posted, not sent: a sent message would overtake the log texts posted before it.
-        if (!PostMessageW(window_, kAlertMessage, 0, reinterpret_cast<LPARAM>(alert.get())))
-            return;
-        alert.release();
-        dismissed.wait();
-    }
-
-  private:
-    HWND window_;
-};
 
 class ConsoleWindow final : public ConsoleView {
   public:
@@ -90,8 +51,6 @@ class ConsoleWindow final : public ConsoleView {
         : instance_(instance), title_(ProgramTitle()), logic_(*this, std::move(argumentText)) {}
 
     ~ConsoleWindow() override {
-        if (worker_.joinable())
-            worker_.join();
         for (HICON icon : {bigIcon_, smallIcon_}) {
             if (icon != nullptr)
                 DestroyIcon(icon);
@@ -211,16 +170,10 @@ class ConsoleWindow final : public ConsoleView {
 
     void Close() override { DestroyWindow(window_); }
 
-    bool OperationRunning() const override { return worker_.joinable(); }
+    bool OperationRunning() const override { return worker_.IsRunning(); }
 
     void RunOnWorker(std::function<void(OperationEvents& events)> job) override {
-        if (worker_.joinable())
-            return;
-        worker_ = std::thread([window = window_, job = std::move(job)] {
-            WorkerEvents events(window);
-            job(events);
-            PostMessageW(window, kWorkerEndedMessage, 0, 0);
-        });
+        worker_.Start(std::move(job));
     }
 
     void Lock(bool locked) override {
@@ -300,7 +253,7 @@ class ConsoleWindow final : public ConsoleView {
             ShowWindow(progress_, SW_SHOWNA);
     }
 
-    void ShowProgress(int done, int total) {
+    void ShowProgress(int done, int total) override {
         if (progress_ == nullptr || !logic_.IsBusy())
             return;
         if (marquee_) {
@@ -414,22 +367,8 @@ class ConsoleWindow final : public ConsoleView {
                     return TRUE;
                 }
                 return FALSE;
-            case kLogStartedMessage:
-                logic_.OperationLogStarted(static_cast<LogStart>(wParam));
-                return TRUE;
-            case kLogTextMessage: {
-                const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-                logic_.OperationLogText(*text);
-                return TRUE;
-            }
-            case kAlertMessage: {
-                const std::unique_ptr<PendingAlert> alert(reinterpret_cast<PendingAlert*>(lParam));
-                ShowMessage(alert->text);
-                alert->shown.set_value();
-                return TRUE;
-            }
-            case kProgressMessage:
-                ShowProgress(static_cast<int>(wParam), static_cast<int>(lParam));
+            case kWorkerMessage:
+                worker_.Drain(logic_);
                 return TRUE;
             case WM_SYSCOMMAND:
                 if ((wParam & 0xFFF0) != ids::kAboutCommand)
@@ -448,11 +387,6 @@ class ConsoleWindow final : public ConsoleView {
                     wParam == DBT_DEVICEREMOVECOMPLETE)
                     ShowPortDescriptions(true);
                 return FALSE;
-            case kWorkerEndedMessage:
-                if (worker_.joinable())
-                    worker_.join();  // returns at once: the job has returned
-                logic_.OperationEnded();
-                return TRUE;
             default:
                 return FALSE;
         }
@@ -461,64 +395,22 @@ class ConsoleWindow final : public ConsoleView {
     void Command(int id, int code, HWND control) {
         if (control != nullptr && code != BN_CLICKED)
             return;
-        switch (id) {
-            case ids::kOpenButton:
-            case ids::kOpenCommand:
-                logic_.OpenFile();
+        const ConsoleCommandEntry* entry = FindConsoleCommand(id);
+        if (entry == nullptr || logic_.RunCommand(*entry))
+            return;
+        switch (entry->command) {
+            case ConsoleCommand::OpenEditor:
+                OpenEditor(entry->editor);
                 return;
-            case ids::kSaveButton:
-            case ids::kSaveCommand:
-                logic_.SaveFile();
-                return;
-            case ids::kExitButton:
-            case ids::kExitCommand:
-                logic_.Exit();
-                return;
-            case kIdOk:  // Enter, through the hidden default button
-                logic_.Exit();
-                return;
-            case kIdCancel:  // Escape, through the hidden Cancel button: never closes the window
-                logic_.Key(WindowKey::Escape, true);
-                return;
-            case ids::kReadButton:
-            case ids::kReadCommand:
-                logic_.StartOperation(ModuleOperation::Read);
-                return;
-            case ids::kSendButton:
-            case ids::kSendCommand:
-                logic_.StartOperation(ModuleOperation::Send);
-                return;
-            case ids::kVersionButton:
-            case ids::kVersionCommand:
-                logic_.StartOperation(ModuleOperation::Version);
-                return;
-            case ids::kGeneralSettingsButton:
-            case ids::kGeneralSettingsCommand:
-                OpenEditor(EditorKind::GeneralSettings);
-                return;
-            case ids::kInputLinesButton:
-            case ids::kInputLinesCommand:
-                OpenEditor(EditorKind::InputLines);
-                return;
-            case ids::kSmsTextsButton:
-            case ids::kSmsTextsCommand:
-                OpenEditor(EditorKind::SmsTexts);
-                return;
-            case ids::kReportsButton:
-            case ids::kReportsCommand:
-                OpenEditor(EditorKind::Reports);
-                return;
-            case ids::kAboutCommand:
+            case ConsoleCommand::About:
                 if (!logic_.IsBusy())
                     ShowAbout();
                 return;
-            default:
-                break;
-        }
-        for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
-            if (id == ids::kPortRadios[i] ||
-                (i < ids::kPortCommands.size() && id == ids::kPortCommands[i]))
-                logic_.SelectPort(static_cast<int>(i) + 1);
+            case ConsoleCommand::Cancel:  // Escape, through the hidden Cancel button
+                logic_.Key(WindowKey::Escape, true);
+                return;
+            default:  // the port assignments stay disabled here
+                return;
         }
     }
 
@@ -543,8 +435,7 @@ class ConsoleWindow final : public ConsoleView {
             auto* about = reinterpret_cast<AboutBox*>(lParam);
             // The version is put in afresh each time the box is shown.
             SetDlgItemTextW(dialog, ids::kVersionLabel, L"");
-            SetDlgItemTextW(dialog, ids::kVersionLabel,
-                            WideFromUtf8(ConsoleLogic::kVersion).c_str());
+            SetDlgItemTextW(dialog, ids::kVersionLabel, WideFromUtf8(kProgramVersion).c_str());
             about->font = UseCentralEuropeanFont(dialog, AboutDialogTemplate());
             about->names = AccessibleNames(dialog, about->buffer.accessibleNames);
             return TRUE;
@@ -577,7 +468,8 @@ class ConsoleWindow final : public ConsoleView {
     AccessibleNames accessibleNames_;
     std::wstring hiddenText1_;
     std::wstring hiddenText2_;
-    std::thread worker_;
+    // Wakes the window from the worker's thread; the window exists before any job starts.
+    OperationWorker worker_{[this] { PostMessageW(window_, kWorkerMessage, 0, 0); }};
     std::vector<HWND> lockedButtons_;
     HWND focusBefore_ = nullptr;
     // Last: the logic talks to the window from its constructor on.

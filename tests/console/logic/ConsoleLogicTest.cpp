@@ -49,6 +49,7 @@ class FakeView final : public ConsoleView {
         job = std::move(work);
     }
     void Lock(bool locked) override { locks.push_back(locked); }
+    void ShowProgress(int, int) override {}
     std::vector<PortDescription> RefreshedPorts() override { return ports; }
 };
 

@@ -6,41 +6,29 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "MessageBox.h"
-#include "ModuleOperationRunner.h"
-
 namespace telikon {
 
 OperationController::OperationController(QWidget* window, QWidget* client, QMenuBar* menuBar,
-                                         QProgressBar* progressBar)
+                                         QProgressBar* progressBar, OperationReceiver& receiver)
     : QObject(window),
       window_(window),
       client_(client),
       menuBar_(menuBar),
       progressBar_(progressBar),
-      runner_(new ModuleOperationRunner(this)) {
-    connect(runner_, &ModuleOperationRunner::logStarted, this, &OperationController::logStarted);
-    connect(runner_, &ModuleOperationRunner::logText, this, &OperationController::logText);
-    connect(runner_, &ModuleOperationRunner::progress, this, [this](int done, int total) {
-        progressBar_->setRange(0, std::max(total, 1));
-        progressBar_->setValue(std::min(done, total));
-    });
-    connect(
-        runner_, &ModuleOperationRunner::alertRequested, this,
-        [this](const QString& text) { ui::ShowMessageBox(window_, text); }, Qt::DirectConnection);
-    connect(runner_, &ModuleOperationRunner::finished, this, &OperationController::finished);
-}
+      receiver_(receiver),
+      worker_([this] {
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                  if (worker_.Drain(receiver_))
+                      emit finished();
+              },
+              Qt::QueuedConnection);
+      }) {}
 
-OperationController::~OperationController() {
-    delete runner_;
-}
-
-bool OperationController::IsBusy() const {
-    return runner_->IsRunning();
-}
-
-bool OperationController::Start(OperationJob job) {
-    return runner_->Start(std::move(job));
+void OperationController::ShowProgress(int done, int total) {
+    progressBar_->setRange(0, std::max(total, 1));
+    progressBar_->setValue(std::min(done, total));
 }
 
 void OperationController::Lock(bool locked) {

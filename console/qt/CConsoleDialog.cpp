@@ -66,8 +66,8 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     progressBar_->setAccessibleName(QStringLiteral("Postęp operacji"));
     progressBar_->setGeometry(units.ToPixels(211, 118, 71, 14));
     progressBar_->setVisible(false);
-    operations_ = new OperationController(this, client_, menuBar_, progressBar_);
-    ConnectOperations();
+    operations_ = new OperationController(this, client_, menuBar_, progressBar_, logic_);
+    connect(operations_, &OperationController::finished, this, &CConsoleDialog::operationFinished);
 
     SetAssignmentsProblemReceiver(
         [window = QPointer<CConsoleDialog>(this)](const std::filesystem::path& path,
@@ -101,59 +101,38 @@ bool CConsoleDialog::IsBusy() const {
     return operations_->IsBusy();
 }
 
-void CConsoleDialog::ConnectOperations() {
-    connect(operations_, &OperationController::logStarted, this,
-            [this](LogStart how) { logic_.OperationLogStarted(how); });
-    connect(operations_, &OperationController::logText, this,
-            [this](const QString& text) { logic_.OperationLogText(ToUtf8(text)); });
-    connect(operations_, &OperationController::finished, this, [this] {
-        logic_.OperationEnded();
-        emit operationFinished();
-    });
+void CConsoleDialog::ConnectControls() {
+    // A click, an arrow key in the port group (which clicks the next button) and a screen
+    // reader's action on a radio button (made to click by the builder) all end in one click.
+    for (const ConsoleCommandEntry& entry : kConsoleCommands) {
+        const auto run = [this, entry] { RunCommand(entry); };
+        if (entry.source == CommandSource::Button) {
+            connect(ui::RequireControl<QAbstractButton>(this, entry.id), &QAbstractButton::clicked,
+                    this, run);
+        } else {
+            connect(ui::RequireMenuAction(this, entry.id), &QAction::triggered, this, run);
+        }
+    }
 }
 
-void CConsoleDialog::ConnectControls() {
-    const auto onClick = [this](int id, auto slot) {
-        connect(ui::RequireControl<QAbstractButton>(this, id), &QAbstractButton::clicked, this,
-                slot);
-    };
-    const auto onMenu = [this](int command, auto slot) {
-        connect(ui::RequireMenuAction(this, command), &QAction::triggered, this, slot);
-    };
-
-    onClick(ids::kOpenButton, [this] { OpenFile(); });
-    onMenu(ids::kOpenCommand, [this] { OpenFile(); });
-    onClick(ids::kSaveButton, [this] { SaveFile(); });
-    onMenu(ids::kSaveCommand, [this] { SaveFile(); });
-    onClick(ids::kExitButton, [this] { Exit(); });
-    onMenu(ids::kExitCommand, [this] { Exit(); });
-    onClick(kIdOk, [this] { Exit(); });
-    onClick(kIdCancel, [this] { reject(); });
-    onClick(ids::kReadButton, [this] { ReadFromModule(); });
-    onMenu(ids::kReadCommand, [this] { ReadFromModule(); });
-    onClick(ids::kSendButton, [this] { SendToModule(); });
-    onMenu(ids::kSendCommand, [this] { SendToModule(); });
-    onClick(ids::kVersionButton, [this] { QueryVersion(); });
-    onMenu(ids::kVersionCommand, [this] { QueryVersion(); });
-    onClick(ids::kGeneralSettingsButton, [this] { OpenEditor(EditorKind::GeneralSettings); });
-    onMenu(ids::kGeneralSettingsCommand, [this] { OpenEditor(EditorKind::GeneralSettings); });
-    onClick(ids::kInputLinesButton, [this] { OpenEditor(EditorKind::InputLines); });
-    onMenu(ids::kInputLinesCommand, [this] { OpenEditor(EditorKind::InputLines); });
-    onClick(ids::kSmsTextsButton, [this] { OpenEditor(EditorKind::SmsTexts); });
-    onMenu(ids::kSmsTextsCommand, [this] { OpenEditor(EditorKind::SmsTexts); });
-    onClick(ids::kReportsButton, [this] { OpenEditor(EditorKind::Reports); });
-    onMenu(ids::kReportsCommand, [this] { OpenEditor(EditorKind::Reports); });
-    onMenu(ids::kAboutCommand, [this] { ShowAbout(); });
-    onMenu(ids::kAssignPortsCommand, [this] { AssignPorts(); });
-    // A click, an arrow key in the group (which clicks the next button) and a screen reader's
-    // action on a radio button (made to click by the builder) all end in one click.
-    for (std::size_t i = 0; i < portRadios_.size(); ++i) {
-        const int n = static_cast<int>(i) + 1;
-        connect(portRadios_[i], &QAbstractButton::clicked, this, [this, n] { SelectPort(n); });
-    }
-    for (std::size_t i = 0; i < portItems_.size(); ++i) {
-        const int n = static_cast<int>(i) + 1;
-        connect(portItems_[i], &QAction::triggered, this, [this, n] { SelectPort(n); });
+void CConsoleDialog::RunCommand(const ConsoleCommandEntry& entry) {
+    if (logic_.RunCommand(entry))
+        return;
+    switch (entry.command) {
+        case ConsoleCommand::OpenEditor:
+            OpenEditor(entry.editor);
+            return;
+        case ConsoleCommand::About:
+            ShowAbout();
+            return;
+        case ConsoleCommand::AssignPorts:
+            AssignPorts();
+            return;
+        case ConsoleCommand::Cancel:
+            reject();
+            return;
+        default:
+            return;
     }
 }
 
@@ -282,6 +261,10 @@ void CConsoleDialog::RunOnWorker(std::function<void(OperationEvents& events)> jo
 
 void CConsoleDialog::Lock(bool locked) {
     operations_->Lock(locked);
+}
+
+void CConsoleDialog::ShowProgress(int done, int total) {
+    operations_->ShowProgress(done, total);
 }
 
 void CConsoleDialog::keyPressEvent(QKeyEvent* event) {

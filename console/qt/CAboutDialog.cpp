@@ -5,6 +5,7 @@
 
 #include "ConsoleIds.h"
 #include "DialogBuilder.h"
+#include "ProgramVersion.h"
 #include "Templates.h"
 
 namespace telikon {
@@ -20,7 +21,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
 void CAboutDialog::showEvent(QShowEvent* event) {
     // The version is put in afresh each time the box is shown.
     versionText_.clear();
-    versionText_ = QString::fromLatin1(kVersion);
+    versionText_ = QString::fromLatin1(kProgramVersion);
     versionLabel_.Show(versionText_);
     QDialog::showEvent(event);
 }

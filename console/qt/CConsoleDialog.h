@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConfigImage.h"
+#include "ConsoleCommands.h"
 #include "ConsoleIds.h"
 #include "ConsoleLogModel.h"
 #include "ConsoleLogic.h"
@@ -93,10 +94,11 @@ class CConsoleDialog : public QDialog, private ConsoleView {
     bool OperationRunning() const override;
     void RunOnWorker(std::function<void(OperationEvents& events)> job) override;
     void Lock(bool locked) override;
+    void ShowProgress(int done, int total) override;
     std::vector<PortDescription> RefreshedPorts() override;
 
     void ConnectControls();
-    void ConnectOperations();
+    void RunCommand(const ConsoleCommandEntry& entry);
 
     // Each port radio's tooltip and accessible description: what the port is now.
     void ShowPortDescriptions();

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include "Accessibility.h"
-#include "ConsoleLogic.h"
 
 namespace telikon {
 
@@ -13,8 +12,6 @@ class CAboutDialog : public QDialog {
     Q_OBJECT
 
   public:
-    static constexpr const char* kVersion = ConsoleLogic::kVersion;
-
     explicit CAboutDialog(QWidget* parent = nullptr);
 
     const QString& VersionText() const { return versionText_; }
