@@ -15,6 +15,7 @@
 
 #include "ConfigImage.h"
 #include "ImageLayout.h"
+#include "Status.h"
 
 namespace telikon {
 
@@ -135,10 +136,21 @@ int NumberAsEdited(const ConfigImage& image, const FieldEntry& entry);
 // Stores `value` (within the field's limits, checked by the caller) into a whole-number field.
 void StoreNumber(ConfigImage& image, const FieldEntry& entry, int value);
 
+// Why a typed value was not stored. The reason says it in plain words, with the field's limits.
+enum class StoreError {
+    None,
+    NotSettable,        // the field takes no typed value (a list of bytes, the checksum)
+    NotANumber,         // not a whole number within the field's limits
+    NotAPhoneNumber,    // too long, or other characters than digits after a leading + or *
+    NotAPin,            // too long, or other characters than digits
+    SmsTooLong,         // more characters than the field holds, a $nnn code counting as one
+    SmsIncompleteCode,  // a $ not followed by three digits
+};
+using StoreStatus = Status<StoreError>;
+
 // Checks `text` (UTF-8, as typed: a whole number in decimal, a telephone number, a PIN, an SMS
 // text in display form) by the editors' rules for `entry` and stores it as the editors store it.
-// On a bad value returns why, in plain words, and leaves the image as it was.
-std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldEntry& entry,
-                                           std::string_view text);
+// A bad value leaves the image as it was.
+StoreStatus StoreTypedValue(ConfigImage& image, const FieldEntry& entry, std::string_view text);
 
 }  // namespace telikon
