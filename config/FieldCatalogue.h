@@ -108,6 +108,19 @@ consteval const FieldEntry& CatalogueField(std::string_view key) {
     throw std::logic_error("no such field");
 }
 
+// The whole-number fields that both the report and the general settings editor name.
+namespace catalogue {
+inline constexpr const FieldEntry& kGsmNetwork = CatalogueField("gsm_network");
+inline constexpr const FieldEntry& kReportPeriod = CatalogueField("report_period");
+inline constexpr const FieldEntry& kSmsLimit = CatalogueField("sms_limit");
+inline constexpr const FieldEntry& kT1Low = CatalogueField("t1_low");
+inline constexpr const FieldEntry& kT1High = CatalogueField("t1_high");
+inline constexpr const FieldEntry& kT2Low = CatalogueField("t2_low");
+inline constexpr const FieldEntry& kT2High = CatalogueField("t2_high");
+inline constexpr const FieldEntry& kFunctionsA = CatalogueField("functions_a");
+inline constexpr const FieldEntry& kFunctionsB = CatalogueField("functions_b");
+}  // namespace catalogue
+
 // The field named `key`, for keys read at run time; null for none.
 const FieldEntry* FindField(std::string_view key);
 
