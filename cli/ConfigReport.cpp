@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <variant>
 
@@ -113,8 +114,16 @@ class ItemList {
     void AddFlag(std::string label, const FieldEntry& entry, std::uint8_t mask) {
         Add(std::move(label), YesNo(FlagByte(image_, entry) & mask), entry.bytes, mask);
     }
-    void AddThreshold(std::string label, const FieldEntry& entry) {
-        Add(std::move(label), Threshold(image_, entry), entry.bytes);
+    // Fields each shown by `shown`, under their labels, in the order given.
+    using Shown = std::string (*)(const ConfigImage&, const FieldEntry&);
+    struct Labelled {
+        const char* label;
+        const FieldEntry& entry;
+    };
+    void AddFields(std::initializer_list<Labelled> fields, Shown shown) {
+        for (const auto& [label, entry] : fields) {
+            Add(label, shown(image_, entry), entry.bytes);
+        }
     }
     // The bits of a flag byte that no field names.
     void AddUnnamedBits(std::string owner, std::size_t offset, std::uint8_t namedBits) {
@@ -176,8 +185,8 @@ std::string OffsetRanges(const std::vector<std::size_t>& offsets) {
 }  // namespace
 
 std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
-    constexpr const FieldEntry& functionsA = CatalogueField("functions_a");
-    constexpr const FieldEntry& functionsB = CatalogueField("functions_b");
+    using catalogue::kFunctionsA;
+    using catalogue::kFunctionsB;
     constexpr const FieldEntry& reportRecipients = CatalogueField("report_recipients");
     constexpr const FieldEntry& clipFlags = CatalogueField("clip_flags");
     constexpr const FieldEntry& smsControl = CatalogueField("sms_control");
@@ -191,42 +200,38 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
               checksum.bytes);
 
     items.Section("Ustawienia ogólne");
-    const std::pair<const char*, const FieldEntry&> phones[] = {
-        {"SMSC", CatalogueField("smsc")},
-        {"Numer 1", CatalogueField("phone1")},
-        {"Numer 2", CatalogueField("phone2")},
-        {"Numer 3", CatalogueField("phone3")},
-    };
-    for (const auto& [label, entry] : phones) {
-        items.Add(label, TextOrNone(image, entry), entry.bytes);
-    }
-    constexpr const FieldEntry& pin = CatalogueField("pin");
-    items.Add("Numer PIN", TextOrNone(image, pin), pin.bytes);
-    constexpr const FieldEntry& network = CatalogueField("gsm_network");
-    items.Add("Nr sieci GSM", GsmNetwork(image, network), network.bytes);
-    items.AddFlag("Raport okresowy, aktywny", functionsA, mask::kPeriodicReportActive);
-    constexpr const FieldEntry& period = CatalogueField("report_period");
-    items.Add("Raport okresowy, okres", std::to_string(DecodeNumber(image, period)) + " minut",
-              period.bytes);
-    items.AddFlag("Ograniczenie SMS, aktywne", functionsA, mask::kSmsLimitActive);
-    constexpr const FieldEntry& smsLimit = CatalogueField("sms_limit");
+    items.AddFields({{"SMSC", CatalogueField("smsc")},
+                     {"Numer 1", CatalogueField("phone1")},
+                     {"Numer 2", CatalogueField("phone2")},
+                     {"Numer 3", CatalogueField("phone3")},
+                     {"Numer PIN", CatalogueField("pin")}},
+                    TextOrNone);
+    items.Add("Nr sieci GSM", GsmNetwork(image, catalogue::kGsmNetwork),
+              catalogue::kGsmNetwork.bytes);
+    items.AddFlag("Raport okresowy, aktywny", kFunctionsA, mask::kPeriodicReportActive);
+    items.Add("Raport okresowy, okres",
+              std::to_string(DecodeNumber(image, catalogue::kReportPeriod)) + " minut",
+              catalogue::kReportPeriod.bytes);
+    items.AddFlag("Ograniczenie SMS, aktywne", kFunctionsA, mask::kSmsLimitActive);
     items.Add("Ograniczenie SMS, max",
-              std::to_string(DecodeNumber(image, smsLimit)) + " SMS między raportami",
-              smsLimit.bytes);
-    items.AddFlag("Termostat T1/P1 (grzanie), aktywny", functionsA, mask::kThermostatT1Active);
-    items.AddThreshold("Termostat T1/P1, TL", CatalogueField("t1_low"));
-    items.AddThreshold("Termostat T1/P1, TH", CatalogueField("t1_high"));
-    items.AddFlag("Raportowanie przekroczenia progów T1", functionsB, mask::kReportT1Crossings);
-    items.AddFlag("Blokowanie P1 wejściem L1", functionsB, mask::kP1BlockedByL1);
-    items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", functionsB, mask::kP1PulseAfterClip);
-    items.AddFlag("Termostat T2/P2, aktywny", functionsA, mask::kThermostatT2Active);
-    items.AddThreshold("Termostat T2/P2, TL", CatalogueField("t2_low"));
-    items.AddThreshold("Termostat T2/P2, TH", CatalogueField("t2_high"));
-    items.AddFlag("Raportowanie przekroczenia progów T2", functionsB, mask::kReportT2Crossings);
-    items.AddFlag("Remanencja wyjść, aktywna", functionsB, mask::kOutputRetention);
-    items.AddFlag("Bit ukryty (bajt 511, 0x04)", functionsB, mask::kCarriedThrough);
-    items.AddUnnamedBits("Bajt 510", functionsA.bytes.offset, kFunctionsANamed);
-    items.AddUnnamedBits("Bajt 511", functionsB.bytes.offset, kFunctionsBNamed);
+              std::to_string(DecodeNumber(image, catalogue::kSmsLimit)) + " SMS między raportami",
+              catalogue::kSmsLimit.bytes);
+    items.AddFlag("Termostat T1/P1 (grzanie), aktywny", kFunctionsA, mask::kThermostatT1Active);
+    items.AddFields(
+        {{"Termostat T1/P1, TL", catalogue::kT1Low}, {"Termostat T1/P1, TH", catalogue::kT1High}},
+        Threshold);
+    items.AddFlag("Raportowanie przekroczenia progów T1", kFunctionsB, mask::kReportT1Crossings);
+    items.AddFlag("Blokowanie P1 wejściem L1", kFunctionsB, mask::kP1BlockedByL1);
+    items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", kFunctionsB, mask::kP1PulseAfterClip);
+    items.AddFlag("Termostat T2/P2, aktywny", kFunctionsA, mask::kThermostatT2Active);
+    items.AddFields(
+        {{"Termostat T2/P2, TL", catalogue::kT2Low}, {"Termostat T2/P2, TH", catalogue::kT2High}},
+        Threshold);
+    items.AddFlag("Raportowanie przekroczenia progów T2", kFunctionsB, mask::kReportT2Crossings);
+    items.AddFlag("Remanencja wyjść, aktywna", kFunctionsB, mask::kOutputRetention);
+    items.AddFlag("Bit ukryty (bajt 511, 0x04)", kFunctionsB, mask::kCarriedThrough);
+    items.AddUnnamedBits("Bajt 510", kFunctionsA.bytes.offset, kFunctionsANamed);
+    items.AddUnnamedBits("Bajt 511", kFunctionsB.bytes.offset, kFunctionsBNamed);
 
     items.Section("Linie meldunkowe");
     const std::vector<int> lineFlags = std::get<std::vector<int>>(DecodeField(image, inputLines));
@@ -239,16 +244,12 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     }
 
     items.Section("Teksty wiadomości SMS");
-    const std::pair<const char*, const FieldEntry&> texts[] = {
-        {"L1 - WŁĄCZENIE", CatalogueField("sms_l1_on")},
-        {"L1 - wyłączenie", CatalogueField("sms_l1_off")},
-        {"L2 - WŁĄCZENIE", CatalogueField("sms_l2_on")},
-        {"L2 - wyłączenie", CatalogueField("sms_l2_off")},
-        {"RAPORT", CatalogueField("sms_report")},
-    };
-    for (const auto& [label, entry] : texts) {
-        items.Add(label, QuotedSmsText(image, entry), entry.bytes);
-    }
+    items.AddFields({{"L1 - WŁĄCZENIE", CatalogueField("sms_l1_on")},
+                     {"L1 - wyłączenie", CatalogueField("sms_l1_off")},
+                     {"L2 - WŁĄCZENIE", CatalogueField("sms_l2_on")},
+                     {"L2 - wyłączenie", CatalogueField("sms_l2_off")},
+                     {"RAPORT", CatalogueField("sms_report")}},
+                    QuotedSmsText);
 
     items.Section("Ustawienia raportów i sterowania");
     items.Add("Raport wysyłany na numery telefonów",
