@@ -42,7 +42,7 @@ void ReportsForm::Load(const ConfigImage& image) {
 }
 
 ControlValues ReportsForm::Show() const {
-    return {.checks = ByControl(kControlIds, flags)};
+    return {.texts = {}, .checks = ByControl(kControlIds, flags)};
 }
 
 std::optional<ExchangeFailure> ReportsForm::Take(const ControlValues& values) {

@@ -40,7 +40,7 @@ void SmsTextsForm::Load(const ConfigImage& image) {
 }
 
 ControlValues SmsTextsForm::Show() const {
-    return {.texts = ByControl(kControlIds, texts)};
+    return {.texts = ByControl(kControlIds, texts), .checks = {}};
 }
 
 std::optional<ExchangeFailure> SmsTextsForm::Take(const ControlValues& values) {
