@@ -114,6 +114,9 @@ class ItemList {
     void AddFlag(std::string label, const FieldEntry& entry, std::uint8_t mask) {
         Add(std::move(label), YesNo(FlagByte(image_, entry) & mask), entry.bytes, mask);
     }
+    void AddThreshold(std::string label, const FieldEntry& entry) {
+        Add(std::move(label), Threshold(image_, entry), entry.bytes);
+    }
     // Fields each shown by `shown`, under their labels, in the order given.
     using Shown = std::string (*)(const ConfigImage&, const FieldEntry&);
     struct Labelled {
@@ -185,8 +188,8 @@ std::string OffsetRanges(const std::vector<std::size_t>& offsets) {
 }  // namespace
 
 std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
-    using catalogue::kFunctionsA;
-    using catalogue::kFunctionsB;
+    constexpr const FieldEntry& functionsA = CatalogueField("functions_a");
+    constexpr const FieldEntry& functionsB = CatalogueField("functions_b");
     constexpr const FieldEntry& reportRecipients = CatalogueField("report_recipients");
     constexpr const FieldEntry& clipFlags = CatalogueField("clip_flags");
     constexpr const FieldEntry& smsControl = CatalogueField("sms_control");
@@ -203,35 +206,41 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     items.AddFields({{"SMSC", CatalogueField("smsc")},
                      {"Numer 1", CatalogueField("phone1")},
                      {"Numer 2", CatalogueField("phone2")},
-                     {"Numer 3", CatalogueField("phone3")},
-                     {"Numer PIN", CatalogueField("pin")}},
+                     {"Numer 3", CatalogueField("phone3")}},
                     TextOrNone);
+    constexpr const FieldEntry& pin = CatalogueField("pin");
+    items.Add("Numer PIN", TextOrNone(image, pin), pin.bytes);
     items.Add("Nr sieci GSM", GsmNetwork(image, catalogue::kGsmNetwork),
               catalogue::kGsmNetwork.bytes);
-    items.AddFlag("Raport okresowy, aktywny", kFunctionsA, mask::kPeriodicReportActive);
+    items.AddFlag("Raport okresowy, aktywny", functionsA, mask::kPeriodicReportActive);
     items.Add("Raport okresowy, okres",
               std::to_string(DecodeNumber(image, catalogue::kReportPeriod)) + " minut",
               catalogue::kReportPeriod.bytes);
-    items.AddFlag("Ograniczenie SMS, aktywne", kFunctionsA, mask::kSmsLimitActive);
+    items.AddFlag("Ograniczenie SMS, aktywne", functionsA, mask::kSmsLimitActive);
     items.Add("Ograniczenie SMS, max",
               std::to_string(DecodeNumber(image, catalogue::kSmsLimit)) + " SMS między raportami",
               catalogue::kSmsLimit.bytes);
-    items.AddFlag("Termostat T1/P1 (grzanie), aktywny", kFunctionsA, mask::kThermostatT1Active);
-    items.AddFields(
-        {{"Termostat T1/P1, TL", catalogue::kT1Low}, {"Termostat T1/P1, TH", catalogue::kT1High}},
-        Threshold);
-    items.AddFlag("Raportowanie przekroczenia progów T1", kFunctionsB, mask::kReportT1Crossings);
-    items.AddFlag("Blokowanie P1 wejściem L1", kFunctionsB, mask::kP1BlockedByL1);
-    items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", kFunctionsB, mask::kP1PulseAfterClip);
-    items.AddFlag("Termostat T2/P2, aktywny", kFunctionsA, mask::kThermostatT2Active);
-    items.AddFields(
-        {{"Termostat T2/P2, TL", catalogue::kT2Low}, {"Termostat T2/P2, TH", catalogue::kT2High}},
-        Threshold);
-    items.AddFlag("Raportowanie przekroczenia progów T2", kFunctionsB, mask::kReportT2Crossings);
-    items.AddFlag("Remanencja wyjść, aktywna", kFunctionsB, mask::kOutputRetention);
-    items.AddFlag("Bit ukryty (bajt 511, 0x04)", kFunctionsB, mask::kCarriedThrough);
-    items.AddUnnamedBits("Bajt 510", kFunctionsA.bytes.offset, kFunctionsANamed);
-    items.AddUnnamedBits("Bajt 511", kFunctionsB.bytes.offset, kFunctionsBNamed);
+    // Thermostat n: whether it is on, its two thresholds, whether crossing them is reported.
+    const auto thermostat = [&](int n, const std::string& onLabel, std::uint8_t on,
+                                const FieldEntry& low, const FieldEntry& high,
+                                std::uint8_t crossings) {
+        const std::string pair = "Termostat T" + std::to_string(n) + "/P" + std::to_string(n);
+        items.AddFlag(pair + onLabel, functionsA, on);
+        items.AddThreshold(pair + ", TL", low);
+        items.AddThreshold(pair + ", TH", high);
+        items.AddFlag("Raportowanie przekroczenia progów T" + std::to_string(n), functionsB,
+                      crossings);
+    };
+    thermostat(1, " (grzanie), aktywny", mask::kThermostatT1Active, catalogue::kT1Low,
+               catalogue::kT1High, mask::kReportT1Crossings);
+    items.AddFlag("Blokowanie P1 wejściem L1", functionsB, mask::kP1BlockedByL1);
+    items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", functionsB, mask::kP1PulseAfterClip);
+    thermostat(2, ", aktywny", mask::kThermostatT2Active, catalogue::kT2Low, catalogue::kT2High,
+               mask::kReportT2Crossings);
+    items.AddFlag("Remanencja wyjść, aktywna", functionsB, mask::kOutputRetention);
+    items.AddFlag("Bit ukryty (bajt 511, 0x04)", functionsB, mask::kCarriedThrough);
+    items.AddUnnamedBits("Bajt 510", functionsA.bytes.offset, kFunctionsANamed);
+    items.AddUnnamedBits("Bajt 511", functionsB.bytes.offset, kFunctionsBNamed);
 
     items.Section("Linie meldunkowe");
     const std::vector<int> lineFlags = std::get<std::vector<int>>(DecodeField(image, inputLines));

@@ -117,8 +117,6 @@ inline constexpr const FieldEntry& kT1Low = CatalogueField("t1_low");
 inline constexpr const FieldEntry& kT1High = CatalogueField("t1_high");
 inline constexpr const FieldEntry& kT2Low = CatalogueField("t2_low");
 inline constexpr const FieldEntry& kT2High = CatalogueField("t2_high");
-inline constexpr const FieldEntry& kFunctionsA = CatalogueField("functions_a");
-inline constexpr const FieldEntry& kFunctionsB = CatalogueField("functions_b");
 }  // namespace catalogue
 
 // The field named `key`, for keys read at run time; null for none.

@@ -35,18 +35,12 @@ struct EditorAdditions {
     Add generalSettings;
     Add smsTexts;
 
-    // Null for an editor that adds nothing.
+    // Null for an editor that adds nothing: the input lines' and the reports' editors.
     Add For(EditorKind kind) const {
-        switch (kind) {
-            case EditorKind::GeneralSettings:
-                return generalSettings;
-            case EditorKind::SmsTexts:
-                return smsTexts;
-            case EditorKind::InputLines:
-            case EditorKind::Reports:
-                break;
+        if (kind == EditorKind::GeneralSettings) {
+            return generalSettings;
         }
-        return nullptr;
+        return kind == EditorKind::SmsTexts ? smsTexts : nullptr;
     }
 };
 
