@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <variant>
 
@@ -116,6 +117,17 @@ class ItemList {
     void AddThreshold(std::string label, const FieldEntry& entry) {
         Add(std::move(label), Threshold(image_, entry), entry.bytes);
     }
+    // Fields each shown by `shown`, under their labels, in the order given.
+    using Shown = std::string (*)(const ConfigImage&, const FieldEntry&);
+    struct Labelled {
+        const char* label;
+        const FieldEntry& entry;
+    };
+    void AddFields(std::initializer_list<Labelled> fields, Shown shown) {
+        for (const auto& [label, entry] : fields) {
+            Add(label, shown(image_, entry), entry.bytes);
+        }
+    }
     // The bits of a flag byte that no field names.
     void AddUnnamedBits(std::string owner, std::size_t offset, std::uint8_t namedBits) {
         const std::uint8_t unnamed = static_cast<std::uint8_t>(~namedBits);
@@ -191,38 +203,40 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
               checksum.bytes);
 
     items.Section("Ustawienia ogólne");
-    const std::pair<const char*, const FieldEntry&> phones[] = {
-        {"SMSC", CatalogueField("smsc")},
-        {"Numer 1", CatalogueField("phone1")},
-        {"Numer 2", CatalogueField("phone2")},
-        {"Numer 3", CatalogueField("phone3")},
-    };
-    for (const auto& [label, entry] : phones) {
-        items.Add(label, TextOrNone(image, entry), entry.bytes);
-    }
+    items.AddFields({{"SMSC", CatalogueField("smsc")},
+                     {"Numer 1", CatalogueField("phone1")},
+                     {"Numer 2", CatalogueField("phone2")},
+                     {"Numer 3", CatalogueField("phone3")}},
+                    TextOrNone);
     constexpr const FieldEntry& pin = CatalogueField("pin");
     items.Add("Numer PIN", TextOrNone(image, pin), pin.bytes);
-    constexpr const FieldEntry& network = CatalogueField("gsm_network");
-    items.Add("Nr sieci GSM", GsmNetwork(image, network), network.bytes);
+    items.Add("Nr sieci GSM", GsmNetwork(image, catalogue::kGsmNetwork),
+              catalogue::kGsmNetwork.bytes);
     items.AddFlag("Raport okresowy, aktywny", functionsA, mask::kPeriodicReportActive);
-    constexpr const FieldEntry& period = CatalogueField("report_period");
-    items.Add("Raport okresowy, okres", std::to_string(DecodeNumber(image, period)) + " minut",
-              period.bytes);
+    items.Add("Raport okresowy, okres",
+              std::to_string(DecodeNumber(image, catalogue::kReportPeriod)) + " minut",
+              catalogue::kReportPeriod.bytes);
     items.AddFlag("Ograniczenie SMS, aktywne", functionsA, mask::kSmsLimitActive);
-    constexpr const FieldEntry& smsLimit = CatalogueField("sms_limit");
     items.Add("Ograniczenie SMS, max",
-              std::to_string(DecodeNumber(image, smsLimit)) + " SMS między raportami",
-              smsLimit.bytes);
-    items.AddFlag("Termostat T1/P1 (grzanie), aktywny", functionsA, mask::kThermostatT1Active);
-    items.AddThreshold("Termostat T1/P1, TL", CatalogueField("t1_low"));
-    items.AddThreshold("Termostat T1/P1, TH", CatalogueField("t1_high"));
-    items.AddFlag("Raportowanie przekroczenia progów T1", functionsB, mask::kReportT1Crossings);
+              std::to_string(DecodeNumber(image, catalogue::kSmsLimit)) + " SMS między raportami",
+              catalogue::kSmsLimit.bytes);
+    // Thermostat n: whether it is on, its two thresholds, whether crossing them is reported.
+    const auto thermostat = [&](int n, const std::string& onLabel, std::uint8_t on,
+                                const FieldEntry& low, const FieldEntry& high,
+                                std::uint8_t crossings) {
+        const std::string pair = "Termostat T" + std::to_string(n) + "/P" + std::to_string(n);
+        items.AddFlag(pair + onLabel, functionsA, on);
+        items.AddThreshold(pair + ", TL", low);
+        items.AddThreshold(pair + ", TH", high);
+        items.AddFlag("Raportowanie przekroczenia progów T" + std::to_string(n), functionsB,
+                      crossings);
+    };
+    thermostat(1, " (grzanie), aktywny", mask::kThermostatT1Active, catalogue::kT1Low,
+               catalogue::kT1High, mask::kReportT1Crossings);
     items.AddFlag("Blokowanie P1 wejściem L1", functionsB, mask::kP1BlockedByL1);
     items.AddFlag("Gener. impulsu P1 po odebraniu CLIP", functionsB, mask::kP1PulseAfterClip);
-    items.AddFlag("Termostat T2/P2, aktywny", functionsA, mask::kThermostatT2Active);
-    items.AddThreshold("Termostat T2/P2, TL", CatalogueField("t2_low"));
-    items.AddThreshold("Termostat T2/P2, TH", CatalogueField("t2_high"));
-    items.AddFlag("Raportowanie przekroczenia progów T2", functionsB, mask::kReportT2Crossings);
+    thermostat(2, ", aktywny", mask::kThermostatT2Active, catalogue::kT2Low, catalogue::kT2High,
+               mask::kReportT2Crossings);
     items.AddFlag("Remanencja wyjść, aktywna", functionsB, mask::kOutputRetention);
     items.AddFlag("Bit ukryty (bajt 511, 0x04)", functionsB, mask::kCarriedThrough);
     items.AddUnnamedBits("Bajt 510", functionsA.bytes.offset, kFunctionsANamed);
@@ -239,16 +253,12 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     }
 
     items.Section("Teksty wiadomości SMS");
-    const std::pair<const char*, const FieldEntry&> texts[] = {
-        {"L1 - WŁĄCZENIE", CatalogueField("sms_l1_on")},
-        {"L1 - wyłączenie", CatalogueField("sms_l1_off")},
-        {"L2 - WŁĄCZENIE", CatalogueField("sms_l2_on")},
-        {"L2 - wyłączenie", CatalogueField("sms_l2_off")},
-        {"RAPORT", CatalogueField("sms_report")},
-    };
-    for (const auto& [label, entry] : texts) {
-        items.Add(label, QuotedSmsText(image, entry), entry.bytes);
-    }
+    items.AddFields({{"L1 - WŁĄCZENIE", CatalogueField("sms_l1_on")},
+                     {"L1 - wyłączenie", CatalogueField("sms_l1_off")},
+                     {"L2 - WŁĄCZENIE", CatalogueField("sms_l2_on")},
+                     {"L2 - wyłączenie", CatalogueField("sms_l2_off")},
+                     {"RAPORT", CatalogueField("sms_report")}},
+                    QuotedSmsText);
 
     items.Section("Ustawienia raportów i sterowania");
     items.Add("Raport wysyłany na numery telefonów",

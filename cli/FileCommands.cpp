@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,46 +42,62 @@ bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext&
 
 namespace {
 
-void AddNew(CLI::App& app, CommandContext& context) {
-    auto* command = app.add_subcommand("new", "Write a new configuration file, all settings zero");
+// The texts of a command on one .tkn file with one flag.
+struct FileCommand {
+    const char* name;
+    const char* description;
+    const char* fileHelp;
+    const char* flag;
+    const char* flagHelp;
+};
+
+// `run` gets the file as typed and whether the flag was given.
+void AddFileCommand(CLI::App& app, const FileCommand& texts,
+                    std::function<void(const std::string& file, bool flag)> run) {
+    auto* command = app.add_subcommand(texts.name, texts.description);
     auto file = std::make_shared<std::string>();
-    auto force = std::make_shared<bool>(false);
-    command->add_option("file", *file, "The .tkn file to create")->required();
-    command->add_flag("-f,--force", *force, "Replace the file if it exists");
-    command->callback([&context, file, force] {
+    auto flag = std::make_shared<bool>(false);
+    command->add_option("file", *file, texts.fileHelp)->required();
+    command->add_flag(texts.flag, *flag, texts.flagHelp);
+    command->callback([file, flag, run = std::move(run)] { run(*file, *flag); });
+}
+
+void AddNew(CLI::App& app, CommandContext& context) {
+    const FileCommand texts{"new", "Write a new configuration file, all settings zero",
+                            "The .tkn file to create", "-f,--force",
+                            "Replace the file if it exists"};
+    AddFileCommand(app, texts, [&context](const std::string& file, bool force) {
         std::error_code error;
-        const auto status = std::filesystem::status(PathFromUtf8(*file), error);
+        const auto status = std::filesystem::status(PathFromUtf8(file), error);
         if (std::filesystem::is_directory(status)) {
-            context.Fail(kExitBadInput, *file + ": is a directory");
+            context.Fail(kExitBadInput, file + ": is a directory");
             return;
         }
-        if (std::filesystem::exists(status) && !*force) {
-            context.Fail(kExitBadInput, *file + ": already exists (--force replaces it)");
+        if (std::filesystem::exists(status) && !force) {
+            context.Fail(kExitBadInput, file + ": already exists (--force replaces it)");
             return;
         }
         ConfigImage image{};
-        const WriteStatus saved = WriteConfigFile(PathFromUtf8(*file), image);
+        const WriteStatus saved = WriteConfigFile(PathFromUtf8(file), image);
         if (!saved.ok()) {
-            context.Fail(kExitFailed, *file + ": cannot save: " + saved.reason());
+            context.Fail(kExitFailed, file + ": cannot save: " + saved.reason());
         }
     });
 }
 
 void AddShow(CLI::App& app, CommandContext& context) {
-    auto* command = app.add_subcommand("show", "Show a configuration file field by field");
-    auto file = std::make_shared<std::string>();
-    auto json = std::make_shared<bool>(false);
-    command->add_option("file", *file, "The .tkn file to show")->required();
-    command->add_flag("--json", *json, "One JSON object with the stored values");
-    command->callback([&context, file, json] {
+    const FileCommand texts{"show", "Show a configuration file field by field",
+                            "The .tkn file to show", "--json",
+                            "One JSON object with the stored values"};
+    AddFileCommand(app, texts, [&context](const std::string& file, bool json) {
         ConfigImage image{};
-        if (!LoadConfigFile(*file, image, context)) {
+        if (!LoadConfigFile(file, image, context)) {
             return;
         }
-        if (*json) {
+        if (json) {
             context.out << ImageToJson(image).dump(2) << "\n";
         } else {
-            context.out << "Plik: " << *file << "\n" << FormatReport(image);
+            context.out << "Plik: " << file << "\n" << FormatReport(image);
         }
     });
 }

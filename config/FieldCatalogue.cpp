@@ -76,33 +76,32 @@ std::optional<int> ParseInteger(std::string_view text) {
     }
     const auto [stop, error] = std::from_chars(start, end, value);
     if (error != std::errc() || stop != end || start == end) {
-        return std::nullopt;
+        return {};
     }
     return value;
 }
 
-std::optional<std::string> StorePhoneNumber(ConfigImage& image, const FieldEntry& entry,
-                                            std::string_view text) {
+StoreStatus StorePhoneNumber(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     const std::string bytes = Utf8ToCp1250(text);
     if (bytes.size() > entry.maxLength || !IsEncodablePhoneNumber(bytes)) {
-        return "not a telephone number (up to " + std::to_string(entry.maxLength) +
-               " characters: digits, a leading + or *)";
+        return {StoreError::NotAPhoneNumber, "not a telephone number (up to " +
+                                                 std::to_string(entry.maxLength) +
+                                                 " characters: digits, a leading + or *)"};
     }
     EncodePhoneNumber(bytes, image.data() + entry.bytes.offset);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> StorePinText(ConfigImage& image, const FieldEntry& entry,
-                                        std::string_view text) {
+StoreStatus StorePinText(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     if (text.size() > entry.maxLength || !std::all_of(text.begin(), text.end(), IsDigit)) {
-        return "a PIN is up to " + std::to_string(entry.maxLength) + " digits";
+        return {StoreError::NotAPin,
+                "a PIN is up to " + std::to_string(entry.maxLength) + " digits"};
     }
     StorePin(image, text);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> StoreSmsText(ConfigImage& image, const FieldEntry& entry,
-                                        std::string_view text) {
+StoreStatus StoreSmsText(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     const std::string bytes = SmsStorableBytes(text);
     // Encoded on a copy of the field: the bytes after the text keep their values, as in the
     // editor, and a bad text changes nothing.
@@ -111,25 +110,24 @@ std::optional<std::string> StoreSmsText(ConfigImage& image, const FieldEntry& en
     std::copy_n(first, scratch.size(), scratch.begin());
     const SmsEncodeResult result = EncodeSmsText(bytes, scratch.data());
     if (SmsStoredLength(bytes) > entry.maxLength || result == SmsEncodeResult::TooLong) {
-        return "too long: at most " + std::to_string(entry.maxLength) +
-               " characters, a $nnn code counting as one";
+        return {StoreError::SmsTooLong, "too long: at most " + std::to_string(entry.maxLength) +
+                                            " characters, a $nnn code counting as one"};
     }
     if (result == SmsEncodeResult::IncompleteCode) {
-        return "a $ must be followed by three digits";
+        return {StoreError::SmsIncompleteCode, "a $ must be followed by three digits"};
     }
     std::copy(scratch.begin(), scratch.end(), first);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> StoreNumberText(ConfigImage& image, const FieldEntry& entry,
-                                           std::string_view text) {
+StoreStatus StoreNumberText(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     const std::optional<int> parsed = ParseInteger(text);
     if (!parsed || !IsWithinLimits(entry, *parsed)) {
-        return "not a whole number from " + std::to_string(entry.min) + " to " +
-               std::to_string(entry.max);
+        return {StoreError::NotANumber, "not a whole number from " + std::to_string(entry.min) +
+                                            " to " + std::to_string(entry.max)};
     }
     StoreNumber(image, entry, *parsed);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -203,27 +201,25 @@ void StoreNumber(ConfigImage& image, const FieldEntry& entry, int value) {
     }
 }
 
-std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldEntry& entry,
-                                           std::string_view text) {
-    if (!entry.unitSettable) {
-        return "not a field a unit can set";
+StoreStatus StoreTypedValue(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
+    if (entry.unitSettable) {
+        switch (entry.kind) {
+            case FieldKind::PhoneNumber:
+                return StorePhoneNumber(image, entry, text);
+            case FieldKind::Pin:
+                return StorePinText(image, entry, text);
+            case FieldKind::SmsText:
+                return StoreSmsText(image, entry, text);
+            case FieldKind::Byte:
+            case FieldKind::SignedByte:
+            case FieldKind::Word:
+                return StoreNumberText(image, entry, text);
+            case FieldKind::ByteList:
+            case FieldKind::Checksum:
+                break;
+        }
     }
-    switch (entry.kind) {
-        case FieldKind::PhoneNumber:
-            return StorePhoneNumber(image, entry, text);
-        case FieldKind::Pin:
-            return StorePinText(image, entry, text);
-        case FieldKind::SmsText:
-            return StoreSmsText(image, entry, text);
-        case FieldKind::Byte:
-        case FieldKind::SignedByte:
-        case FieldKind::Word:
-            return StoreNumberText(image, entry, text);
-        case FieldKind::ByteList:
-        case FieldKind::Checksum:
-            break;
-    }
-    return "not a field a unit can set";
+    return {StoreError::NotSettable, "not a field a unit can set"};
 }
 
 }  // namespace telikon

@@ -15,6 +15,7 @@
 
 #include "ConfigImage.h"
 #include "ImageLayout.h"
+#include "Status.h"
 
 namespace telikon {
 
@@ -107,6 +108,17 @@ consteval const FieldEntry& CatalogueField(std::string_view key) {
     throw std::logic_error("no such field");
 }
 
+// The whole-number fields that both the report and the general settings editor name.
+namespace catalogue {
+inline constexpr const FieldEntry& kGsmNetwork = CatalogueField("gsm_network");
+inline constexpr const FieldEntry& kReportPeriod = CatalogueField("report_period");
+inline constexpr const FieldEntry& kSmsLimit = CatalogueField("sms_limit");
+inline constexpr const FieldEntry& kT1Low = CatalogueField("t1_low");
+inline constexpr const FieldEntry& kT1High = CatalogueField("t1_high");
+inline constexpr const FieldEntry& kT2Low = CatalogueField("t2_low");
+inline constexpr const FieldEntry& kT2High = CatalogueField("t2_high");
+}  // namespace catalogue
+
 // The field named `key`, for keys read at run time; null for none.
 const FieldEntry* FindField(std::string_view key);
 
@@ -135,10 +147,21 @@ int NumberAsEdited(const ConfigImage& image, const FieldEntry& entry);
 // Stores `value` (within the field's limits, checked by the caller) into a whole-number field.
 void StoreNumber(ConfigImage& image, const FieldEntry& entry, int value);
 
+// Why a typed value was not stored. The reason says it in plain words, with the field's limits.
+enum class StoreError {
+    None,
+    NotSettable,        // the field takes no typed value (a list of bytes, the checksum)
+    NotANumber,         // not a whole number within the field's limits
+    NotAPhoneNumber,    // too long, or other characters than digits after a leading + or *
+    NotAPin,            // too long, or other characters than digits
+    SmsTooLong,         // more characters than the field holds, a $nnn code counting as one
+    SmsIncompleteCode,  // a $ not followed by three digits
+};
+using StoreStatus = Status<StoreError>;
+
 // Checks `text` (UTF-8, as typed: a whole number in decimal, a telephone number, a PIN, an SMS
 // text in display form) by the editors' rules for `entry` and stores it as the editors store it.
-// On a bad value returns why, in plain words, and leaves the image as it was.
-std::optional<std::string> StoreTypedValue(ConfigImage& image, const FieldEntry& entry,
-                                           std::string_view text);
+// A bad value leaves the image as it was.
+StoreStatus StoreTypedValue(ConfigImage& image, const FieldEntry& entry, std::string_view text);
 
 }  // namespace telikon

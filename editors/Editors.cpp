@@ -8,21 +8,9 @@ namespace telikon {
 
 namespace {
 
-// What the Qt windows of single editors have beyond the common dialog; null for none.
-using AddControls = void (*)(CEditorDialog&);
-
-AddControls AdditionsOf(EditorKind kind) {
-    switch (kind) {
-        case EditorKind::GeneralSettings:
-            return AddGeneralSettingsControls;
-        case EditorKind::SmsTexts:
-            return AddSmsTextsControls;
-        case EditorKind::InputLines:
-        case EditorKind::Reports:
-            break;
-    }
-    return nullptr;
-}
+// What the Qt windows of single editors have beyond the common dialog.
+constexpr EditorAdditions<CEditorDialog> kAdditions{AddGeneralSettingsControls,
+                                                    AddSmsTextsControls};
 
 }  // namespace
 
@@ -30,7 +18,7 @@ std::unique_ptr<CEditorDialog> MakeEditor(EditorKind kind, ConfigImage& image, Q
     const EditorDefinition& editor = EditorDefinitionOf(kind);
     auto dialog =
         std::make_unique<CEditorDialog>(editor.dialogTemplate(), editor.form(), image, parent);
-    if (const AddControls addControls = AdditionsOf(kind)) {
+    if (const auto addControls = kAdditions.For(kind)) {
         addControls(*dialog);
     }
     return dialog;

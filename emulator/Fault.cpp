@@ -3,15 +3,12 @@
 #include <array>
 #include <charconv>
 
+#include "NamedValues.h"
+
 namespace telikon::emulator {
 namespace {
 
-struct KindName {
-    FaultKind kind;
-    std::string_view name;
-};
-
-constexpr std::array<KindName, 8> kKindNames{{
+constexpr std::array<NamedValue<FaultKind>, 8> kKindNames{{
     {FaultKind::Silent, "silent"},
     {FaultKind::WrongIdentification, "wrong-id"},
     {FaultKind::ShortReply, "short-reply"},
@@ -61,19 +58,14 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
         value = text.substr(colon + 1);
     }
 
-    bool known = false;
-    for (const auto& entry : kKindNames) {
-        if (entry.name == name) {
-            fault.kind = entry.kind;
-            known = true;
-        }
-    }
-    if (!known) {
+    const std::optional<FaultKind> kind = ValueNamed<FaultKind>(kKindNames, name);
+    if (!kind) {
         error = "fault '" + original +
                 "': unknown kind (silent, wrong-id, short-reply, bad-check, "
                 "garbage-after-write, ignore-write:ADDRESS, slow[:MS], hangup:BYTES)";
         return std::nullopt;
     }
+    fault.kind = *kind;
 
     switch (fault.kind) {
         case FaultKind::IgnoreWrite:
@@ -117,12 +109,7 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
 }
 
 std::string FormatFault(const Fault& fault) {
-    std::string text;
-    for (const auto& entry : kKindNames) {
-        if (entry.kind == fault.kind) {
-            text = entry.name;
-        }
-    }
+    std::string text(NameOf<FaultKind>(kKindNames, fault.kind).value_or(""));
     if (fault.kind == FaultKind::IgnoreWrite || fault.kind == FaultKind::HangUp ||
         fault.kind == FaultKind::SlowReply) {
         text += ':' + std::to_string(fault.value);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "SerialPort.h"
@@ -39,9 +38,5 @@ struct OperationResult {
         return result;
     }
 };
-
-// A short stable name of the failure, for journals and scripts: "ok", "port-not-opened",
-// "no-connection", "verification", "block-read", "write-error", "restart-not-delivered".
-std::string_view OperationFailureName(OperationFailure failure);
 
 }  // namespace telikon

@@ -1,5 +1,6 @@
 #include "PortDiscovery.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +38,15 @@ std::optional<PortDescription> PortDiscovery::Describe(const std::string& device
         return *port;
     }
     return std::nullopt;
+}
+
+void SortByDeviceName(std::vector<PortDescription>& ports) {
+    std::sort(ports.begin(), ports.end(), [](const PortDescription& a, const PortDescription& b) {
+        if (a.device.size() != b.device.size()) {
+            return a.device.size() < b.device.size();
+        }
+        return a.device < b.device;
+    });
 }
 
 const PortDescription* FindPort(const std::vector<PortDescription>& ports,

@@ -40,6 +40,10 @@ class PortMonitor {
     virtual bool TakeChanges() = 0;
 };
 
+// Orders `ports` as ListPorts returns them: by device name, a shorter name first, so that ttyS2
+// comes before ttyS10 and COM2 before COM10.
+void SortByDeviceName(std::vector<PortDescription>& ports);
+
 // The system's discovery: udev on Linux, SetupAPI on Windows; each system has a file of its own
 // that defines these two.
 std::unique_ptr<PortDiscovery> MakeSystemPortDiscovery();

@@ -196,14 +196,7 @@ class UdevPortDiscovery final : public PortDiscovery {
                 ports.push_back(std::move(*port));
             }
         }
-        std::sort(ports.begin(), ports.end(),
-                  [](const PortDescription& a, const PortDescription& b) {
-                      // ttyS2 before ttyS10.
-                      if (a.device.size() != b.device.size()) {
-                          return a.device.size() < b.device.size();
-                      }
-                      return a.device < b.device;
-                  });
+        SortByDeviceName(ports);
         return ports;
     }
 };

@@ -342,24 +342,4 @@ void SerialLink::ShowWriteErrorOnce() {
     }
 }
 
-std::string_view OperationFailureName(OperationFailure failure) {
-    switch (failure) {
-        case OperationFailure::None:
-            return "ok";
-        case OperationFailure::PortNotOpened:
-            return "port-not-opened";
-        case OperationFailure::NoConnection:
-            return "no-connection";
-        case OperationFailure::Verification:
-            return "verification";
-        case OperationFailure::BlockRead:
-            return "block-read";
-        case OperationFailure::WriteError:
-            return "write-error";
-        case OperationFailure::RestartNotDelivered:
-            return "restart-not-delivered";
-    }
-    return "unknown";
-}
-
 }  // namespace telikon

@@ -163,14 +163,7 @@ class SetupApiPortDiscovery final : public PortDiscovery {
         AddPorts(SetupDiGetClassDevsW(&GUID_DEVINTERFACE_COMPORT, nullptr, nullptr,
                                       DIGCF_PRESENT | DIGCF_DEVICEINTERFACE),
                  seen, ports);
-        std::sort(ports.begin(), ports.end(),
-                  [](const PortDescription& a, const PortDescription& b) {
-                      // COM2 before COM10.
-                      if (a.device.size() != b.device.size()) {
-                          return a.device.size() < b.device.size();
-                      }
-                      return a.device < b.device;
-                  });
+        SortByDeviceName(ports);
         return ports;
     }
 };

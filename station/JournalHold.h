@@ -17,6 +17,12 @@ class JournalHold {
     // Takes the hold on `journal`; InUse when another station has it.
     static JournalStatus Take(const std::filesystem::path& journal,
                               std::unique_ptr<JournalHold>& hold);
+
+  private:
+    enum class Lock { Taken, CannotCreate, HeldByAnother };
+    // The system's exclusive lock on the file at `path`, created when missing, never through a
+    // link; `hold` keeps it when taken.
+    static Lock LockFile(const std::filesystem::path& path, std::unique_ptr<JournalHold>& hold);
 };
 
 }  // namespace telikon::station

@@ -19,23 +19,21 @@ class PosixJournalHold final : public JournalHold {
 
 }  // namespace
 
-JournalStatus JournalHold::Take(const std::filesystem::path& journal,
-                                std::unique_ptr<JournalHold>& hold) {
-    std::filesystem::path lockPath = journal;
-    lockPath += ".station-lock";
+JournalHold::Lock JournalHold::LockFile(const std::filesystem::path& path,
+                                        std::unique_ptr<JournalHold>& hold) {
     // Never through a link: the lock file is ours, beside the journal.
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        return {JournalError::CannotOpen, lockPath.string() + ": cannot be created"};
+        return Lock::CannotCreate;
     }
     // flock, not fcntl: a lock of the open file, not of the process, so that closing some other
     // descriptor of the same file never drops it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return {JournalError::InUse, "another station is using this journal now"};
+        return Lock::HeldByAnother;
     }
     hold = std::make_unique<PosixJournalHold>(fd);
-    return {};
+    return Lock::Taken;
 }
 
 }  // namespace telikon::station

@@ -1,13 +1,14 @@
 #include "UnitOutcome.h"
 
 #include <array>
-#include <utility>
+
+#include "NamedValues.h"
 
 namespace telikon::station {
 
 namespace {
 
-constexpr std::array<std::pair<UnitOutcome, std::string_view>, 9> kNames{{
+constexpr std::array<NamedValue<UnitOutcome>, 9> kNames{{
     {UnitOutcome::Programmed, "programmed"},
     {UnitOutcome::PortNotOpened, "port-not-opened"},
     {UnitOutcome::NoConnection, "no-connection"},
@@ -22,21 +23,11 @@ constexpr std::array<std::pair<UnitOutcome, std::string_view>, 9> kNames{{
 }  // namespace
 
 std::string_view UnitOutcomeName(UnitOutcome outcome) {
-    for (const auto& [value, name] : kNames) {
-        if (value == outcome) {
-            return name;
-        }
-    }
-    return "unknown";
+    return NameOf<UnitOutcome>(kNames, outcome).value_or("unknown");
 }
 
 std::optional<UnitOutcome> ParseUnitOutcome(std::string_view name) {
-    for (const auto& [value, known] : kNames) {
-        if (known == name) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return ValueNamed<UnitOutcome>(kNames, name);
 }
 
 UnitOutcome OutcomeOfFailure(OperationFailure failure) {

@@ -27,7 +27,11 @@ std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view c
         return std::nullopt;
     }
     const FieldEntry* entry = FindField(column);
-    return entry == nullptr ? "not a field a unit can set" : StoreTypedValue(image, *entry, value);
+    if (entry == nullptr) {
+        return "not a field a unit can set";
+    }
+    const StoreStatus stored = StoreTypedValue(image, *entry, value);
+    return stored.ok() ? std::nullopt : std::optional(stored.reason());
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

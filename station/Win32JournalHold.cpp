@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "JournalHold.h"
-#include "Utf8Path.h"
 
 namespace telikon::station {
 
@@ -18,25 +17,23 @@ class Win32JournalHold final : public JournalHold {
 
 }  // namespace
 
-JournalStatus JournalHold::Take(const std::filesystem::path& journal,
-                                std::unique_ptr<JournalHold>& hold) {
-    std::filesystem::path lockPath = journal;
-    lockPath += ".station-lock";
+JournalHold::Lock JournalHold::LockFile(const std::filesystem::path& path,
+                                        std::unique_ptr<JournalHold>& hold) {
     const HANDLE file =
-        CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return {JournalError::CannotOpen, Utf8FromPath(lockPath) + ": cannot be created"};
+        return Lock::CannotCreate;
     }
     // The system's own lock, released when the process ends however it ends.
     OVERLAPPED whole{};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
         CloseHandle(file);
-        return {JournalError::InUse, "another station is using this journal now"};
+        return Lock::HeldByAnother;
     }
     hold = std::make_unique<Win32JournalHold>(file);
-    return {};
+    return Lock::Taken;
 }
 
 }  // namespace telikon::station

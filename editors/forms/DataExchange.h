@@ -4,6 +4,7 @@
 // dialog hands over the controls' texts and check states, the form takes them member by member
 // with the dialog framework's rules and reports the first member that fails.
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -33,6 +34,16 @@ std::string EnterIntegerBetween(long long low, long long high);
 std::string EnterNoMoreThan(std::size_t characters);
 }  // namespace message
 
+// Members kept beside their controls, keyed by control: member k goes to control ids[k].
+template <typename Value, std::size_t N>
+std::map<int, Value> ByControl(const std::array<int, N>& ids, const std::array<Value, N>& members) {
+    std::map<int, Value> shown;
+    for (std::size_t k = 0; k < N; ++k) {
+        shown[ids[k]] = members[k];
+    }
+    return shown;
+}
+
 // Reads an integer from the start of `text`: white space is skipped, then an optional sign and
 // the decimal digits after it; anything that follows is ignored. Empty when no digit is found.
 // Values beyond the range of long long are clamped, so they fail any range check.
@@ -50,6 +61,20 @@ class ExchangeTaker {
     bool Text(int controlId, std::string& member, std::size_t maxCharacters);
     bool Integer(int controlId, int& member, int low, int high);
     bool Check(int controlId, bool& member);
+    // Members kept beside their controls, member k for control ids[k], taken in that order.
+    template <std::size_t N>
+    void Checks(const std::array<int, N>& ids, std::array<bool, N>& members) {
+        for (std::size_t k = 0; k < N; ++k) {
+            Check(ids[k], members[k]);
+        }
+    }
+    template <std::size_t N>
+    void Texts(const std::array<int, N>& ids, std::array<std::string, N>& members,
+               std::size_t maxCharacters) {
+        for (std::size_t k = 0; k < N; ++k) {
+            Text(ids[k], members[k], maxCharacters);
+        }
+    }
     // Records a failure of the editor's own when `ok` is false.
     bool Require(bool ok, int controlId, std::string_view message);
 

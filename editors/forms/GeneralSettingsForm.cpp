@@ -13,14 +13,6 @@ namespace telikon {
 
 namespace {
 
-constexpr const FieldEntry& kGsmNetworkField = CatalogueField("gsm_network");
-constexpr const FieldEntry& kReportPeriodField = CatalogueField("report_period");
-constexpr const FieldEntry& kSmsLimitField = CatalogueField("sms_limit");
-constexpr const FieldEntry& kT1LowField = CatalogueField("t1_low");
-constexpr const FieldEntry& kT1HighField = CatalogueField("t1_high");
-constexpr const FieldEntry& kT2LowField = CatalogueField("t2_low");
-constexpr const FieldEntry& kT2HighField = CatalogueField("t2_high");
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -56,13 +48,13 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     phone3 = phone(field::kPhone3);
 
     // A stored number outside the range the edit takes is shown as the field's default.
-    t1Low = NumberAsEdited(image, kT1LowField);
-    t1High = NumberAsEdited(image, kT1HighField);
-    t2Low = NumberAsEdited(image, kT2LowField);
-    t2High = NumberAsEdited(image, kT2HighField);
+    t1Low = NumberAsEdited(image, catalogue::kT1Low);
+    t1High = NumberAsEdited(image, catalogue::kT1High);
+    t2Low = NumberAsEdited(image, catalogue::kT2Low);
+    t2High = NumberAsEdited(image, catalogue::kT2High);
 
-    reportPeriod = NumberAsEdited(image, kReportPeriodField);
-    smsLimit = NumberAsEdited(image, kSmsLimitField);
+    reportPeriod = NumberAsEdited(image, catalogue::kReportPeriod);
+    smsLimit = NumberAsEdited(image, catalogue::kSmsLimit);
 
     const std::uint8_t a = image[field::kFunctionsA];
     smsLimitActive = a & mask::kSmsLimitActive;
@@ -78,7 +70,7 @@ void GeneralSettingsForm::Load(const ConfigImage& image) {
     reportT1Crossings = b & mask::kReportT1Crossings;
     reportT2Crossings = b & mask::kReportT2Crossings;
 
-    gsmNetwork = NumberAsEdited(image, kGsmNetworkField);
+    gsmNetwork = NumberAsEdited(image, catalogue::kGsmNetwork);
     pin = DecodePin(image);
 }
 
@@ -125,25 +117,25 @@ std::optional<ExchangeFailure> GeneralSettingsForm::Take(const ControlValues& va
     auto number = [&](int id, int& member, const FieldEntry& entry) {
         take.Integer(id, member, entry.min, entry.max);
     };
-    number(kSmsLimit, smsLimit, kSmsLimitField);
+    number(kSmsLimit, smsLimit, catalogue::kSmsLimit);
     take.Check(kSmsLimitActive, smsLimitActive);
-    number(kReportPeriod, reportPeriod, kReportPeriodField);
+    number(kReportPeriod, reportPeriod, catalogue::kReportPeriod);
     take.Check(kPeriodicReportActive, periodicReportActive);
     take.Check(kThermostatT1Active, thermostatT1Active);
     take.Check(kThermostatT2Active, thermostatT2Active);
-    number(kT1High, t1High, kT1HighField);
-    number(kT1Low, t1Low, kT1LowField);
+    number(kT1High, t1High, catalogue::kT1High);
+    number(kT1Low, t1Low, catalogue::kT1Low);
     take.Text(kPin, pin, kPinLength) &&
         take.Require(std::all_of(pin.begin(), pin.end(), IsDigit), kPin, kBadPin);
-    number(kT2Low, t2Low, kT2LowField);
-    number(kT2High, t2High, kT2HighField);
+    number(kT2Low, t2Low, catalogue::kT2Low);
+    number(kT2High, t2High, catalogue::kT2High);
     take.Check(kOutputRetention, outputRetention);
     take.Check(kP1BlockedByL1, p1BlockedByL1);
     take.Check(kP1PulseAfterClip, p1PulseAfterClip);
     take.Check(kCarriedThrough, carriedThrough);
     take.Check(kReportT1Crossings, reportT1Crossings);
     take.Check(kReportT2Crossings, reportT2Crossings);
-    number(kGsmNetwork, gsmNetwork, kGsmNetworkField);
+    number(kGsmNetwork, gsmNetwork, catalogue::kGsmNetwork);
     return take.failure();
 }
 
@@ -155,12 +147,12 @@ void GeneralSettingsForm::Store(ConfigImage& image) const {
 
     StorePin(image, pin);  // digits only, once taken
 
-    StoreNumber(image, kReportPeriodField, reportPeriod);
-    StoreNumber(image, kT1LowField, t1Low);
-    StoreNumber(image, kT1HighField, t1High);
-    StoreNumber(image, kT2LowField, t2Low);
-    StoreNumber(image, kT2HighField, t2High);
-    StoreNumber(image, kSmsLimitField, smsLimit);
+    StoreNumber(image, catalogue::kReportPeriod, reportPeriod);
+    StoreNumber(image, catalogue::kT1Low, t1Low);
+    StoreNumber(image, catalogue::kT1High, t1High);
+    StoreNumber(image, catalogue::kT2Low, t2Low);
+    StoreNumber(image, catalogue::kT2High, t2High);
+    StoreNumber(image, catalogue::kSmsLimit, smsLimit);
 
     image[field::kFunctionsA] = Bit(smsLimitActive, mask::kSmsLimitActive) |
                                 Bit(periodicReportActive, mask::kPeriodicReportActive) |
@@ -172,7 +164,7 @@ void GeneralSettingsForm::Store(ConfigImage& image) const {
                                 Bit(p1PulseAfterClip, mask::kP1PulseAfterClip) |
                                 Bit(reportT1Crossings, mask::kReportT1Crossings) |
                                 Bit(reportT2Crossings, mask::kReportT2Crossings);
-    StoreNumber(image, kGsmNetworkField, gsmNetwork);
+    StoreNumber(image, catalogue::kGsmNetwork, gsmNetwork);
 }
 
 }  // namespace telikon

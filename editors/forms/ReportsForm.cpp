@@ -13,21 +13,25 @@ struct FlagBit {
     std::uint8_t mask;
 };
 
-// Where each flag lives, in the order of ReportsForm::kControlIds.
-constexpr std::array<FlagBit, ReportsForm::kControlIds.size()> kBits{{
-    {field::kReportRecipients, mask::kPhone1},
-    {field::kReportRecipients, mask::kPhone2},
-    {field::kReportRecipients, mask::kPhone3},
-    {field::kClipFlags, mask::kPhone1},
-    {field::kClipFlags, mask::kPhone2},
-    {field::kClipFlags, mask::kPhone3},
-    {field::kSmsControl, mask::kPhone1},
-    {field::kSmsControl, mask::kPhone2},
-    {field::kSmsControl, mask::kPhone3},
-    {field::kClipFlags, mask::kAnyNumber},
-    {field::kSmsControl, mask::kAnyNumber},
-    {field::kClipFlags, mask::kIgnoreInputsAtStart},
-}};
+// The three bytes whose bits the check boxes set.
+constexpr std::array<std::size_t, 3> kFlagBytes{field::kReportRecipients, field::kClipFlags,
+                                                field::kSmsControl};
+
+// Where each flag lives, in the order of ReportsForm::kControlIds: a bit per telephone number in
+// each of the three bytes, then the bits of any number and of the inputs at start.
+constexpr auto kBits = [] {
+    std::array<FlagBit, ReportsForm::kControlIds.size()> bits{};
+    std::size_t k = 0;
+    for (const std::size_t offset : kFlagBytes) {
+        for (const std::uint8_t phone : {mask::kPhone1, mask::kPhone2, mask::kPhone3}) {
+            bits[k++] = {offset, phone};
+        }
+    }
+    bits[k++] = {field::kClipFlags, mask::kAnyNumber};
+    bits[k++] = {field::kSmsControl, mask::kAnyNumber};
+    bits[k++] = {field::kClipFlags, mask::kIgnoreInputsAtStart};
+    return bits;
+}();
 
 }  // namespace
 
@@ -38,24 +42,18 @@ void ReportsForm::Load(const ConfigImage& image) {
 }
 
 ControlValues ReportsForm::Show() const {
-    ControlValues v;
-    for (std::size_t k = 0; k < flags.size(); ++k) {
-        v.checks[kControlIds[k]] = flags[k];
-    }
-    return v;
+    return {.texts = {}, .checks = ByControl(kControlIds, flags)};
 }
 
 std::optional<ExchangeFailure> ReportsForm::Take(const ControlValues& values) {
     ExchangeTaker take(values);
-    for (std::size_t k = 0; k < flags.size(); ++k) {
-        take.Check(kControlIds[k], flags[k]);
-    }
+    take.Checks(kControlIds, flags);
     return take.failure();
 }
 
 void ReportsForm::Store(ConfigImage& image) const {
     // The three bytes are rebuilt whole: bits without a check box become 0.
-    for (std::size_t offset : {field::kReportRecipients, field::kClipFlags, field::kSmsControl}) {
+    for (const std::size_t offset : kFlagBytes) {
         image[offset] = 0;
     }
     for (std::size_t k = 0; k < flags.size(); ++k) {

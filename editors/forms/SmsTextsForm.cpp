@@ -40,18 +40,12 @@ void SmsTextsForm::Load(const ConfigImage& image) {
 }
 
 ControlValues SmsTextsForm::Show() const {
-    ControlValues v;
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        v.texts[kControlIds[k]] = texts[k];
-    }
-    return v;
+    return {.texts = ByControl(kControlIds, texts), .checks = {}};
 }
 
 std::optional<ExchangeFailure> SmsTextsForm::Take(const ControlValues& values) {
     ExchangeTaker take(values);
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        take.Text(kControlIds[k], texts[k], std::string::npos);
-    }
+    take.Texts(kControlIds, texts, std::string::npos);
     // Every text is tried on a scratch field first, so a failure stores none of them.
     for (const SmsTextField& f : kFields) {
         // A text that overflows is reported as too long even when it also ends in a cut-short

@@ -13,20 +13,8 @@ namespace telikon::win32 {
 
 namespace {
 
-using AddControls = void (*)(Win32EditorDialog&);
-
-AddControls AdditionsOf(EditorKind kind) {
-    switch (kind) {
-        case EditorKind::GeneralSettings:
-            return AddGeneralSettingsControls;
-        case EditorKind::SmsTexts:
-            return AddSmsTextsControls;
-        case EditorKind::InputLines:
-        case EditorKind::Reports:
-            break;
-    }
-    return nullptr;
-}
+constexpr EditorAdditions<Win32EditorDialog> kAdditions{AddGeneralSettingsControls,
+                                                        AddSmsTextsControls};
 
 struct CodesList {
     DialogTemplateBuffer buffer = BuildDialogTemplate(SmsCodesTemplate());
@@ -70,7 +58,7 @@ std::unique_ptr<Win32EditorDialog> MakeEditor(EditorKind kind, ConfigImage& imag
     const EditorDefinition& editor = EditorDefinitionOf(kind);
     auto dialog =
         std::make_unique<Win32EditorDialog>(editor.dialogTemplate(), editor.form(), image);
-    if (const AddControls addControls = AdditionsOf(kind))
+    if (const auto addControls = kAdditions.For(kind))
         addControls(*dialog);
     return dialog;
 }

@@ -8,26 +8,21 @@
 #include <algorithm>
 #include <random>
 
-#include "FakeModule.h"
-#include "FakeSerialLine.h"
 #include "ImageLayout.h"
+#include "LinkRig.h"
 #include "ModuleOperations.h"
-#include "RecordingEvents.h"
-#include "SerialLink.h"
 
 namespace telikon {
 namespace {
 
-using testing::FakeClock;
 using testing::FakeModule;
-using testing::FakeSerialLine;
-using testing::RecordingEvents;
+using testing::ModuleRig;
 
 constexpr std::int64_t kByteTimeUs = 8333;  // 1200 baud
 constexpr int kScenarios = 150;
 
 // A module at line speed whose block-read replies come late now and then, by 0 to 3 s.
-struct LateModuleBench {
+struct LateModuleBench : ModuleRig {
     explicit LateModuleBench(unsigned seed) : random(seed) {
         for (auto& byte : module.memory) {
             byte = static_cast<std::uint8_t>(random());
@@ -44,12 +39,6 @@ struct LateModuleBench {
     }
 
     std::mt19937 random;
-    FakeClock clock;
-    FakeSerialLine line{clock};
-    FakeModule module{line};
-    SerialLink link{line.Factory(), clock};
-    RecordingEvents events;
-    PortName port{"COM1", "/dev/fake"};
 };
 
 TEST(LateReplies, AReadNeverSucceedsWithBytesTheModuleDoesNotHold) {

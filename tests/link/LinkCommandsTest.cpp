@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeModule.h"
-#include "FakeSerialLine.h"
-#include "RecordingEvents.h"
-#include "SerialLink.h"
+#include "LinkRig.h"
 #include "SystemExpectations.h"
 
 namespace telikon {
@@ -16,9 +13,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::ExpectedPermissionDeniedReason;
-using testing::FakeClock;
 using testing::FakeModule;
 using testing::FakeSerialLine;
+using testing::LinkRig;
+using testing::ModuleRig;
 using testing::RecordingEvents;
 
 VersionReply ReplyOf(const std::string& text) {
@@ -27,14 +25,9 @@ VersionReply ReplyOf(const std::string& text) {
     return reply;
 }
 
-class LinkCommandsTest : public ::testing::Test {
+class LinkCommandsTest : public ::testing::Test, protected LinkRig {
   protected:
-    void SetUp() override { ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, events).ok()); }
-
-    FakeClock clock;
-    FakeSerialLine line{clock};
-    SerialLink link{line.Factory(), clock};
-    RecordingEvents events;
+    void SetUp() override { ASSERT_TRUE(link.Open(port, events).ok()); }
 };
 
 TEST_F(LinkCommandsTest, WriteBlockSendsFrameThenDataAllPaced) {
@@ -72,17 +65,14 @@ TEST_F(LinkCommandsTest, CheckByteDecidesWhetherABlockReadSucceeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClock caseClock;
-        FakeSerialLine caseLine(caseClock);
-        FakeModule module(caseLine);
-        module.bendRead = [&c](const FakeModule::Frame&, const Bytes&) { return c.reply; };
-        SerialLink caseLink(caseLine.Factory(), caseClock);
-        ASSERT_TRUE(caseLink.Open({"COM1", "/dev/fake"}, events).ok());
+        ModuleRig rig;
+        rig.module.bendRead = [&c](const FakeModule::Frame&, const Bytes&) { return c.reply; };
+        ASSERT_TRUE(rig.link.Open(rig.port, rig.events).ok());
         Bytes destination{9, 9, 9};
-        EXPECT_EQ(caseLink.ReadBlock(destination.data(), 3, 0x1234), c.valid);
-        EXPECT_EQ(caseLink.IsPending(), !c.valid);
+        EXPECT_EQ(rig.link.ReadBlock(destination.data(), 3, 0x1234), c.valid);
+        EXPECT_EQ(rig.link.IsPending(), !c.valid);
         EXPECT_EQ(destination, (c.valid ? Bytes{'a', 'b', 'c'} : Bytes{9, 9, 9}));
-        EXPECT_EQ(std::count_if(caseLine.reads.begin(), caseLine.reads.end(),
+        EXPECT_EQ(std::count_if(rig.line.reads.begin(), rig.line.reads.end(),
                                 [](const auto& read) { return read.requested == 4; }),
                   c.valid ? 1 : 8);
     }
@@ -137,7 +127,7 @@ TEST_F(LinkCommandsTest, WriteErrorIsShownOncePerOpenHoweverManyBytesFail) {
     EXPECT_EQ(events.alerts, std::vector<std::string>{"Write error"});
 
     link.Close();
-    ASSERT_TRUE(link.Open({"COM1", "/dev/fake"}, events).ok());
+    ASSERT_TRUE(link.Open(port, events).ok());
     EXPECT_FALSE(link.ReadBlock(&destination, 1, 0));
     EXPECT_EQ(events.alerts, (std::vector<std::string>{"Write error", "Write error"}));
 }
@@ -186,16 +176,12 @@ TEST(IsModuleReply, AcceptsOnlyTheExactPrefix) {
     }
 }
 
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public ::testing::Test, protected ModuleRig {
   protected:
+    ConnectTest() { port = {"COM3", "/dev/fake3"}; }
+
     bool Connect() { return link.ConnectToModule(port, events, reply).ok(); }
 
-    FakeClock clock;
-    FakeSerialLine line{clock};
-    FakeModule module{line};
-    SerialLink link{line.Factory(), clock};
-    RecordingEvents events;
-    PortName port{"COM3", "/dev/fake3"};
     VersionReply reply{};
 };
 
@@ -253,24 +239,20 @@ TEST(ConnectOnABusyLine, ChatterEndsInNoConnectionWithinTenSecondsAndRepliesDoNo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClock clock;
-        FakeSerialLine line{clock};
-        FakeModule module{line};
-        module.silent = !c.moduleAnswers;
-        SerialLink link{line.Factory(), clock};
-        RecordingEvents events;
+        ModuleRig rig;
+        rig.module.silent = !c.moduleAnswers;
         VersionReply reply{};
-        c.traffic(line);
-        const OperationResult result = link.ConnectToModule({"COM1", "/dev/fake"}, events, reply);
+        c.traffic(rig.line);
+        const OperationResult result = rig.link.ConnectToModule(rig.port, rig.events, reply);
         if (c.moduleAnswers) {
             EXPECT_TRUE(result.ok());
-            EXPECT_EQ(module.Count(FakeModule::Command::Version), 1);
+            EXPECT_EQ(rig.module.Count(FakeModule::Command::Version), 1);
             continue;
         }
         EXPECT_EQ(result.failure, OperationFailure::NoConnection);
-        EXPECT_LE(clock.NowUs(), kTenSecondsUs);
-        EXPECT_FALSE(line.isOpen);
-        EXPECT_TRUE(events.log.ends_with("Brak połączenia z modułem.\r\n")) << events.log;
+        EXPECT_LE(rig.clock.NowUs(), kTenSecondsUs);
+        EXPECT_FALSE(rig.line.isOpen);
+        EXPECT_TRUE(rig.events.log.ends_with("Brak połączenia z modułem.\r\n")) << rig.events.log;
     }
 }
 

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeModule.h"
-#include "FakeSerialLine.h"
 #include "ImageLayout.h"
+#include "LinkRig.h"
 #include "ModuleOperations.h"
-#include "RecordingEvents.h"
-#include "SerialLink.h"
 #include "TempDir.h"
 
 namespace telikon {
@@ -19,10 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using testing::FakeClock;
 using testing::FakeModule;
-using testing::FakeSerialLine;
-using testing::RecordingEvents;
+using testing::ModuleRig;
 
 constexpr const char* kConnected = "Otwarcie portu COM1\r\nNawiązywanie połączenia...\r\n";
 
@@ -50,7 +45,7 @@ std::function<Bytes(const FakeModule::Frame&, Bytes)> ShortRepliesAt(std::uint16
     };
 }
 
-class OperationsTest : public ::testing::Test {
+class OperationsTest : public ::testing::Test, protected ModuleRig {
   protected:
     OperationsTest() {
         for (std::size_t i = 0; i < image.size(); ++i) {
@@ -107,12 +102,6 @@ class OperationsTest : public ::testing::Test {
         return count;
     }
 
-    FakeClock clock;
-    FakeSerialLine line{clock};
-    FakeModule module{line};
-    SerialLink link{line.Factory(), clock};
-    RecordingEvents events;
-    PortName port{"COM1", "/dev/fake"};
     ConfigImage image{};
 };
 
@@ -228,29 +217,27 @@ TEST_F(OperationsTest, SendGivesUpBlockOneWhenNoReadBackArrives) {
 TEST_F(OperationsTest, FailedReadBackOfALaterBlockIsShownAndTheBlockRewritten) {
     for (const std::size_t block : {2u, 3u}) {
         SCOPED_TRACE(block);
-        FakeClock clock;
-        FakeSerialLine line(clock);
-        FakeModule module(line);
-        SerialLink link(line.Factory(), clock);
-        RecordingEvents events;
+        ModuleRig rig;
         const ByteRange range = kWriteRanges[block - 1];
         int shortReplies = 8;  // one whole read-back
-        module.bendRead = ShortRepliesAt(static_cast<std::uint16_t>(range.offset), &shortReplies);
+        rig.module.bendRead =
+            ShortRepliesAt(static_cast<std::uint16_t>(range.offset), &shortReplies);
 
-        EXPECT_TRUE(SendConfiguration(link, image, port, events).ok());
+        EXPECT_TRUE(SendConfiguration(rig.link, image, port, rig.events).ok());
         const std::string n = std::to_string(block);
-        EXPECT_EQ(events.alerts, std::vector<std::string>{"Błąd odczytu " + n + "."});
-        EXPECT_NE(events.log.find("Zapis bloku " + n + "...\r\nWeryfikacja ...Ponowny zapis.\r\n" +
-                                  "Zapis bloku " + n + "...\r\nWeryfikacja ...OK.\r\n"),
-                  std::string::npos);
-        EXPECT_EQ(module.restarts, 1);
+        EXPECT_EQ(rig.events.alerts, std::vector<std::string>{"Błąd odczytu " + n + "."});
+        EXPECT_NE(
+            rig.events.log.find("Zapis bloku " + n + "...\r\nWeryfikacja ...Ponowny zapis.\r\n" +
+                                "Zapis bloku " + n + "...\r\nWeryfikacja ...OK.\r\n"),
+            std::string::npos);
+        EXPECT_EQ(rig.module.restarts, 1);
         // The box first, then the log line and the pause.
-        const auto box = std::find(events.journal.begin(), events.journal.end(),
+        const auto box = std::find(rig.events.journal.begin(), rig.events.journal.end(),
                                    "alert: Błąd odczytu " + n + ".");
-        ASSERT_NE(box, events.journal.end());
-        ASSERT_NE(std::next(box), events.journal.end());
+        ASSERT_NE(box, rig.events.journal.end());
+        ASSERT_NE(std::next(box), rig.events.journal.end());
         EXPECT_EQ(*std::next(box), "log: Ponowny zapis.\r\n");
-        EXPECT_EQ(std::count_if(clock.Sleeps().begin(), clock.Sleeps().end(),
+        EXPECT_EQ(std::count_if(rig.clock.Sleeps().begin(), rig.clock.Sleeps().end(),
                                 [](const auto& s) { return s.untilUs - s.fromUs == 500'000; }),
                   1);
     }
@@ -273,27 +260,23 @@ TEST_F(OperationsTest, RestartCutAtAnyByteFailsTheSend) {
         // A line gone before the first restart byte already fails block 3's read-back.
         for (std::size_t cut = hangUp ? 1 : 0; cut < 5; ++cut) {
             SCOPED_TRACE((hangUp ? "hang-up at byte " : "failed byte ") + std::to_string(cut));
-            FakeClock clock;
-            FakeSerialLine line(clock);
-            FakeModule module(line);
-            SerialLink link(line.Factory(), clock);
-            RecordingEvents events;
+            ModuleRig rig;
             if (hangUp) {
-                line.hangUpAfter = kRestartStart + cut;
+                rig.line.hangUpAfter = kRestartStart + cut;
             } else {
-                line.failingWrites = {kRestartStart + cut};
+                rig.line.failingWrites = {kRestartStart + cut};
             }
-            const OperationResult result = SendConfiguration(link, image, port, events);
+            const OperationResult result = SendConfiguration(rig.link, image, port, rig.events);
             EXPECT_EQ(result.failure, OperationFailure::RestartNotDelivered);
-            EXPECT_TRUE(events.log.ends_with(
+            EXPECT_TRUE(rig.events.log.ends_with(
                 "Ładowanie konfiguracji zakończone.\r\n"
                 "Restart modułu z nową konfiguracją...błąd zapisu.\r\n"
                 "Konfiguracja została zapisana, ale moduł nie został zrestartowany.\r\n"))
-                << events.log;
-            EXPECT_EQ(events.alerts, std::vector<std::string>{"Write error"});
-            EXPECT_EQ(line.written.size(), kRestartStart + cut + 1);  // nothing after the cut
-            EXPECT_EQ(module.restarts, 0);
-            EXPECT_FALSE(line.isOpen);
+                << rig.events.log;
+            EXPECT_EQ(rig.events.alerts, std::vector<std::string>{"Write error"});
+            EXPECT_EQ(rig.line.written.size(), kRestartStart + cut + 1);  // nothing after the cut
+            EXPECT_EQ(rig.module.restarts, 0);
+            EXPECT_FALSE(rig.line.isOpen);
         }
     }
 }
@@ -362,18 +345,14 @@ TEST_F(OperationsTest, StepsFollowTheOperation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClock clock;
-        FakeSerialLine line(clock);
-        FakeModule module(line);
-        SerialLink link(line.Factory(), clock);
-        RecordingEvents events;
-        c.bend(module);
+        ModuleRig rig;
+        c.bend(rig.module);
         if (c.send) {
-            (void)SendConfiguration(link, image, port, events);
+            (void)SendConfiguration(rig.link, image, port, rig.events);
         } else {
-            (void)ReadConfiguration(link, image, port, events);
+            (void)ReadConfiguration(rig.link, image, port, rig.events);
         }
-        EXPECT_EQ(events.steps, c.steps);
+        EXPECT_EQ(rig.events.steps, c.steps);
     }
 }
 
@@ -393,38 +372,35 @@ TEST_F(OperationsTest, SendOnAProbesAnswerAsksAgainOnlyWhenItMust) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClock clock;
-        FakeSerialLine line(clock);
-        FakeModule module(line);
-        SerialLink link(line.Factory(), clock);
-        RecordingEvents events;
-        module.versionReplies = {c.probeReply};
-        ASSERT_TRUE(link.Open(port, events).ok());
+        ModuleRig rig;
+        rig.module.versionReplies = {c.probeReply};
+        ASSERT_TRUE(rig.link.Open(port, rig.events).ok());
         VersionReply reply{};
-        link.RequestVersion(reply);
+        rig.link.RequestVersion(reply);
         if (c.closedSince) {
-            link.Close();
+            rig.link.Close();
         }
         ConfigImage sent = image;
-        const OperationResult result = SendConfiguration(link, sent, port, reply, events);
+        const OperationResult result = SendConfiguration(rig.link, sent, port, reply, rig.events);
         ASSERT_TRUE(result.ok()) << result.message;
         EXPECT_EQ(result.moduleReply, "TELIKv2.1");
-        EXPECT_EQ(module.Count(FakeModule::Command::Version), c.versionRequests);
-        EXPECT_EQ(events.log, std::string(kConnected) +
-                                  "Zapis bloku 1...\r\nWeryfikacja ...OK.\r\n"
-                                  "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"
-                                  "Zapis bloku 3...\r\nWeryfikacja ...OK.\r\n"
-                                  "Ładowanie konfiguracji zakończone.\r\n"
-                                  "Restart modułu z nową konfiguracją...OK.\r\n");
-        EXPECT_EQ(events.steps.front(), OperationStep{OperationStep::Kind::Connecting});
-        EXPECT_EQ(events.progress.back().first, events.progress.back().second);
+        EXPECT_EQ(rig.module.Count(FakeModule::Command::Version), c.versionRequests);
+        EXPECT_EQ(rig.events.log, std::string(kConnected) +
+                                      "Zapis bloku 1...\r\nWeryfikacja ...OK.\r\n"
+                                      "Zapis bloku 2...\r\nWeryfikacja ...OK.\r\n"
+                                      "Zapis bloku 3...\r\nWeryfikacja ...OK.\r\n"
+                                      "Ładowanie konfiguracji zakończone.\r\n"
+                                      "Restart modułu z nową konfiguracją...OK.\r\n");
+        EXPECT_EQ(rig.events.steps.front(), OperationStep{OperationStep::Kind::Connecting});
+        EXPECT_EQ(rig.events.progress.back().first, rig.events.progress.back().second);
         // Block 1 is written only after a drain, however the module was found.
-        EXPECT_TRUE(std::any_of(line.reads.begin(), line.reads.end(), [&](const auto& read) {
-            return read.timeout == std::chrono::milliseconds(740) &&
-                   read.afterWrites == static_cast<std::size_t>(c.versionRequests);
-        }));
-        EXPECT_EQ(module.restarts, 1);
-        EXPECT_FALSE(line.isOpen);
+        EXPECT_TRUE(
+            std::any_of(rig.line.reads.begin(), rig.line.reads.end(), [&](const auto& read) {
+                return read.timeout == std::chrono::milliseconds(740) &&
+                       read.afterWrites == static_cast<std::size_t>(c.versionRequests);
+            }));
+        EXPECT_EQ(rig.module.restarts, 1);
+        EXPECT_FALSE(rig.line.isOpen);
     }
 }
 
@@ -457,18 +433,15 @@ TEST_F(OperationsTest, ReadReplacesTheThreeReadRangesOnly) {
 TEST_F(OperationsTest, ReadThatFailsInAnyBlockLeavesTheImageAsItWas) {
     for (const std::size_t block : {1u, 2u, 3u}) {
         SCOPED_TRACE(block);
-        FakeClock clock;
-        FakeSerialLine line(clock);
-        FakeModule module(line);
-        SerialLink link(line.Factory(), clock);
-        RecordingEvents events;
-        module.bendRead = ShortRepliesAt(static_cast<std::uint16_t>(kReadRanges[block - 1].offset));
+        ModuleRig rig;
+        rig.module.bendRead =
+            ShortRepliesAt(static_cast<std::uint16_t>(kReadRanges[block - 1].offset));
         test::TempDir folder;
         const fs::path previous = fs::current_path();
         fs::current_path(folder.path());
         const ConfigImage before = image;
 
-        const ModuleRead read = ReadConfiguration(link, image, port, events);
+        const ModuleRead read = ReadConfiguration(rig.link, image, port, rig.events);
         fs::current_path(previous);
 
         EXPECT_EQ(read.result.failure, OperationFailure::BlockRead);
@@ -476,10 +449,10 @@ TEST_F(OperationsTest, ReadThatFailsInAnyBlockLeavesTheImageAsItWas) {
         EXPECT_EQ(read.result.message, "Błąd odczytu " + std::to_string(block) + ".");
         EXPECT_EQ(read.image, before);
         const std::string n = std::to_string(block);
-        EXPECT_EQ(events.alerts, std::vector<std::string>{"Błąd odczytu " + n + "."});
-        EXPECT_TRUE(events.log.ends_with("Odczyt bloku " + n + "...\r\n"));
+        EXPECT_EQ(rig.events.alerts, std::vector<std::string>{"Błąd odczytu " + n + "."});
+        EXPECT_TRUE(rig.events.log.ends_with("Odczyt bloku " + n + "...\r\n"));
         EXPECT_TRUE(fs::is_empty(folder.path()));
-        EXPECT_FALSE(line.isOpen);
+        EXPECT_FALSE(rig.line.isOpen);
     }
 }
 

@@ -2,10 +2,8 @@
 
 #include <optional>
 
-#include "FakeSerialLine.h"
-#include "RecordingEvents.h"
+#include "LinkRig.h"
 #include "ScopedEnvironment.h"
-#include "SerialLink.h"
 #include "SystemExpectations.h"
 
 namespace telikon {
@@ -13,18 +11,10 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::ExpectedDefaultDevice;
-using testing::FakeClock;
-using testing::FakeSerialLine;
-using testing::RecordingEvents;
 
-class SerialLinkTest : public ::testing::Test {
+class SerialLinkTest : public ::testing::Test, protected testing::LinkRig {
   protected:
-    OpenStatus Open() { return link.Open({"COM1", "/dev/fake"}, events); }
-
-    FakeClock clock;
-    FakeSerialLine line{clock};
-    SerialLink link{line.Factory(), clock};
-    RecordingEvents events;
+    OpenStatus Open() { return link.Open(port, events); }
 };
 
 TEST_F(SerialLinkTest, OpenGivesTheModuleLineSettingsAndModemLines) {
@@ -69,7 +59,7 @@ TEST_F(SerialLinkTest, FailedOpenShowsNothingAndKeepsTheReason) {
 TEST_F(SerialLinkTest, DestroyingTheLinkClosesThePort) {
     {
         SerialLink scoped(line.Factory(), clock);
-        ASSERT_TRUE(scoped.Open({"COM1", "/dev/fake"}, events).ok());
+        ASSERT_TRUE(scoped.Open(port, events).ok());
     }
     EXPECT_FALSE(line.isOpen);
     EXPECT_EQ(line.closeCount, 1);

@@ -699,7 +699,7 @@ void EditorScenarios(Run& run) {
                 TypeInto(editor, typed.id, typed.text);
                 const FieldEntry* entry = FindField(typed.key);
                 Require(entry != nullptr &&
-                            !StoreTypedValue(expected, *entry, Utf8FromWide(typed.text)),
+                            StoreTypedValue(expected, *entry, Utf8FromWide(typed.text)).ok(),
                         "the test's value " + Quoted(typed.text) + " is not storable");
                 changed += (changed.empty() ? "" : ", ") + std::string(typed.key);
             }
