@@ -57,14 +57,13 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
         return;
     }
 
+    station::StationSetup setup = plan.ready->Setup();
     std::vector<std::string> labels;
-    for (const PortName& port : plan.ready->Ports()) {
+    for (const PortName& port : setup.ports) {
         labels.push_back(port.label);
     }
     const bool terminal = &context.out == &std::cout && IsTerminal(StandardStream::Output);
     auto display = MakeStationDisplay(context.out, terminal, labels);
-
-    station::StationSetup setup = plan.ready->Setup();
     setup.display = display.get();
     setup.clock = &SystemClock();
     setup.interrupts = &interrupts.Presses();

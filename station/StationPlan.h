@@ -73,7 +73,6 @@ class ReadyStation {
     // The template, the ports and the work; the front end adds its display, clock, interrupt
     // counter and port descriptions.
     StationSetup Setup() const;
-    const std::vector<PortName>& Ports() const { return ports_; }
     // The journal as a message may name it, a password hidden.
     const std::string& ShownJournal() const { return shownJournal_; }
 
