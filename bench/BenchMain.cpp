@@ -20,6 +20,7 @@
 #include "PosixEmulatorProcess.h"
 #include "FloorBench.h"
 #include "JournalBench.h"
+#include "LocalWork.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
@@ -259,9 +260,15 @@ bool MeasureStation(const std::string& emulatorProgram) {
     }
     NoDisplay display;
     station::StationSetup setup;
-    setup.units = station::ReadUnitsTable(table, setup.templateImage).rows;
+    const auto units = station::ReadUnitsTable(table, setup.templateImage).rows;
+    station::JournalStatus read;
+    station::LocalWork work(units, *journal, 3, read);
+    if (!read.ok()) {
+        std::fprintf(stderr, "telikon-bench: %s\n", read.reason().c_str());
+        return false;
+    }
     setup.ports = ports;
-    setup.journal = journal.get();
+    setup.work = &work;
     setup.display = &display;
     setup.clock = &SystemClock();
 

@@ -4,13 +4,11 @@
 // register itself; a command's callback writes its result and sets the process's exit status
 // through the CommandContext it was registered with.
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "ConfigImage.h"
-#include "PortName.h"
 
 namespace CLI {
 class App;
@@ -47,10 +45,5 @@ void AddJournalCommands(CLI::App& app, CommandContext& context);
 // input, with `untouched` (what was therefore not done, e.g. "nothing was sent") after a rejection.
 bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext& context,
                     std::string_view untouched = {});
-
-// "COM1".."COM9" (any letter case) name a numbered port; anything with a slash is a device path
-// ("\\.\COM12" on Windows, where the numbered ones end at 9 too). Anything else is reported as
-// bad input on `context`.
-std::optional<PortName> ResolvePort(const std::string& text, CommandContext& context);
 
 }  // namespace telikon::cli

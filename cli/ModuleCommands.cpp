@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,17 +23,6 @@
 #include "Utf8Path.h"
 
 namespace telikon::cli {
-
-std::optional<PortName> ResolvePort(const std::string& text, CommandContext& context) {
-    if (const std::optional<int> number = ParseComNumber(text)) {
-        return PortForNumber(*number);
-    }
-    if (text.find_first_of("/\\") != std::string::npos) {
-        return PortForDevice(text);
-    }
-    context.Fail(kExitBadInput, "'" + text + "' is not a port: give COM1 to COM9 or a device path");
-    return std::nullopt;
-}
 
 namespace {
 
@@ -64,53 +54,69 @@ void HintAtAdapter(const OperationResult& result, const PortName& tried, Operati
     }
 }
 
-struct PortOption {
-    std::string text;
-};
-
-void AddPortOption(CLI::App& command, const std::shared_ptr<PortOption>& port) {
+// Registers --port on `command`, resolved when the command runs: `run` is given the port, and is
+// not called for text that names none.
+void OnPort(CLI::App& command, CommandContext& context,
+            std::function<void(const PortName& port)> run) {
+    auto text = std::make_shared<std::string>();
     command
-        .add_option("-p,--port", port->text,
+        .add_option("-p,--port", *text,
                     "COM1 to COM9 (the device in TELIKON_COM<n>, else the one assigned with "
                     "telikon ports assign, else the system's own: " +
                         DefaultPortDevice(1) + " for COM1) or a device path")
         ->required();
+    command.callback([&context, text, run = std::move(run)] {
+        PortName port;
+        if (const PortTextStatus resolved = ResolvePort(*text, port); !resolved.ok()) {
+            context.Fail(kExitBadInput, resolved.reason());
+            return;
+        }
+        run(port);
+    });
+}
+
+// A command on a port and a configuration file: both are checked before the line is touched, a
+// file that cannot be used reported with `untouched` (what was therefore not done).
+void OnPortAndFile(
+    CLI::App& command, CommandContext& context, const std::string& fileHelp, std::string untouched,
+    std::function<void(const PortName& port, const std::string& file, ConfigImage& image)> run) {
+    auto file = std::make_shared<std::string>();
+    OnPort(command, context,
+           [&context, file, untouched = std::move(untouched),
+            run = std::move(run)](const PortName& port) {
+               ConfigImage image{};
+               if (LoadConfigFile(*file, image, context, untouched)) {
+                   run(port, *file, image);
+               }
+           });
+    command.add_option("file", *file, fileHelp)->required();
+}
+
+// The end of an operation that leaves nothing but its outcome: the hint after a port that did not
+// answer, and exit status 1 when it failed.
+void FinishOperation(const OperationResult& result, const PortName& port, TerminalEvents& events,
+                     CommandContext& context) {
+    HintAtAdapter(result, port, events);
+    events.Finish();
+    if (!result.ok()) {
+        context.exitCode = kExitFailed;
+    }
 }
 
 void AddVersion(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("version", "Ask a module for its version");
-    auto port = std::make_shared<PortOption>();
-    AddPortOption(*command, port);
-    command->callback([&context, port] {
-        const auto name = ResolvePort(port->text, context);
-        if (!name) {
-            return;
-        }
+    OnPort(*command, context, [&context](const PortName& port) {
         SerialLink link;
         TerminalEvents events = EventsFor(context);
-        const OperationResult result = QueryModuleVersion(link, *name, events);
-        HintAtAdapter(result, *name, events);
-        events.Finish();
-        if (!result.ok()) {
-            context.exitCode = kExitFailed;
-        }
+        FinishOperation(QueryModuleVersion(link, port, events), port, events, context);
     });
 }
 
 void AddRead(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("read", "Read the configuration from a module into a file");
-    auto port = std::make_shared<PortOption>();
     auto output = std::make_shared<std::string>();
     auto eeprom = std::make_shared<bool>(false);
-    AddPortOption(*command, port);
-    command->add_option("-o,--output", *output, "The .tkn file to write")->required();
-    command->add_flag("--eeprom", *eeprom,
-                      "Also write the first 512 bytes read to eeprom.bin in the current folder");
-    command->callback([&context, port, output, eeprom] {
-        const auto name = ResolvePort(port->text, context);
-        if (!name) {
-            return;
-        }
+    OnPort(*command, context, [&context, output, eeprom](const PortName& port) {
         // Refuse a file that cannot be saved before spending seconds on the line.
         const std::filesystem::path path = PathFromUtf8(*output);
         std::error_code error;
@@ -127,8 +133,8 @@ void AddRead(CLI::App& app, CommandContext& context) {
 
         SerialLink link;
         TerminalEvents events = EventsFor(context);
-        ModuleRead read = ReadConfiguration(link, ConfigImage{}, *name, events);
-        HintAtAdapter(read.result, *name, events);
+        ModuleRead read = ReadConfiguration(link, ConfigImage{}, port, events);
+        HintAtAdapter(read.result, port, events);
         // The dump comes before the save, as the console writes it at the end of its read.
         const bool dumped =
             !read.result.ok() || !*eeprom || WriteEepromDump(read.image, events).ok();
@@ -149,32 +155,20 @@ void AddRead(CLI::App& app, CommandContext& context) {
             context.Fail(kExitFailed, "eeprom.bin: the dump was not written in the current folder");
         }
     });
+    command->add_option("-o,--output", *output, "The .tkn file to write")->required();
+    command->add_flag("--eeprom", *eeprom,
+                      "Also write the first 512 bytes read to eeprom.bin in the current folder");
 }
 
 void AddSend(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand("send", "Send a configuration file to a module");
-    auto port = std::make_shared<PortOption>();
-    auto file = std::make_shared<std::string>();
-    AddPortOption(*command, port);
-    command->add_option("file", *file, "The .tkn file to send")->required();
-    command->callback([&context, port, file] {
-        const auto name = ResolvePort(port->text, context);
-        if (!name) {
-            return;
-        }
-        ConfigImage image{};
-        if (!LoadConfigFile(*file, image, context, "nothing was sent")) {
-            return;
-        }
-        SerialLink link;
-        TerminalEvents events = EventsFor(context);
-        const OperationResult result = SendConfiguration(link, image, *name, events);
-        HintAtAdapter(result, *name, events);
-        events.Finish();
-        if (!result.ok()) {
-            context.exitCode = kExitFailed;
-        }
-    });
+    OnPortAndFile(*command, context, "The .tkn file to send", "nothing was sent",
+                  [&context](const PortName& port, const std::string&, ConfigImage& image) {
+                      SerialLink link;
+                      TerminalEvents events = EventsFor(context);
+                      FinishOperation(SendConfiguration(link, image, port, events), port, events,
+                                      context);
+                  });
 }
 
 void AddVerify(CLI::App& app, CommandContext& context) {
@@ -187,46 +181,34 @@ void AddVerify(CLI::App& app, CommandContext& context) {
         "telikon diff lists two files, the file's value first. Exit status: 0 when the module\n"
         "holds the file, 1 when it differs or could not be read, 2 for a file that cannot be\n"
         "used.");
-    auto port = std::make_shared<PortOption>();
-    auto file = std::make_shared<std::string>();
-    AddPortOption(*command, port);
-    command->add_option("file", *file, "The .tkn file to compare with")->required();
-    command->callback([&context, port, file] {
-        const auto name = ResolvePort(port->text, context);
-        if (!name) {
-            return;
-        }
-        ConfigImage image{};
-        if (!LoadConfigFile(*file, image, context, "the module was not read")) {
-            return;
-        }
-        SerialLink link;
-        TerminalEvents events = EventsFor(context);
-        const ModuleRead read = ReadConfiguration(link, ConfigImage{}, *name, events);
-        HintAtAdapter(read.result, *name, events);
-        events.Finish();
-        if (!read.result.ok()) {
-            context.exitCode = kExitFailed;
-            return;
-        }
-        // Only the bytes the module was read in can differ.
-        ConfigImage expected = ImageAsSent(image);
-        ConfigImage found = expected;
-        CopySentAndReadBack(read.image, found);
-        const ImageDiff diff = CompareImages(expected, found, DiffScope::Module);
-        if (diff.lines.empty()) {
-            context.out << "The module holds " << *file << ".\n";
-            return;
-        }
-        for (const std::string& line : diff.lines) {
-            context.out << line << "\n";
-        }
-        const std::size_t fields = diff.fields;
-        context.out << "The module differs from " << *file << " in " << fields
-                    << (fields == 1 ? " field" : " fields")
-                    << (diff.lines.size() > fields ? " and other bytes" : "") << ".\n";
-        context.exitCode = kExitFailed;
-    });
+    OnPortAndFile(*command, context, "The .tkn file to compare with", "the module was not read",
+                  [&context](const PortName& port, const std::string& file, ConfigImage& image) {
+                      SerialLink link;
+                      TerminalEvents events = EventsFor(context);
+                      const ModuleRead read = ReadConfiguration(link, ConfigImage{}, port, events);
+                      FinishOperation(read.result, port, events, context);
+                      if (!read.result.ok()) {
+                          return;
+                      }
+                      // Only the bytes the module was read in can differ.
+                      ConfigImage expected = ImageAsSent(image);
+                      ConfigImage found = expected;
+                      CopySentAndReadBack(read.image, found);
+                      const ImageDiff diff = CompareImages(expected, found, DiffScope::Module);
+                      if (diff.lines.empty()) {
+                          context.out << "The module holds " << file << ".\n";
+                          return;
+                      }
+                      for (const std::string& line : diff.lines) {
+                          context.out << line << "\n";
+                      }
+                      const std::size_t fields = diff.fields;
+                      context.out << "The module differs from " << file << " in " << fields
+                                  << (fields == 1 ? " field" : " fields")
+                                  << (diff.lines.size() > fields ? " and other bytes" : "")
+                                  << ".\n";
+                      context.exitCode = kExitFailed;
+                  });
 }
 
 }  // namespace

@@ -58,4 +58,17 @@ PortName PortForDevice(const std::string& path) {
     return {path, path};
 }
 
+PortTextStatus ResolvePort(std::string_view text, PortName& port) {
+    if (const std::optional<int> number = ParseComNumber(text)) {
+        port = PortForNumber(*number);
+        return {};
+    }
+    if (text.find_first_of("/\\") != std::string_view::npos) {
+        port = PortForDevice(std::string(text));
+        return {};
+    }
+    return {PortTextError::NotAPort,
+            "'" + std::string(text) + "' is not a port: give COM1 to COM9 or a device path"};
+}
+
 }  // namespace telikon

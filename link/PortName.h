@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Status.h"
+
 namespace telikon {
 
 // A serial port as the user names it. `label` is what the log and message texts say ("COM3", or
@@ -35,5 +37,17 @@ std::optional<int> ParseComNumber(std::string_view text);
 
 // A device path given by the user; the label is the path itself.
 PortName PortForDevice(const std::string& path);
+
+enum class PortTextError {
+    None,
+    NotAPort,  // neither a numbered port nor a device path
+};
+using PortTextStatus = Status<PortTextError>;
+
+// The port the user means by `text`: "COM1".."COM9" in any letter case (PortForNumber), or
+// anything with a slash, a device path or a link to one such as /dev/serial/by-id/… (PortForDevice;
+// "\\.\COM12" on Windows, where the numbered ones end at 9 too). For anything else NotAPort, its
+// reason the line the user reads, and `port` untouched.
+PortTextStatus ResolvePort(std::string_view text, PortName& port);
 
 }  // namespace telikon

@@ -14,8 +14,8 @@ bool LocalWork::Finish(const UnitRow& row, const Attempt& attempt) {
     const JournalStatus recorded = journal_.Record(attempt);
     if (!recorded.ok()) {
         std::lock_guard lock(mutex_);
-        if (journalError_.empty()) {
-            journalError_ = recorded.reason();
+        if (recorded_.ok()) {
+            recorded_ = recorded;
         }
     }
     switch (attempt.outcome) {
@@ -33,9 +33,9 @@ bool LocalWork::Finish(const UnitRow& row, const Attempt& attempt) {
     return true;
 }
 
-std::string LocalWork::Close() {
+JournalStatus LocalWork::Close() {
     std::lock_guard lock(mutex_);
-    return journalError_;
+    return recorded_;
 }
 
 }  // namespace telikon::station

@@ -22,13 +22,13 @@ class LocalWork final : public StationWork {
     void WaitForChange(std::chrono::milliseconds limit) override { queue_->WaitForChange(limit); }
     UnitQueue::Counts Tally() override { return queue_->Tally(); }
     std::string Holdup() override { return {}; }
-    std::string Close() override;
+    JournalStatus Close() override;
 
   private:
     Journal& journal_;
     std::unique_ptr<UnitQueue> queue_;
     std::mutex mutex_;
-    std::string journalError_;  // the first record that failed
+    JournalStatus recorded_;  // the first record that failed
 };
 
 }  // namespace telikon::station

@@ -261,7 +261,7 @@ class PostgresFloor final : public SharedFloor {
         return kept_.empty() ? std::string() : "recording " + KeptText();
     }
 
-    std::string Close() override {
+    JournalStatus Close() override {
         StopUpkeep();
         // Kept attempts are recorded before the station leaves; the second Ctrl-C gives them up.
         // KeepUp itself waits out the back-off; a second's pause lets the Ctrl-C be seen.
@@ -283,7 +283,7 @@ class PostgresFloor final : public SharedFloor {
                         kept.attempt.finishedAt + ";";
             }
             lost.pop_back();
-            return lost;
+            return {JournalError::Failed, lost};
         }
         postgres::Execute(connection_, kLeave, {setup_.station.c_str()});
         return {};

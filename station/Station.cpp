@@ -6,7 +6,6 @@
 #include "Checksum.h"
 #include "Cp1250.h"
 #include "ImageAsSent.h"
-#include "LocalWork.h"
 #include "ModuleOperations.h"
 #include "SerialLink.h"
 #include "UtcClock.h"
@@ -278,30 +277,20 @@ std::string SentChecksum(ConfigImage image) {
 
 StationSummary RunStation(const StationSetup& setup) {
     StationSummary summary;
-    std::unique_ptr<StationWork> local;
-    StationWork* work = setup.work;
-    if (work == nullptr) {
-        JournalStatus read;
-        local = std::make_unique<LocalWork>(setup.units, *setup.journal, setup.maxFailures, read);
-        if (!read.ok()) {
-            summary.journalError = read.reason();
-            return summary;
-        }
-        work = local.get();
-    }
-    setup.display->Tally(work->Tally());
+    StationWork& work = *setup.work;
+    setup.display->Tally(work.Tally());
     {
         std::vector<std::unique_ptr<PortLoop>> loops;
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < setup.ports.size(); ++i) {
-            loops.push_back(std::make_unique<PortLoop>(setup, *work, i));
+            loops.push_back(std::make_unique<PortLoop>(setup, work, i));
         }
         for (auto& loop : loops) {
             threads.emplace_back([&loop] { loop->Run(); });
         }
     }  // the threads join here
-    summary.journalError = work->Close();
-    summary.counts = work->Tally();
+    summary.recorded = work.Close();
+    summary.counts = work.Tally();
     summary.interrupted = setup.interrupts != nullptr && setup.interrupts->load() >= 1;
     setup.display->Tally(summary.counts);
     return summary;

@@ -28,14 +28,14 @@ class StationDisplay {
     virtual void Tally(const UnitQueue::Counts& counts) = 0;
 };
 
+// What a run needs. PlanStation (StationPlan.h) makes the template, the ports and the work from
+// what the operator chose; the front end gives the rest.
 struct StationSetup {
     ConfigImage templateImage{};
-    std::vector<UnitRow> units;
     std::vector<PortName> ports;
-    // Where units come from and attempts go: a floor shared with other stations, or, when none
-    // is given, the station's own queue over `journal`.
+    // Where units come from and attempts go: the station's own queue and journal (LocalWork), or
+    // a floor shared with other stations.
     StationWork* work = nullptr;
-    Journal* journal = nullptr;
     StationDisplay* display = nullptr;
     // Ports and time; the system's own unless a test gives others.
     SerialPortFactory portFactory;
@@ -44,13 +44,12 @@ struct StationSetup {
     std::function<std::optional<PortDescription>(const std::string& device)> describe;
     // How often Ctrl-C was pressed: 1 stops taking units, 2 interrupts the modules under way.
     const std::atomic<int>* interrupts = nullptr;
-    int maxFailures = 3;
 };
 
 struct StationSummary {
     UnitQueue::Counts counts;
     bool interrupted = false;
-    std::string journalError;  // the first record that could not be written; empty when all were
+    JournalStatus recorded;  // the first record that could not be written; ok when all were
 };
 
 // Runs one loop per port, all at once, until every unit is programmed or has failed for good,

@@ -32,9 +32,9 @@ class StationWork {
     // Why Take may give nothing for a while other than every unit being taken; empty when
     // nothing holds the work up.
     virtual std::string Holdup() = 0;
-    // Ends the work: whatever is kept is recorded now if it can be. The first attempt that could
-    // not be recorded, or nothing.
-    virtual std::string Close() = 0;
+    // Ends the work: whatever is kept is recorded now if it can be. Failed, with the first attempt
+    // that could not be recorded, when one could not.
+    virtual JournalStatus Close() = 0;
 };
 
 }  // namespace telikon::station

@@ -102,8 +102,8 @@ TEST_F(SharedFloorTest, StationsSplitTheUnitsAndEndWhenAllAreProgrammed) {
     EXPECT_TRUE(a->AllDone());
     EXPECT_TRUE(b->AllDone());
     EXPECT_EQ(a->Tally().programmed, 4u);
-    EXPECT_EQ(a->Close(), "");
-    EXPECT_EQ(b->Close(), "");
+    EXPECT_EQ(a->Close().reason(), "");
+    EXPECT_EQ(b->Close().reason(), "");
     EXPECT_EQ(RecordedAttempts(), 4u);
 
     // The batch again with nobody at work: the journal's programmed units are not taken again.
@@ -230,7 +230,7 @@ TEST_F(SharedFloorTest, AStationThatDoesNotFitTheFloorIsRefused) {
         EXPECT_EQ(floor, nullptr);
     }
     // Once the floor is empty, another batch may begin.
-    EXPECT_EQ(a->Close(), "");
+    EXPECT_EQ(a->Close().reason(), "");
     FloorSetup next = Setup("B");
     next.templateFingerprint = "template-2";
     std::unique_ptr<SharedFloor> floor;

@@ -111,7 +111,7 @@ TEST_F(PostgresJournal, UpgradesTheTablesOfTheFirstVersionInPlace) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->unit, "U-2");
     EXPECT_EQ(floor->Tally().programmed, 1u);
-    EXPECT_EQ(floor->Close(), "");
+    EXPECT_EQ(floor->Close().reason(), "");
 
     std::unique_ptr<Journal> reader;
     ASSERT_TRUE(OpenJournalForReading(server_->Uri(database_), reader).ok());

@@ -9,6 +9,7 @@
 #include "FakeClock.h"
 #include "FakeModule.h"
 #include "FakeSerialLine.h"
+#include "LocalWork.h"
 #include "Station.h"
 #include "UnitsTable.h"
 
@@ -69,10 +70,13 @@ TEST(StationOnFakes, ShowsTheStepsAndSendsOnTheProbesAnswer) {
     MemoryJournal journal;
     StatesDisplay display;
     StationSetup setup;
-    setup.units = ReadUnitsTable("unit,phone1\nU-1,600100200\n", setup.templateImage).rows;
-    ASSERT_EQ(setup.units.size(), 1u);
+    const auto units = ReadUnitsTable("unit,phone1\nU-1,600100200\n", setup.templateImage).rows;
+    ASSERT_EQ(units.size(), 1u);
+    JournalStatus read;
+    LocalWork work(units, journal, 3, read);
+    ASSERT_TRUE(read.ok());
     setup.ports = {PortName{"COM1", "/dev/fake"}};
-    setup.journal = &journal;
+    setup.work = &work;
     setup.display = &display;
     setup.portFactory = line.Factory();
     setup.clock = &clock;
