@@ -17,10 +17,10 @@
 
 #include "Clock.h"
 #include "EmulatorFiles.h"
-#include "PosixEmulatorProcess.h"
 #include "FloorBench.h"
 #include "JournalBench.h"
 #include "ModuleOperations.h"
+#include "PosixEmulatorProcess.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
 #include "SqliteJournal.h"
@@ -219,7 +219,7 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
 // Discards what the station would show an operator.
 class NoDisplay final : public station::StationDisplay {
   public:
-    void PortState(std::size_t, const std::string&) override {}
+    void Show(std::size_t, const station::PortState&) override {}
     void Tally(const station::UnitQueue::Counts&) override {}
 };
 
