@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -52,6 +53,14 @@ std::vector<Seen> SeenOf(const RecordingDisplay& display) {
     return {display.states.begin(), display.states.end()};
 }
 
+// The states of a send of U-1 whose block 2 fails all four tries, then `end`.
+std::vector<Seen> BlockTwoFails(std::initializer_list<Seen> end) {
+    std::vector<Seen> seen{{WaitingForModule}, {Connecting, "U-1"}, {WritingBlock, "U-1", 1}};
+    seen.insert(seen.end(), 4, {WritingBlock, "U-1", 2});
+    seen.insert(seen.end(), end);
+    return seen;
+}
+
 // A module that never keeps block 2: four tries, then the unit fails for good, with the
 // operation's reason.
 TEST(StationFailures, AModuleFailingVerification) {
@@ -64,17 +73,8 @@ TEST(StationFailures, AModuleFailingVerification) {
 
     const StationSummary summary = RunStation(station.setup);
 
-    const std::vector<Seen> expected{
-        {WaitingForModule},
-        {Connecting, "U-1"},
-        {WritingBlock, "U-1", 1},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {Failed, "U-1", 0, UnitOutcome::Verification},
-        {Finished},
-    };
+    const std::vector<Seen> expected =
+        BlockTwoFails({{Failed, "U-1", 0, UnitOutcome::Verification}, {Finished}});
     EXPECT_EQ(SeenOf(station.display), expected);
     const std::vector<PortState>& states = station.display.states;
     ASSERT_EQ(states.size(), expected.size());
@@ -101,17 +101,8 @@ TEST(StationFailures, AModuleTakenOffMidSend) {
 
     RunStation(station.setup);
 
-    const std::vector<Seen> expected{
-        {WaitingForModule},
-        {Connecting, "U-1"},
-        {WritingBlock, "U-1", 1},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {Failed, "U-1", 0, UnitOutcome::WriteError},
-        {Finished},
-    };
+    const std::vector<Seen> expected =
+        BlockTwoFails({{Failed, "U-1", 0, UnitOutcome::WriteError}, {Finished}});
     EXPECT_EQ(SeenOf(station.display), expected);
 }
 
@@ -131,17 +122,8 @@ TEST(StationFailures, ASecondCtrlC) {
     const StationSummary summary = RunStation(station.setup);
 
     EXPECT_EQ(interrupts, 2);
-    const std::vector<Seen> expected{
-        {WaitingForModule},
-        {Connecting, "U-1"},
-        {WritingBlock, "U-1", 1},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {WritingBlock, "U-1", 2},
-        {Interrupted, "U-1", 0, UnitOutcome::Interrupted},
-        {Stopped},
-    };
+    const std::vector<Seen> expected =
+        BlockTwoFails({{Interrupted, "U-1", 0, UnitOutcome::Interrupted}, {Stopped}});
     EXPECT_EQ(SeenOf(station.display), expected);
     EXPECT_TRUE(summary.interrupted);
     EXPECT_EQ(summary.counts.failed, 0u);
