@@ -17,11 +17,11 @@
 
 #include "Clock.h"
 #include "EmulatorFiles.h"
-#include "PosixEmulatorProcess.h"
 #include "FloorBench.h"
 #include "JournalBench.h"
 #include "LocalWork.h"
 #include "ModuleOperations.h"
+#include "PosixEmulatorProcess.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
 #include "SqliteJournal.h"
@@ -220,7 +220,7 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
 // Discards what the station would show an operator.
 class NoDisplay final : public station::StationDisplay {
   public:
-    void PortState(std::size_t, const std::string&) override {}
+    void Show(std::size_t, const station::PortState&) override {}
     void Tally(const station::UnitQueue::Counts&) override {}
 };
 

@@ -4,6 +4,7 @@
 
 namespace telikon::cli {
 
+using station::PortState;
 using station::StationDisplay;
 using station::UnitQueue;
 
@@ -19,13 +20,14 @@ class PlainDisplay final : public StationDisplay {
     PlainDisplay(std::ostream& out, std::vector<std::string> labels)
         : out_(out), labels_(std::move(labels)), states_(labels_.size()) {}
 
-    void PortState(std::size_t port, const std::string& state) override {
+    void Show(std::size_t port, const PortState& state) override {
+        std::string text = PortStateText(state);
         std::lock_guard lock(mutex_);
-        if (states_[port] == state) {
+        if (states_[port] == text) {
             return;
         }
-        states_[port] = state;
-        out_ << labels_[port] << ": " << state << '\n' << std::flush;
+        states_[port] = std::move(text);
+        out_ << labels_[port] << ": " << states_[port] << '\n' << std::flush;
     }
     void Tally(const UnitQueue::Counts& counts) override {
         std::lock_guard lock(mutex_);
@@ -49,9 +51,10 @@ class TerminalDisplay final : public StationDisplay {
     TerminalDisplay(std::ostream& out, std::vector<std::string> labels)
         : out_(out), labels_(std::move(labels)), states_(labels_.size()) {}
 
-    void PortState(std::size_t port, const std::string& state) override {
+    void Show(std::size_t port, const PortState& state) override {
+        std::string text = PortStateText(state);
         std::lock_guard lock(mutex_);
-        states_[port] = state;
+        states_[port] = std::move(text);
         Draw();
     }
     void Tally(const UnitQueue::Counts& counts) override {

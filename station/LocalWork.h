@@ -21,7 +21,7 @@ class LocalWork final : public StationWork {
     bool AllDone() override { return queue_->AllDone(); }
     void WaitForChange(std::chrono::milliseconds limit) override { queue_->WaitForChange(limit); }
     UnitQueue::Counts Tally() override { return queue_->Tally(); }
-    std::string Holdup() override { return {}; }
+    std::optional<WorkHoldup> Holdup() override { return std::nullopt; }
     JournalStatus Close() override;
 
   private:

@@ -252,13 +252,12 @@ class PostgresFloor final : public SharedFloor {
         return counts_;
     }
 
-    std::string Holdup() override {
+    std::optional<WorkHoldup> Holdup() override {
         std::lock_guard lock(stateMutex_);
-        if (away_) {
-            return "the journal cannot be reached (" + awayReason_ + "), " +
-                   (kept_.empty() ? "" : KeptText() + ", ") + "trying again";
+        if (!away_ && kept_.empty()) {
+            return std::nullopt;
         }
-        return kept_.empty() ? std::string() : "recording " + KeptText();
+        return WorkHoldup{away_, away_ ? awayReason_ : std::string(), kept_.size()};
     }
 
     JournalStatus Close() override {
@@ -516,11 +515,6 @@ class PostgresFloor final : public SharedFloor {
         away_ = true;
         retryAt_ = setup_.now() + retryPause_.count();
         Changed();
-    }
-
-    std::string KeptText() const {
-        return kept_.size() == 1 ? "1 attempt kept"
-                                 : std::to_string(kept_.size()) + " attempts kept";
     }
 
     void Changed() { changed_.notify_all(); }

@@ -51,18 +51,46 @@ class InterruptiblePort final : public SerialPort {
     const std::atomic<int>* interrupts_;
 };
 
+// Tells the display how one port stands, stamped with the moment each state began. A state
+// reported again unchanged (a module still waiting for a unit) keeps its first moment, so that a
+// window can say for how long.
+class PortReporter {
+  public:
+    PortReporter(StationDisplay& display, Clock& clock, std::size_t index, std::string label)
+        : display_(display), clock_(clock), index_(index), label_(std::move(label)) {}
+
+    void Show(PortState state) {
+        state.port = label_;
+        state.beganUs = last_.beganUs;
+        if (!reported_ || state != last_) {
+            state.beganUs = clock_.NowUs();
+        }
+        last_ = std::move(state);
+        reported_ = true;
+        display_.Show(index_, last_);
+    }
+
+  private:
+    StationDisplay& display_;
+    Clock& clock_;
+    std::size_t index_;
+    std::string label_;
+    PortState last_;
+    bool reported_ = false;
+};
+
 // The events of a unit's send and read-back as the station shows them: where the send stands,
 // and the first alert as the reason of a failure. Nobody is there to dismiss an alert: it only
 // counts.
 class UnitEvents final : public OperationEvents {
   public:
-    UnitEvents(StationDisplay& display, std::size_t port, std::string unit)
-        : display_(display), port_(port), unit_(std::move(unit)) {}
+    UnitEvents(PortReporter& reporter, std::string unit)
+        : reporter_(reporter), unit_(std::move(unit)) {}
 
     // From here on the steps are the read-back's, shown as one: "verifying".
     void ReadingBack() {
         readingBack_ = true;
-        Show("verifying");
+        Show(PortPhase::Verifying);
     }
 
     void LogStarted(LogStart) override {}
@@ -74,14 +102,13 @@ class UnitEvents final : public OperationEvents {
         using Kind = OperationStep::Kind;
         switch (step.kind) {
             case Kind::Connecting:
-                Show("connecting");
+                Show(PortPhase::Connecting);
                 break;
             case Kind::WritingBlock:
-                Show("block " + std::to_string(step.block) +
-                     (step.attempt > 1 ? ", attempt " + std::to_string(step.attempt) : ""));
+                Show(PortPhase::WritingBlock, step.block, step.attempt);
                 break;
             case Kind::Restarting:
-                Show("restarting");
+                Show(PortPhase::Restarting);
                 break;
             case Kind::BlockVerified:
             case Kind::BlockRetried:
@@ -98,10 +125,12 @@ class UnitEvents final : public OperationEvents {
     const std::string& FirstAlert() const { return firstAlert_; }
 
   private:
-    void Show(const std::string& state) { display_.PortState(port_, unit_ + ": " + state); }
+    void Show(PortPhase phase, int block = 0, int blockAttempt = 0) {
+        reporter_.Show(
+            {.phase = phase, .unit = unit_, .block = block, .blockAttempt = blockAttempt});
+    }
 
-    StationDisplay& display_;
-    std::size_t port_;
+    PortReporter& reporter_;
     std::string unit_;
     std::string firstAlert_;
     bool readingBack_ = false;
@@ -120,8 +149,8 @@ class PortLoop {
     PortLoop(const StationSetup& setup, StationWork& work, std::size_t index)
         : setup_(setup),
           work_(work),
-          index_(index),
           port_(setup.ports[index]),
+          reporter_(*setup.display, *setup.clock, index, port_.label),
           link_(
               [&setup] {
                   return std::make_unique<InterruptiblePort>(
@@ -132,7 +161,7 @@ class PortLoop {
 
     void Run() {
         while (!Ending()) {
-            Show("waiting for a module");
+            reporter_.Show({.phase = PortPhase::WaitingForModule});
             if (!WaitForModule(/*present=*/true)) {
                 break;
             }
@@ -141,8 +170,7 @@ class PortLoop {
             const bool answerFresh = unit != nullptr;
             // Every unit left may be on another port now; one may still come back failed.
             while (unit == nullptr && !Ending()) {
-                const std::string holdup = work_.Holdup();
-                Show("module ready, " + (holdup.empty() ? "no unit waiting" : holdup));
+                ShowModuleReady();
                 work_.WaitForChange(kNoUnitPause);
                 unit = work_.Take();
             }
@@ -156,13 +184,24 @@ class PortLoop {
             }
         }
         link_.Close();
-        Show(Interrupts() >= 1 ? "stopped" : "finished");
+        reporter_.Show({.phase = Interrupts() >= 1 ? PortPhase::Stopped : PortPhase::Finished});
     }
 
   private:
     int Interrupts() const { return setup_.interrupts != nullptr ? setup_.interrupts->load() : 0; }
     bool Ending() const { return Interrupts() >= 1 || work_.AllDone(); }
-    void Show(const std::string& state) { setup_.display->PortState(index_, state); }
+    // A module answers but no unit can be taken: why not.
+    void ShowModuleReady() {
+        const std::optional<WorkHoldup> holdup = work_.Holdup();
+        if (!holdup) {
+            reporter_.Show({.phase = PortPhase::NoUnitWaiting});
+            return;
+        }
+        reporter_.Show({.phase = holdup->journalAway ? PortPhase::JournalUnreachable
+                                                     : PortPhase::RecordingKept,
+                        .message = holdup->reason,
+                        .attemptsKept = holdup->attemptsKept});
+    }
 
     // Probes until a module answers (`present`) or has stopped answering; false when the
     // station ends meanwhile. A module that answered leaves the link open, its answer in
@@ -176,7 +215,8 @@ class PortLoop {
                     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
                         reason.pop_back();
                     }
-                    Show("cannot open the port: " + reason);
+                    reporter_.Show(
+                        {.phase = PortPhase::PortNotOpened, .message = std::move(reason)});
                     link_.Pause(kReopenPause);
                     continue;
                 }
@@ -208,7 +248,7 @@ class PortLoop {
         attempt.image = ImageAsSent(image);
         attempt.startedAt = UtcNow();
 
-        UnitEvents events(*setup_.display, index_, row.unit);
+        UnitEvents events(reporter_, row.unit);
         const OperationResult sent = answerFresh
                                          ? SendConfiguration(link_, image, port_, answer_, events)
                                          : SendConfiguration(link_, image, port_, events);
@@ -226,15 +266,18 @@ class PortLoop {
         }
         attempt.finishedAt = UtcNow();
 
-        // Said when the journal cannot take the attempt now and it waits in memory.
-        const std::string kept = work_.Finish(row, attempt) ? "" : " (kept until it is recorded)";
+        const bool recorded = work_.Finish(row, attempt);
+        PortPhase ended = PortPhase::Failed;
         if (attempt.outcome == UnitOutcome::Programmed) {
-            Show(row.unit + ": done" + kept);
+            ended = PortPhase::Done;
         } else if (attempt.outcome == UnitOutcome::Interrupted) {
-            Show(row.unit + ": interrupted" + kept);
-        } else {
-            Show(row.unit + ": failed: " + attempt.message + kept);
+            ended = PortPhase::Interrupted;
         }
+        reporter_.Show({.phase = ended,
+                        .unit = row.unit,
+                        .outcome = attempt.outcome,
+                        .message = attempt.message,
+                        .onlyKept = !recorded});
     }
 
     // Reads the module back after its restart: every byte the send wrote and the read covers
@@ -259,8 +302,8 @@ class PortLoop {
 
     const StationSetup& setup_;
     StationWork& work_;
-    std::size_t index_;
     PortName port_;
+    PortReporter reporter_;
     SerialLink link_;
     VersionReply answer_{};  // the last probe's
     SilentEvents silent_;

@@ -11,22 +11,13 @@
 #include "Journal.h"
 #include "PortDescription.h"
 #include "PortName.h"
+#include "PortState.h"
 #include "SerialPort.h"
 #include "StationWork.h"
 #include "UnitQueue.h"
 #include "UnitsTable.h"
 
 namespace telikon::station {
-
-// What the station tells its operator: how each port stands, and the overall count.
-class StationDisplay {
-  public:
-    virtual ~StationDisplay() = default;
-    // `state`: "waiting for a module", "A-07: block 2", "A-07: verifying", "A-07: done",
-    // "A-07: failed: Błąd weryfikacji 2", ...
-    virtual void PortState(std::size_t port, const std::string& state) = 0;
-    virtual void Tally(const UnitQueue::Counts& counts) = 0;
-};
 
 // What a run needs. PlanStation (StationPlan.h) makes the template, the ports and the work from
 // what the operator chose; the front end gives the rest.

@@ -10,6 +10,7 @@
 #include "ConfigImage.h"
 #include "Journal.h"
 #include "PortName.h"
+#include "RetryRule.h"
 #include "Station.h"
 #include "StationWork.h"
 #include "Status.h"
@@ -27,7 +28,7 @@ struct StationChoice {
     std::string journal;                    // a file, or the URI of a journal a floor shares
     std::string stationName;                // in a shared journal; DefaultStationName() if empty
     std::chrono::seconds lease{120};        // of a claim in a shared journal
-    int maxFailures = 3;                    // failed attempts after which a unit is given up
+    int maxFailures = kFailuresBeforeGivingUp;  // failed attempts after which a unit is given up
 };
 
 // Why a station cannot start.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "Journal.h"
@@ -8,6 +10,15 @@
 #include "UnitsTable.h"
 
 namespace telikon::station {
+
+// Why a port with a module on it gets no unit for a while, other than every unit being taken.
+struct WorkHoldup {
+    // The journal cannot be reached (`reason` says why); without it, the kept attempts are being
+    // recorded.
+    bool journalAway = false;
+    std::string reason;
+    std::size_t attemptsKept = 0;  // ended attempts that wait to be recorded
+};
 
 // Where a station's ports take their units from and where their attempts go: the station's own
 // queue and journal, or a floor of stations sharing one database. Safe to use from every port's
@@ -29,9 +40,8 @@ class StationWork {
     virtual void WaitForChange(std::chrono::milliseconds limit) = 0;
     virtual UnitQueue::Counts Tally() = 0;
 
-    // Why Take may give nothing for a while other than every unit being taken; empty when
-    // nothing holds the work up.
-    virtual std::string Holdup() = 0;
+    // Why Take may give nothing for a while; nothing when nothing holds the work up.
+    virtual std::optional<WorkHoldup> Holdup() = 0;
     // Ends the work: whatever is kept is recorded now if it can be. Failed, with the first attempt
     // that could not be recorded, when one could not.
     virtual JournalStatus Close() = 0;

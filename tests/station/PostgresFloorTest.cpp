@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -248,13 +249,16 @@ TEST_F(SharedFloorTest, AnAttemptFinishedWhileTheDatabaseIsAwayIsKeptAndRecorded
 
     EXPECT_FALSE(a->Finish(*row, Ended(*row, UnitOutcome::Programmed)));
     EXPECT_EQ(a->Take(), nullptr);
-    EXPECT_NE(a->Holdup().find("the journal cannot be reached"), std::string::npos) << a->Holdup();
-    EXPECT_NE(a->Holdup().find("1 attempt kept"), std::string::npos) << a->Holdup();
+    const std::optional<WorkHoldup> away = a->Holdup();
+    ASSERT_TRUE(away);
+    EXPECT_TRUE(away->journalAway);
+    EXPECT_NE(away->reason, "");
+    EXPECT_EQ(away->attemptsKept, 1u);
     EXPECT_FALSE(a->AllDone());
 
     now_ += 60'000;  // past the back-off
     a->KeepUp();
-    EXPECT_EQ(a->Holdup(), "");
+    EXPECT_EQ(a->Holdup(), std::nullopt);
     EXPECT_EQ(a->Tally().programmed, 1u);
     const UnitRow* next = a->Take();
     ASSERT_NE(next, nullptr);
@@ -264,9 +268,11 @@ TEST_F(SharedFloorTest, AnAttemptFinishedWhileTheDatabaseIsAwayIsKeptAndRecorded
     // Away again with nothing kept: the hold-up says so and counts no attempts.
     ASSERT_NO_FATAL_FAILURE(CutTheStationsOff());
     EXPECT_EQ(a->Take(), nullptr);
-    EXPECT_TRUE(a->Holdup().starts_with("the journal cannot be reached") &&
-                a->Holdup().ends_with("), trying again"))
-        << a->Holdup();
+    const std::optional<WorkHoldup> again = a->Holdup();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->journalAway);
+    EXPECT_NE(again->reason, "");
+    EXPECT_EQ(again->attemptsKept, 0u);
 }
 
 }  // namespace

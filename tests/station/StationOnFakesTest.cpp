@@ -2,86 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "FakeClock.h"
-#include "FakeModule.h"
-#include "FakeSerialLine.h"
-#include "LocalWork.h"
-#include "Station.h"
-#include "UnitsTable.h"
+#include "StationOnFakes.h"
 
 namespace telikon::station {
 namespace {
 
-using testing::FakeClock;
 using testing::FakeModule;
-using testing::FakeSerialLine;
-
-class MemoryJournal final : public Journal {
-  public:
-    JournalStatus Record(const Attempt& attempt) override {
-        std::lock_guard lock(mutex_);
-        attempts.push_back(attempt);
-        return {};
-    }
-    JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>& visit) override {
-        std::lock_guard lock(mutex_);
-        for (const Attempt& attempt : attempts) {
-            if (!visit(attempt)) {
-                break;
-            }
-        }
-        return {};
-    }
-    JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>&) override {
-        return {};
-    }
-    JournalStatus LastProgrammed(const std::string&, std::optional<Attempt>&) override {
-        return {};
-    }
-
-    std::vector<Attempt> attempts;
-
-  private:
-    std::mutex mutex_;
-};
-
-class StatesDisplay final : public StationDisplay {
-  public:
-    void PortState(std::size_t, const std::string& state) override { states.push_back(state); }
-    void Tally(const UnitQueue::Counts&) override {}
-
-    std::vector<std::string> states;
-};
 
 // The display follows the send's steps, a retried block included, and the module that answered
 // the station's probe is not asked again before the send: only the read-back asks once more.
 TEST(StationOnFakes, ShowsTheStepsAndSendsOnTheProbesAnswer) {
-    FakeClock clock;
-    FakeSerialLine line(clock);
-    FakeModule module(line);
+    OnePortStation station("unit,phone1\nU-1,600100200\n");
+    ASSERT_EQ(station.units.size(), 1u);
+    FakeModule& module = station.module;
     module.memory.fill(0xA5);  // what the module held is not what is sent
     module.storeWrite = [](const FakeModule::Frame& frame) {
         return !(frame.address == 128 && frame.index == 1);  // the first write of block 2
     };
-    MemoryJournal journal;
-    StatesDisplay display;
-    StationSetup setup;
-    const auto units = ReadUnitsTable("unit,phone1\nU-1,600100200\n", setup.templateImage).rows;
-    ASSERT_EQ(units.size(), 1u);
-    JournalStatus read;
-    LocalWork work(units, journal, 3, read);
-    ASSERT_TRUE(read.ok());
-    setup.ports = {PortName{"COM1", "/dev/fake"}};
-    setup.work = &work;
-    setup.display = &display;
-    setup.portFactory = line.Factory();
-    setup.clock = &clock;
 
-    const StationSummary summary = RunStation(setup);
+    const StationSummary summary = station.Run();
 
     EXPECT_EQ(summary.counts.programmed, 1u);
     const std::vector<std::string> states{
@@ -96,11 +38,16 @@ TEST(StationOnFakes, ShowsTheStepsAndSendsOnTheProbesAnswer) {
         "U-1: done",
         "finished",
     };
-    EXPECT_EQ(display.states, states);
+    std::vector<std::string> shown;
+    for (const PortState& state : station.display.states) {
+        shown.push_back(PortStateText(state));
+    }
+    EXPECT_EQ(shown, states);
     EXPECT_EQ(module.Count(FakeModule::Command::Version), 2);
-    ASSERT_EQ(journal.attempts.size(), 1u);
-    EXPECT_EQ(journal.attempts[0].outcome, UnitOutcome::Programmed);
-    EXPECT_EQ(journal.attempts[0].version, "TELIKv2.1");
+    const std::vector<Attempt>& attempts = station.journal.attempts;
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].outcome, UnitOutcome::Programmed);
+    EXPECT_EQ(attempts[0].version, "TELIKv2.1");
 }
 
 }  // namespace
