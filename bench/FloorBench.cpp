@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "PosixChildren.h"
 #include "ConfigFile.h"
+#include "PosixChildren.h"
 #include "PosixEmulatorProcess.h"
 #include "PostgresServer.h"
 #include "UnitOutcome.h"

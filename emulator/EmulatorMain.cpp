@@ -18,8 +18,8 @@
 #include "AtomicFile.h"
 #include "EmulatorFiles.h"
 #include "EmulatorOptions.h"
-#include "PosixLineEndpoint.h"
 #include "ModuleEmulator.h"
+#include "PosixLineEndpoint.h"
 
 namespace telikon::emulator {
 namespace {

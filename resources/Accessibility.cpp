@@ -37,15 +37,17 @@ class ClickingRadioButton : public QAccessibleWidget {
 
     QStringList actionNames() const override {
         QStringList names;
-        if (radio()->isEnabled())
+        if (radio()->isEnabled()) {
             names << toggleAction() << pressAction();
+        }
         return names + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString& action) override {
         if (action == toggleAction() || action == pressAction()) {
-            if (radio()->isEnabled())
+            if (radio()->isEnabled()) {
                 radio()->click();
+            }
             return;
         }
         QAccessibleWidget::doAction(action);
@@ -56,8 +58,9 @@ class ClickingRadioButton : public QAccessibleWidget {
 };
 
 QAccessibleInterface* ClickingRadioButtonFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("QRadioButton") || !object->property(kClickOnAction).toBool())
+    if (className != QLatin1String("QRadioButton") || !object->property(kClickOnAction).toBool()) {
         return nullptr;
+    }
     return new ClickingRadioButton(static_cast<QRadioButton*>(object));
 }
 
@@ -70,8 +73,9 @@ void ClickOnAccessibleAction(QRadioButton* radio) {
     // A button announces its text while it is built, which leaves the stock interface cached;
     // dropping it lets the next query make the clicking one.
     QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(radio);
-    if (cached != nullptr && dynamic_cast<ClickingRadioButton*>(cached) == nullptr)
+    if (cached != nullptr && dynamic_cast<ClickingRadioButton*>(cached) == nullptr) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    }
 }
 
 ValueLabel::ValueLabel(QLabel* label, QString name) : label_(label), name_(std::move(name)) {

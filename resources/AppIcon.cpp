@@ -15,8 +15,9 @@ namespace telikon::ui {
 
 QIcon IconResource(int id) {
     static std::map<int, QIcon> cache;
-    if (auto it = cache.find(id); it != cache.end())
+    if (auto it = cache.find(id); it != cache.end()) {
         return it->second;
+    }
 
     static const bool registered = (RegisterTelikonResources(), true);
     (void)registered;

@@ -46,8 +46,9 @@ QString WithoutMnemonics(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
+        if (text[i] == u'&' && i + 1 < text.size()) {
             ++i;
+        }
         out += text[i];
     }
     return out;
@@ -56,8 +57,9 @@ QString WithoutMnemonics(const QString& text) {
 bool HasMnemonic(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == u'&') {
-            if (text[i + 1] != u'&')
+            if (text[i + 1] != u'&') {
                 return true;
+            }
             ++i;
         }
     }
@@ -65,10 +67,12 @@ bool HasMnemonic(const QString& text) {
 }
 
 Qt::Alignment HorizontalAlignment(const ControlTemplate& control) {
-    if (Has(control, style::kAlignCenter))
+    if (Has(control, style::kAlignCenter)) {
         return Qt::AlignHCenter;
-    if (Has(control, style::kAlignRight))
+    }
+    if (Has(control, style::kAlignRight)) {
         return Qt::AlignRight;
+    }
     return Qt::AlignLeft;
 }
 
@@ -83,8 +87,9 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
         // Without automatic horizontal scrolling a multi-line edit wraps its lines.
         edit->setLineWrapMode(Has(control, style::kAutoHScroll) ? QPlainTextEdit::NoWrap
                                                                 : QPlainTextEdit::WidgetWidth);
-        if (!Has(control, style::kBorder))
+        if (!Has(control, style::kBorder)) {
             edit->setFrameShape(QFrame::NoFrame);
+        }
         return edit;
     }
     auto* edit = new QLineEdit(TextOf(control), parent);
@@ -114,23 +119,27 @@ void FitLabelLines(QLabel* label, const ControlTemplate& control) {
     const QFontMetrics metrics(label->font());
     int widest = 0;
     const QStringList lines = label->text().split(QLatin1Char('\n'));
-    for (const QString& line : lines)
+    for (const QString& line : lines) {
         widest = std::max(widest, metrics.horizontalAdvance(line) + 1);
+    }
     QRect rect = label->geometry();
-    if (widest <= rect.width())
+    if (widest <= rect.width()) {
         return;
+    }
     const QRect wrapped =
         metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20), Qt::TextWordWrap, label->text());
-    if (label->wordWrap() && wrapped.height() <= rect.height() && wrapped.width() <= rect.width())
+    if (label->wordWrap() && wrapped.height() <= rect.height() && wrapped.width() <= rect.width()) {
         return;  // it wraps as designed
+    }
     label->setWordWrap(false);
     const int growth = widest - rect.width();
-    if (Has(control, style::kAlignRight))
+    if (Has(control, style::kAlignRight)) {
         rect.setLeft(rect.left() - growth);
-    else if (Has(control, style::kAlignCenter))
+    } else if (Has(control, style::kAlignCenter)) {
         rect.adjust(-growth / 2, 0, growth - growth / 2, 0);
-    else
+    } else {
         rect.setWidth(widest);
+    }
     rect.setHeight(std::max(rect.height(), metrics.lineSpacing() * static_cast<int>(lines.size())));
     label->setGeometry(rect);
 }
@@ -228,8 +237,9 @@ QFont DialogFont(const DialogTemplate& dialogTemplate) {
     } else {
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     }
-    if (dialogTemplate.fontPointSize > 0)
+    if (dialogTemplate.fontPointSize > 0) {
         font.setPointSize(dialogTemplate.fontPointSize);
+    }
     return font;
 }
 
@@ -242,8 +252,9 @@ QString UnnamedControlObjectName(int templateIndex) {
 }
 
 QString AccessibleNameOf(const ControlTemplate& control) {
-    if (!control.accessibleName.empty())
+    if (!control.accessibleName.empty()) {
         return QString::fromStdString(control.accessibleName);
+    }
     QString text = WithoutMnemonics(TextOf(control));
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(u'\n', u' ');
@@ -290,8 +301,9 @@ DialogBaseUnits BuildControls(const DialogTemplate& dialogTemplate, QWidget* cli
             widget->setFocusPolicy(Qt::NoFocus);
         } else if (Has(control, style::kTabStop)) {
             widget->setFocusPolicy(Qt::StrongFocus);
-            if (previousTabStop != nullptr)
+            if (previousTabStop != nullptr) {
                 QWidget::setTabOrder(previousTabStop, widget);
+            }
             previousTabStop = widget;
         } else {
             widget->setFocusPolicy(Qt::ClickFocus);
@@ -299,8 +311,9 @@ DialogBaseUnits BuildControls(const DialogTemplate& dialogTemplate, QWidget* cli
 
         // A label's mnemonic moves the focus to the next control that can take it.
         if (CanTakeFocus(control.kind) && !Has(control, style::kHidden)) {
-            for (QLabel* label : labelsAwaitingBuddy)
+            for (QLabel* label : labelsAwaitingBuddy) {
                 label->setBuddy(widget);
+            }
             labelsAwaitingBuddy.clear();
         }
         if (control.kind == ControlKind::Label) {
@@ -322,11 +335,13 @@ DialogBaseUnits BuildControls(const DialogTemplate& dialogTemplate, QWidget* cli
         widget->setVisible(!Has(control, style::kHidden));
         ++index;
     }
-    for (QLabel* label : labelsAwaitingBuddy)
+    for (QLabel* label : labelsAwaitingBuddy) {
         label->setText(WithoutMnemonics(label->text()));
+    }
     // Frames are drawn behind the controls they surround, whatever their place in the template.
-    for (auto it = backdrops.rbegin(); it != backdrops.rend(); ++it)
+    for (auto it = backdrops.rbegin(); it != backdrops.rend(); ++it) {
         (*it)->lower();
+    }
     return units;
 }
 
@@ -379,8 +394,9 @@ void ThrowMissingControl(const QWidget* root, int id, const char* expectedClass,
 }
 
 QAction* RequireMenuAction(const QWidget* root, int command) {
-    if (QAction* action = FindMenuAction(root, command))
+    if (QAction* action = FindMenuAction(root, command)) {
         return action;
+    }
     ThrowMissingControl(root, command, QAction::staticMetaObject.className(), nullptr);
 }
 

@@ -84,8 +84,9 @@ QAction* FindMenuAction(const QWidget* root, int command);
 template <class T>
 T* RequireControl(const QWidget* root, int id) {
     QWidget* widget = FindControl(root, id);
-    if (T* control = qobject_cast<T*>(widget))
+    if (T* control = qobject_cast<T*>(widget)) {
         return control;
+    }
     ThrowMissingControl(root, id, T::staticMetaObject.className(), widget);
 }
 

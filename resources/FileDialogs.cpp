@@ -19,8 +19,9 @@ QString ConfigFileFilter() {
 }
 
 std::optional<QString> AskConfigFileName(QWidget* parent, FileDialogKind kind) {
-    if (Handler())
+    if (Handler()) {
         return Handler()(parent, kind);
+    }
 
     QFileDialog dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
@@ -34,11 +35,13 @@ std::optional<QString> AskConfigFileName(QWidget* parent, FileDialogKind kind) {
     // beside "B.TKN"; the desktop dialogs of some platforms would hide it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
 #endif
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
+    }
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         return std::nullopt;
+    }
     return files.first();
 }
 

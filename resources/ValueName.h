@@ -12,10 +12,12 @@ namespace telikon {
 inline std::string ValueName(std::string_view name, std::string_view value,
                              std::string_view remark) {
     std::string text(name);
-    if (!value.empty())
+    if (!value.empty()) {
         text.append(": ").append(value);
-    if (!remark.empty())
+    }
+    if (!remark.empty()) {
         text.append(", ").append(remark);
+    }
     return text;
 }
 

@@ -16,8 +16,9 @@ namespace {
 
 HWND ChildAt(HWND dialog, int index) {
     HWND child = GetWindow(dialog, GW_CHILD);
-    for (int i = 0; child != nullptr && i < index; ++i)
+    for (int i = 0; child != nullptr && i < index; ++i) {
         child = GetWindow(child, GW_HWNDNEXT);
+    }
     return child;
 }
 
@@ -36,19 +37,23 @@ AccessibleNames::AccessibleNames(HWND dialog, const std::vector<AccessibleName>&
     // that share an id (the labels) as well.
     for (const AccessibleName& entry : names) {
         HWND control = ChildAt(dialog, entry.templateIndex);
-        if (control == nullptr || GetDlgCtrlID(control) != entry.id)
+        if (control == nullptr || GetDlgCtrlID(control) != entry.id) {
             continue;
-        if (const HRESULT result = Set(control, entry.name); FAILED(result))
+        }
+        if (const HRESULT result = Set(control, entry.name); FAILED(result)) {
             status_ = result;
+        }
     }
 }
 
 AccessibleNames::~AccessibleNames() {
     Clear();
-    if (services_ != nullptr)
+    if (services_ != nullptr) {
         services_->Release();
-    if (comReady_)
+    }
+    if (comReady_) {
         CoUninitialize();
+    }
 }
 
 AccessibleNames::AccessibleNames(AccessibleNames&& other) noexcept
@@ -69,8 +74,9 @@ AccessibleNames& AccessibleNames::operator=(AccessibleNames&& other) noexcept {
 }
 
 HRESULT AccessibleNames::Set(HWND control, std::wstring_view name, std::wstring_view description) {
-    if (services_ == nullptr)
+    if (services_ == nullptr) {
         return status_;
+    }
     const std::wstring nameText(name);
     HRESULT result = services_->SetHwndPropStr(control, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
                                                nameText.c_str());
@@ -83,10 +89,12 @@ HRESULT AccessibleNames::Set(HWND control, std::wstring_view name, std::wstring_
                 : services_->SetHwndPropStr(control, OBJID_CLIENT, CHILDID_SELF,
                                             PROPID_ACC_DESCRIPTION, descriptionText.c_str());
     }
-    if (FAILED(result))
+    if (FAILED(result)) {
         return result;
-    if (std::find(annotated_.begin(), annotated_.end(), control) == annotated_.end())
+    }
+    if (std::find(annotated_.begin(), annotated_.end(), control) == annotated_.end()) {
         annotated_.push_back(control);
+    }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
     return S_OK;
 }
@@ -94,8 +102,9 @@ HRESULT AccessibleNames::Set(HWND control, std::wstring_view name, std::wstring_
 void AccessibleNames::Clear() {
     if (services_ != nullptr) {
         const MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
-        for (HWND control : annotated_)
+        for (HWND control : annotated_) {
             services_->ClearHwndProps(control, OBJID_CLIENT, CHILDID_SELF, properties, 2);
+        }
     }
     annotated_.clear();
 }

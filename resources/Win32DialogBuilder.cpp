@@ -36,15 +36,18 @@ class Writer {
     }
 
     void Short(int value, const char* what) {
-        if (value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max())
+        if (value < std::numeric_limits<short>::min() ||
+            value > std::numeric_limits<short>::max()) {
             throw std::invalid_argument(std::string("telikon: dialog template: ") + what + " " +
                                         std::to_string(value) + " does not fit in a short");
+        }
         Word(static_cast<WORD>(static_cast<short>(value)));
     }
 
     void String(const std::wstring& text) {
-        for (wchar_t c : text)
+        for (wchar_t c : text) {
             Word(static_cast<WORD>(c));
+        }
         Word(0);
     }
 
@@ -55,8 +58,9 @@ class Writer {
 
     // Every item of an extended template starts on a DWORD boundary.
     void AlignToDword() {
-        if (words_.size() % 2 != 0)
+        if (words_.size() % 2 != 0) {
             Word(0);
+        }
     }
 
   private:
@@ -96,25 +100,32 @@ DWORD KindStyle(const ControlTemplate& control) {
             return BS_GROUPBOX;
         case ControlKind::Edit: {
             DWORD edit = ES_LEFT;
-            if (Has(control, style::kAlignCenter))
+            if (Has(control, style::kAlignCenter)) {
                 edit = ES_CENTER;
-            else if (Has(control, style::kAlignRight))
+            } else if (Has(control, style::kAlignRight)) {
                 edit = ES_RIGHT;
-            if (Has(control, style::kMultiLine))
+            }
+            if (Has(control, style::kMultiLine)) {
                 edit |= ES_MULTILINE;
-            if (Has(control, style::kReadOnly))
+            }
+            if (Has(control, style::kReadOnly)) {
                 edit |= ES_READONLY;
-            if (Has(control, style::kAutoVScroll))
+            }
+            if (Has(control, style::kAutoVScroll)) {
                 edit |= ES_AUTOVSCROLL;
-            if (Has(control, style::kAutoHScroll))
+            }
+            if (Has(control, style::kAutoHScroll)) {
                 edit |= ES_AUTOHSCROLL;
+            }
             return edit;
         }
         case ControlKind::Label:
-            if (Has(control, style::kAlignCenter))
+            if (Has(control, style::kAlignCenter)) {
                 return SS_CENTER;
-            if (Has(control, style::kAlignRight))
+            }
+            if (Has(control, style::kAlignRight)) {
                 return SS_RIGHT;
+            }
             return Has(control, style::kNoWordWrap) ? SS_LEFTNOWORDWRAP : SS_LEFT;
         case ControlKind::Icon:
             return SS_ICON;
@@ -127,13 +138,15 @@ DWORD KindStyle(const ControlTemplate& control) {
 // A static icon names its icon resource; a number is written as an ordinal, as a resource
 // compiler does, so LoadIcon finds resource 128 rather than one named "128".
 bool IconOrdinal(const ControlTemplate& control, WORD& ordinal) {
-    if (control.kind != ControlKind::Icon || control.text.empty())
+    if (control.kind != ControlKind::Icon || control.text.empty()) {
         return false;
+    }
     const std::string_view text = control.text;
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value > 0xFFFF)
+    if (error != std::errc() || end != text.data() + text.size() || value > 0xFFFF) {
         return false;
+    }
     ordinal = static_cast<WORD>(value);
     return true;
 }
@@ -154,10 +167,11 @@ void WriteControl(Writer& out, const ControlTemplate& control) {
     out.Dword(static_cast<DWORD>(control.id));
     out.Ordinal(ClassAtom(control.kind));
     WORD ordinal = 0;
-    if (IconOrdinal(control, ordinal))
+    if (IconOrdinal(control, ordinal)) {
         out.Ordinal(ordinal);
-    else
+    } else {
         out.String(WideFromUtf8(control.text));
+    }
     out.Word(0);  // no creation data
 }
 
@@ -176,28 +190,36 @@ const wchar_t* ControlClassName(ControlKind kind) {
 
 DWORD ControlStyle(const ControlTemplate& control) {
     DWORD result = WS_CHILD | KindStyle(control);
-    if (!Has(control, style::kHidden))
+    if (!Has(control, style::kHidden)) {
         result |= WS_VISIBLE;
-    if (Has(control, style::kDisabled))
+    }
+    if (Has(control, style::kDisabled)) {
         result |= WS_DISABLED;
-    if (Has(control, style::kTabStop))
+    }
+    if (Has(control, style::kTabStop)) {
         result |= WS_TABSTOP;
-    if (Has(control, style::kGroup))
+    }
+    if (Has(control, style::kGroup)) {
         result |= WS_GROUP;
-    if (Has(control, style::kBorder))
+    }
+    if (Has(control, style::kBorder)) {
         result |= WS_BORDER;
-    if (Has(control, style::kVScroll))
+    }
+    if (Has(control, style::kVScroll)) {
         result |= WS_VSCROLL;
+    }
     return result;
 }
 
 DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& dialogTemplate) {
-    if (dialogTemplate.controls.size() > 0xFFFF)
+    if (dialogTemplate.controls.size() > 0xFFFF) {
         throw std::invalid_argument("telikon: dialog template: more than 65535 controls");
+    }
     const bool hasFont = !dialogTemplate.fontFamily.empty() && dialogTemplate.fontPointSize > 0;
     DWORD dialogStyle = kDialogStyle;
-    if (hasFont)
+    if (hasFont) {
         dialogStyle |= IsShellFont(dialogTemplate.fontFamily) ? DS_SHELLFONT : DS_SETFONT;
+    }
 
     DialogTemplateBuffer result;
     Writer out(result.words);
@@ -215,8 +237,9 @@ DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& dialogTemplate) {
     out.Word(0);  // the dialog class
     out.String(WideFromUtf8(dialogTemplate.caption));
     if (hasFont) {
-        if (dialogTemplate.fontPointSize > 0xFFFF)
+        if (dialogTemplate.fontPointSize > 0xFFFF) {
             throw std::invalid_argument("telikon: dialog template: font size too large");
+        }
         out.Word(static_cast<WORD>(dialogTemplate.fontPointSize));
         out.Word(FW_NORMAL);
         out.Word(static_cast<WORD>(DEFAULT_CHARSET << 8));  // not italic; the locale's charset
@@ -226,9 +249,10 @@ DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& dialogTemplate) {
     int index = 0;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         WriteControl(out, control);
-        if (!control.accessibleName.empty())
+        if (!control.accessibleName.empty()) {
             result.accessibleNames.push_back(
                 {index, control.id, WideFromUtf8(control.accessibleName)});
+        }
         ++index;
     }
     return result;
@@ -249,8 +273,9 @@ std::wstring RealizedFace(HWND window, HFONT font) {
 }  // namespace
 
 UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate) {
-    if (dialogTemplate.fontFamily.empty() || dialogTemplate.fontPointSize <= 0)
+    if (dialogTemplate.fontFamily.empty() || dialogTemplate.fontPointSize <= 0) {
         return {};
+    }
     LOGFONTW logical{};
     HDC dc = GetDC(dialog);
     logical.lfHeight = -MulDiv(dialogTemplate.fontPointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
@@ -261,16 +286,18 @@ UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTempl
     const std::wstring face = WideFromUtf8(dialogTemplate.fontFamily);
     face.copy(logical.lfFaceName, LF_FACESIZE - 1);
     UniqueFont font(CreateFontIndirectW(&logical));
-    if (!font)
+    if (!font) {
         return {};
+    }
     if (RealizedFace(dialog, font.get()) != face) {
         // The template's face has no Central European form here (Wine's bitmap fonts): the
         // face that succeeded it in Windows' dialogs has the letters, a shade wider.
         const std::wstring shell = L"Tahoma";
         logical.lfFaceName[shell.copy(logical.lfFaceName, LF_FACESIZE - 1)] = L'\0';
         if (UniqueFont shellFont{CreateFontIndirectW(&logical)};
-            shellFont && RealizedFace(dialog, shellFont.get()) == shell)
+            shellFont && RealizedFace(dialog, shellFont.get()) == shell) {
             font = std::move(shellFont);
+        }
     }
     // Not the dialog itself: the dialog manager deletes the font it holds when the dialog goes.
     EnumChildWindows(
@@ -286,26 +313,30 @@ UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTempl
 
 HMENU BuildMenu(const MenuTemplate& menuTemplate) {
     HMENU bar = CreateMenu();
-    if (bar == nullptr)
+    if (bar == nullptr) {
         throw std::runtime_error("telikon: cannot create menu " + std::to_string(menuTemplate.id));
+    }
     for (const MenuPopupTemplate& popup : menuTemplate.popups) {
         HMENU menu = CreatePopupMenu();
         bool built = menu != nullptr;
         for (const MenuItemTemplate& item : popup.items) {
-            if (!built)
+            if (!built) {
                 break;
+            }
             built = item.command == 0
                         ? AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)
                         : AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.command),
                                       WideFromUtf8(item.text).c_str());
         }
         // Once appended the popup belongs to the bar and goes with it.
-        if (built)
+        if (built) {
             built = AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu),
                                 WideFromUtf8(popup.title).c_str());
+        }
         if (!built) {
-            if (menu != nullptr)
+            if (menu != nullptr) {
                 DestroyMenu(menu);
+            }
             DestroyMenu(bar);
             throw std::runtime_error("telikon: cannot build menu " +
                                      std::to_string(menuTemplate.id) + " (error " +

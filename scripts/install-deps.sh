@@ -23,7 +23,8 @@ done
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache
-    clang libclang-rt-14-dev clang-format
+    # clang-format 15: the first to read .clang-format's InsertBraces.
+    clang libclang-rt-14-dev clang-format-15
     libgtest-dev libgmock-dev
     nlohmann-json3-dev libcli11-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev

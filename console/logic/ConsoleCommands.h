@@ -79,11 +79,13 @@ inline constexpr auto kConsoleCommands = [] {
 static_assert(
     [] {
         for (std::size_t i = 0; i < kConsoleCommands.size(); ++i) {
-            if (kConsoleCommands[i].id == 0)
+            if (kConsoleCommands[i].id == 0) {
                 return false;
+            }
             for (std::size_t j = 0; j < i; ++j) {
-                if (kConsoleCommands[j].id == kConsoleCommands[i].id)
+                if (kConsoleCommands[j].id == kConsoleCommands[i].id) {
                     return false;
+                }
             }
         }
         return true;
@@ -93,8 +95,9 @@ static_assert(
 // The entry of control or menu item `id`; nullptr for one that is not a command.
 constexpr const ConsoleCommandEntry* FindConsoleCommand(int id) {
     for (const ConsoleCommandEntry& entry : kConsoleCommands) {
-        if (entry.id == id)
+        if (entry.id == id) {
             return &entry;
+        }
     }
     return nullptr;
 }

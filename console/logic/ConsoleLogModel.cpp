@@ -3,8 +3,9 @@
 namespace telikon {
 
 bool ConsoleLogModel::Show() {
-    if (CharacterCount(logString_) <= kShowSkipLimit && paneText_ == logString_)
+    if (CharacterCount(logString_) <= kShowSkipLimit && paneText_ == logString_) {
         return false;
+    }
     ForceShow();
     return true;
 }
@@ -43,8 +44,9 @@ void ConsoleLogModel::StartOperationLog(LogStart how) {
 std::size_t ConsoleLogModel::CharacterCount(std::string_view utf8) {
     std::size_t count = 0;
     for (unsigned char c : utf8) {
-        if ((c & 0xC0) != 0x80)
+        if ((c & 0xC0) != 0x80) {
             ++count;  // continuation bytes belong to the character before
+        }
     }
     return count;
 }

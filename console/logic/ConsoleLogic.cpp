@@ -51,8 +51,9 @@ void ConsoleLogic::Capture() {
 }
 
 void ConsoleLogic::Show() {
-    if (log_.Show())
+    if (log_.Show()) {
         view_.ShowLog(log_);
+    }
     ShowPortRadio();
 }
 
@@ -67,8 +68,9 @@ void ConsoleLogic::ShowPortRadio() {
 }
 
 void ConsoleLogic::OpenFile() {
-    if (IsBusy())
+    if (IsBusy()) {
         return;
+    }
     Capture();
     if (const std::optional<std::string> path = view_.AskConfigFileName(ConfigFileDialog::Open)) {
         switch (ReadConfigFile(ConfigFilePath(*path), image_).code()) {
@@ -88,11 +90,13 @@ void ConsoleLogic::OpenFile() {
 }
 
 void ConsoleLogic::SaveFile() {
-    if (IsBusy())
+    if (IsBusy()) {
         return;
+    }
     const std::optional<std::string> path = view_.AskConfigFileName(ConfigFileDialog::Save);
-    if (!path)
+    if (!path) {
         return;
+    }
     if (!WriteConfigFile(ConfigFilePath(*path), image_).ok()) {
         view_.ShowMessage("Nie można zapisać pliku !");
         return;
@@ -102,8 +106,9 @@ void ConsoleLogic::SaveFile() {
 }
 
 void ConsoleLogic::SelectPort(int number) {
-    if (IsBusy() || number < 1 || number > kPortCount)
+    if (IsBusy() || number < 1 || number > kPortCount) {
         return;
+    }
     Capture();
     selectedPort_ = number;
     log_.SetLogString("Wybrano port COM" + std::to_string(number) + "\r\n");
@@ -113,13 +118,15 @@ void ConsoleLogic::SelectPort(int number) {
 }
 
 void ConsoleLogic::Exit() {
-    if (CaptureUnlessBusy())
+    if (CaptureUnlessBusy()) {
         view_.Close();
+    }
 }
 
 bool ConsoleLogic::Key(WindowKey key, bool forWindowItself) {
-    if (IsBusy())
+    if (IsBusy()) {
         return true;
+    }
     switch (key) {
         case WindowKey::Escape:
             return true;  // never closes the window
@@ -131,14 +138,16 @@ bool ConsoleLogic::Key(WindowKey key, bool forWindowItself) {
         case WindowKey::Other:
             break;
     }
-    if (forWindowItself)
+    if (forWindowItself) {
         ShowAlways();
+    }
     return false;
 }
 
 bool ConsoleLogic::CaptureUnlessBusy() {
-    if (IsBusy())
+    if (IsBusy()) {
         return false;
+    }
     Capture();
     return true;
 }
@@ -176,8 +185,9 @@ bool ConsoleLogic::RunCommand(const ConsoleCommandEntry& entry) {
 }
 
 void ConsoleLogic::StartOperation(ModuleOperation operation) {
-    if (IsBusy())
+    if (IsBusy()) {
         return;
+    }
     const PortName port = PortForNumber(selectedPort_);
     // The worker works on a copy; the image is taken back when the operation has ended.
     auto copy = std::make_shared<ConfigImage>(image_);
@@ -190,11 +200,13 @@ void ConsoleLogic::StartOperation(ModuleOperation operation) {
                                 std::string::npos](OperationEvents& events) {
                 const ModuleRead result = read(*copy, port, events);
                 *outcome = result.result;
-                if (!result.result.ok())
+                if (!result.result.ok()) {
                     return;
+                }
                 *copy = result.image;
-                if (dumpEeprom)
+                if (dumpEeprom) {
                     (void)WriteEepromDump(*copy, events);  // a failure is in the log
+                }
             };
             break;
         case ModuleOperation::Send:
@@ -218,8 +230,9 @@ void ConsoleLogic::StartOperation(ModuleOperation operation) {
 void ConsoleLogic::OperationLogStarted(LogStart how) {
     log_.StartOperationLog(how);
     view_.ShowLog(log_);
-    if (how == LogStart::Cleared)
+    if (how == LogStart::Cleared) {
         ShowPortRadio();
+    }
 }
 
 void ConsoleLogic::OperationLogText(std::string_view text) {
@@ -236,8 +249,9 @@ void ConsoleLogic::OperationAlert(std::string_view text) {
 }
 
 void ConsoleLogic::OperationEnded() {
-    if (operationChangesImage_ && operationImage_)
+    if (operationChangesImage_ && operationImage_) {
         image_ = *operationImage_;
+    }
     operationImage_.reset();
     const OperationResult result = operationResult_ ? *operationResult_ : OperationResult{};
     operationResult_.reset();
@@ -246,8 +260,9 @@ void ConsoleLogic::OperationEnded() {
 }
 
 void ConsoleLogic::AddAdapterHint(const OperationResult& result) {
-    if (!AnotherPortMayBeRight(result.failure))
+    if (!AnotherPortMayBeRight(result.failure)) {
         return;
+    }
     const std::vector<PortDescription> ports = view_.RefreshedPorts();
     const PortAssignments assignments = CurrentPortAssignments();
     if (const auto hint = AdapterHint(PortForNumber(selectedPort_, assignments), ports, assignments,
@@ -272,8 +287,9 @@ std::optional<std::string> ConsoleLogic::AssignmentsProblemMessage(
         return "Plik przypisań portów " + file +
                " był uszkodzony i został pominięty; zachowano go jako " + file + ".bad.";
     }
-    if (unreadableAssignmentsShown_)
+    if (unreadableAssignmentsShown_) {
         return std::nullopt;
+    }
     unreadableAssignmentsShown_ = true;
     return "Nie można odczytać pliku przypisań portów " + file + ": " + status.reason();
 }

@@ -37,13 +37,15 @@ OperationWorker::~OperationWorker() {
         abandoned_ = true;
     }
     alertDismissed_.notify_all();
-    if (thread_.joinable())
+    if (thread_.joinable()) {
         thread_.join();
+    }
 }
 
 bool OperationWorker::Start(OperationJob job) {
-    if (thread_.joinable())
+    if (thread_.joinable()) {
         return false;
+    }
     thread_ = std::thread([this, job = std::move(job)] {
         Events events(*this);
         job(events);
@@ -66,8 +68,9 @@ void OperationWorker::Alert(std::string_view text) {
 
 void OperationWorker::QueueLocked(Report report) {
     // Once the owner is going away nothing may reach it; the job runs on to its end unheard.
-    if (abandoned_)
+    if (abandoned_) {
         return;
+    }
     queue_.push_back(std::move(report));
     // Woken under the lock: the destructor cannot slip in between the check and the wake.
     if (!woken_) {

@@ -8,8 +8,9 @@ namespace telikon {
 std::string ArgumentText(int argc, char** argv) {
     std::string text;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
+        if (i > 1) {
             text += ' ';
+        }
         text += argv[i];
     }
     return text;

@@ -53,10 +53,12 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
 
     pane_ = ui::RequireControl<QPlainTextEdit>(this, ids::kLogPane);
     pane_->setUndoRedoEnabled(false);
-    for (std::size_t i = 0; i < portRadios_.size(); ++i)
+    for (std::size_t i = 0; i < portRadios_.size(); ++i) {
         portRadios_[i] = ui::RequireControl<QRadioButton>(this, ids::kPortRadios[i]);
-    for (std::size_t i = 0; i < portItems_.size(); ++i)
+    }
+    for (std::size_t i = 0; i < portItems_.size(); ++i) {
         portItems_[i] = ui::RequireMenuAction(this, ids::kPortCommands[i]);
+    }
     hiddenEdit1_ = ui::RequireControl<QLineEdit>(this, ids::kHiddenEdit1);
     hiddenEdit2_ = ui::RequireControl<QLineEdit>(this, ids::kHiddenEdit2);
 
@@ -72,15 +74,17 @@ CConsoleDialog::CConsoleDialog(std::string argumentText, QWidget* parent)
     SetAssignmentsProblemReceiver(
         [window = QPointer<CConsoleDialog>(this)](const std::filesystem::path& path,
                                                   const AssignmentsStatus& status) {
-            if (window)
+            if (window) {
                 window->ReportAssignmentsProblem(path, status);
+            }
         });
     ports_ = new PortWatch(this);
     connect(ports_, &PortWatch::portsChanged, this, &CConsoleDialog::ShowPortDescriptions);
     ShowPortDescriptions();
 
-    for (QAction* item : portItems_)
+    for (QAction* item : portItems_) {
         item->setCheckable(true);
+    }
     ConnectControls();
 
     // Initialisation: COM1 checked, the start-up file loaded, everything shown, the focus on the
@@ -116,8 +120,9 @@ void CConsoleDialog::ConnectControls() {
 }
 
 void CConsoleDialog::RunCommand(const ConsoleCommandEntry& entry) {
-    if (logic_.RunCommand(entry))
+    if (logic_.RunCommand(entry)) {
         return;
+    }
     switch (entry.command) {
         case ConsoleCommand::OpenEditor:
             OpenEditor(entry.editor);
@@ -167,8 +172,9 @@ void CConsoleDialog::CheckPortItem(int number) {
 
 void CConsoleDialog::ShowLog(const ConsoleLogModel& log) {
     const QString text = ToDisplay(log.PaneText());
-    if (pane_->toPlainText() != text)
+    if (pane_->toPlainText() != text) {
         pane_->setPlainText(text);
+    }
     const std::string_view pane = log.PaneText();
     QTextCursor cursor = pane_->textCursor();
     cursor.setPosition(static_cast<int>(ToDisplay(pane.substr(0, log.SelectionStart())).size()));
@@ -200,8 +206,9 @@ void CConsoleDialog::QueryVersion() {
 }
 
 void CConsoleDialog::OpenEditor(EditorKind kind) {
-    if (logic_.CaptureUnlessBusy())
+    if (logic_.CaptureUnlessBusy()) {
         RunEditor(kind, logic_.Image(), this);
+    }
 }
 
 void CConsoleDialog::SelectPort(int number) {
@@ -209,19 +216,22 @@ void CConsoleDialog::SelectPort(int number) {
 }
 
 void CConsoleDialog::ShowAbout() {
-    if (IsBusy())
+    if (IsBusy()) {
         return;
+    }
     CAboutDialog about(this);
     about.exec();
 }
 
 void CConsoleDialog::AssignPorts() {
-    if (IsBusy())
+    if (IsBusy()) {
         return;
+    }
     ports_->Refresh();
     CAssignPortsDialog dialog(*ports_, CurrentPortAssignments(), this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return;
+    }
     logic_.SaveAssignments(dialog.Chosen());
     ShowPortDescriptions();
 }
@@ -244,8 +254,9 @@ std::vector<PortDescription> CConsoleDialog::RefreshedPorts() {
 void CConsoleDialog::ReportAssignmentsProblem(const std::filesystem::path& path,
                                               const AssignmentsStatus& status) {
     const std::optional<std::string> message = logic_.AssignmentsProblemMessage(path, status);
-    if (!message)
+    if (!message) {
         return;
+    }
     const QString text = QString::fromStdString(*message);
     // Not in the middle of building the window or starting an operation.
     QTimer::singleShot(0, this, [this, text] { ui::ShowMessageBox(this, text); });
@@ -287,8 +298,9 @@ void CConsoleDialog::keyPressEvent(QKeyEvent* event) {
 void CConsoleDialog::changeEvent(QEvent* event) {
     // Coming back from a terminal where `telikon ports assign` ran: the radios say what the
     // ports are now. Hot-plug is followed without this.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         ShowPortDescriptions();
+    }
     QDialog::changeEvent(event);
 }
 

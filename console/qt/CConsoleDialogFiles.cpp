@@ -18,8 +18,9 @@ void CConsoleDialog::SaveFile() {
 std::optional<std::string> CConsoleDialog::AskConfigFileName(ConfigFileDialog kind) {
     const std::optional<QString> path = ui::AskConfigFileName(
         this, kind == ConfigFileDialog::Open ? ui::FileDialogKind::Open : ui::FileDialogKind::Save);
-    if (!path)
+    if (!path) {
         return std::nullopt;
+    }
     return ToUtf8(*path);
 }
 

@@ -20,8 +20,9 @@ OperationController::OperationController(QWidget* window, QWidget* client, QMenu
           QMetaObject::invokeMethod(
               this,
               [this] {
-                  if (worker_.Drain(receiver_))
+                  if (worker_.Drain(receiver_)) {
                       emit finished();
+                  }
               },
               Qt::QueuedConnection);
       }) {}
@@ -37,14 +38,16 @@ void OperationController::Lock(bool locked) {
         focusBefore_ = window_->focusWidget();
         lockedButtons_.clear();
         for (QAbstractButton* button : client_->findChildren<QAbstractButton*>()) {
-            if (!button->isEnabled())
+            if (!button->isEnabled()) {
                 continue;
+            }
             button->setEnabled(false);
             lockedButtons_.push_back(button);
         }
     } else {
-        for (QAbstractButton* button : lockedButtons_)
+        for (QAbstractButton* button : lockedButtons_) {
             button->setEnabled(true);
+        }
         lockedButtons_.clear();
     }
     menuBar_->setEnabled(!locked);
@@ -54,8 +57,9 @@ void OperationController::Lock(bool locked) {
         window_->setCursor(Qt::BusyCursor);
     } else {
         window_->unsetCursor();
-        if (focusBefore_)
+        if (focusBefore_) {
             focusBefore_->setFocus();
+        }
     }
 }
 

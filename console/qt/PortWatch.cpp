@@ -24,8 +24,9 @@ PortWatch::PortWatch(QObject* parent)
         notifier_ = new QSocketNotifier(monitor_->Handle(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &PortWatch::OnMonitor);
     }
-    if (discovery_)
+    if (discovery_) {
         ports_ = discovery_->ListPorts();
+    }
 }
 
 PortWatch::~PortWatch() {
@@ -34,18 +35,21 @@ PortWatch::~PortWatch() {
 }
 
 void PortWatch::Refresh() {
-    if (!discovery_)
+    if (!discovery_) {
         return;
+    }
     std::vector<PortDescription> ports = discovery_->ListPorts();
-    if (SamePorts(ports, ports_))
+    if (SamePorts(ports, ports_)) {
         return;
+    }
     ports_ = std::move(ports);
     emit portsChanged();
 }
 
 void PortWatch::OnMonitor() {
-    if (monitor_->TakeChanges())
+    if (monitor_->TakeChanges()) {
         Refresh();
+    }
 }
 
 const PortDescription* PortWatch::Find(const std::string& device) const {

@@ -44,8 +44,9 @@ struct PendingShot {
 // Photographs the next modal window, then closes it.
 void ShootNextModal(const std::shared_ptr<PendingShot>& pending) {
     QTimer::singleShot(10, [pending] {
-        if (!pending->active)
+        if (!pending->active) {
             return;
+        }
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (modal == nullptr) {
             ShootNextModal(pending);
@@ -98,8 +99,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.mkpath(QStringLiteral(".")))
+    if (!folder.mkpath(QStringLiteral("."))) {
         return 1;
+    }
 
     CConsoleDialog main(std::string{});
     main.show();
@@ -124,8 +126,9 @@ int main(int argc, char** argv) {
         ShootNextModal(pending);
         shot.open(main);
         pending->active = false;
-        if (!pending->shot)
+        if (!pending->shot) {
             std::printf("skipped %s (no window opened)\n", shot.file);
+        }
         ok = ok && (!pending->shot || pending->saved);
     }
     return ok ? 0 : 1;

@@ -17,11 +17,13 @@ std::wstring ArgumentText(std::wstring_view line) {
         const std::size_t close = line.find(L'"', 1);
         i = close == std::wstring_view::npos ? line.size() : close + 1;
     } else {
-        while (i < line.size() && line[i] != L' ' && line[i] != L'\t')
+        while (i < line.size() && line[i] != L' ' && line[i] != L'\t') {
             ++i;
+        }
     }
-    while (i < line.size() && (line[i] == L' ' || line[i] == L'\t'))
+    while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) {
         ++i;
+    }
     return std::wstring(line.substr(i));
 }
 
@@ -41,8 +43,9 @@ int PrintVersion() {
         out != nullptr && out != INVALID_HANDLE_VALUE &&
         WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
         written == text.size();
-    if (own)
+    if (own) {
         CloseHandle(out);
+    }
     return ok ? 0 : 1;
 }
 
@@ -50,7 +53,8 @@ int PrintVersion() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const std::string arguments = telikon::win32::Utf8FromWide(ArgumentText(GetCommandLineW()));
-    if (arguments == "--version")
+    if (arguments == "--version") {
         return PrintVersion();
+    }
     return telikon::win32::RunConsoleWindow(instance, arguments, show);
 }

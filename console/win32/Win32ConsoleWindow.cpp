@@ -52,8 +52,9 @@ class ConsoleWindow final : public ConsoleView {
 
     ~ConsoleWindow() override {
         for (HICON icon : {bigIcon_, smallIcon_}) {
-            if (icon != nullptr)
+            if (icon != nullptr) {
                 DestroyIcon(icon);
+            }
         }
     }
 
@@ -64,8 +65,9 @@ class ConsoleWindow final : public ConsoleView {
         const DialogTemplateBuffer buffer = BuildDialogTemplate(ConsoleDialogTemplate());
         window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
                                              reinterpret_cast<LPARAM>(this));
-        if (window_ == nullptr)
+        if (window_ == nullptr) {
             throw std::runtime_error("the console window could not be made");
+        }
         font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
         accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
         AddAboutToSystemMenu();
@@ -73,8 +75,9 @@ class ConsoleWindow final : public ConsoleView {
         SetIcons();
         MakeProgressBar();
         MakePortTips();
-        for (int command : kNotYetCommands)
+        for (int command : kNotYetCommands) {
             EnableMenuItem(menu_, static_cast<UINT>(command), MF_BYCOMMAND | MF_GRAYED);
+        }
 
         // Initialisation: COM1 checked, the start-up file loaded, everything shown.
         CheckPortItem(1);
@@ -119,8 +122,9 @@ class ConsoleWindow final : public ConsoleView {
             dialog.Flags |= OFN_OVERWRITEPROMPT;
             chosen = GetSaveFileNameW(&dialog);
         }
-        if (!chosen)
+        if (!chosen) {
             return std::nullopt;
+        }
         file.resize(file.find(L'\0'));
         return Utf8FromWide(file);
     }
@@ -129,8 +133,9 @@ class ConsoleWindow final : public ConsoleView {
         const std::string_view pane = log.PaneText();
         const std::wstring text = WideFromUtf8(pane);
         HWND edit = GetDlgItem(window_, ids::kLogPane);
-        if (WindowText(edit) != text)
+        if (WindowText(edit) != text) {
             SetWindowTextW(edit, text.c_str());
+        }
         // The selection is in bytes of UTF-8; the pane counts UTF-16 units.
         const auto units = [&](std::size_t bytes) {
             return static_cast<WPARAM>(WideFromUtf8(pane.substr(0, bytes)).size());
@@ -143,8 +148,9 @@ class ConsoleWindow final : public ConsoleView {
     int CapturePortRadio() override {
         int index = -1;
         for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
-            if (IsDlgButtonChecked(window_, ids::kPortRadios[i]) == BST_CHECKED)
+            if (IsDlgButtonChecked(window_, ids::kPortRadios[i]) == BST_CHECKED) {
                 index = static_cast<int>(i);
+            }
         }
         hiddenText1_ = WindowText(GetDlgItem(window_, ids::kHiddenEdit1));
         hiddenText2_ = WindowText(GetDlgItem(window_, ids::kHiddenEdit2));
@@ -182,22 +188,26 @@ class ConsoleWindow final : public ConsoleView {
             focusBefore_ = GetFocus();
             lockedButtons_.clear();
             EnumChildWindows(window_, &CollectEnabledButton, reinterpret_cast<LPARAM>(this));
-            for (HWND button : lockedButtons_)
+            for (HWND button : lockedButtons_) {
                 EnableWindow(button, FALSE);
+            }
         } else {
-            for (HWND button : lockedButtons_)
+            for (HWND button : lockedButtons_) {
                 EnableWindow(button, TRUE);
+            }
             lockedButtons_.clear();
         }
         const int popups = GetMenuItemCount(menu_);
-        for (int i = 0; i < popups; ++i)
+        for (int i = 0; i < popups; ++i) {
             EnableMenuItem(menu_, static_cast<UINT>(i),
                            MF_BYPOSITION | (locked ? MF_GRAYED : MF_ENABLED));
+        }
         DrawMenuBar(window_);
         ResetProgress(locked);
         SetCursor(LoadCursorW(nullptr, locked ? IDC_APPSTARTING : IDC_ARROW));
-        if (!locked && focusBefore_ != nullptr && IsWindowEnabled(focusBefore_))
+        if (!locked && focusBefore_ != nullptr && IsWindowEnabled(focusBefore_)) {
             SetFocus(focusBefore_);
+        }
     }
 
     std::vector<PortDescription> RefreshedPorts() override {
@@ -209,8 +219,9 @@ class ConsoleWindow final : public ConsoleView {
     void AddAboutToSystemMenu() {
         HMENU system = GetSystemMenu(window_, FALSE);
         const std::string_view text = StringResource(kIdsAboutBox);
-        if (system == nullptr || text.empty())
+        if (system == nullptr || text.empty()) {
             return;
+        }
         AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(system, MF_STRING, ids::kAboutCommand, WideFromUtf8(text).c_str());
     }
@@ -238,24 +249,28 @@ class ConsoleWindow final : public ConsoleView {
 
     // Busy until the operation's first report of its bytes; hidden once it has ended.
     void ResetProgress(bool running) {
-        if (progress_ == nullptr)
+        if (progress_ == nullptr) {
             return;
+        }
         const LONG_PTR style = GetWindowLongPtrW(progress_, GWL_STYLE);
         SetWindowLongPtrW(progress_, GWL_STYLE,
                           running ? style | PBS_MARQUEE : style & ~LONG_PTR{PBS_MARQUEE});
         SendMessageW(progress_, PBM_SETMARQUEE, running, 0);
         marquee_ = running;
-        if (!running)
+        if (!running) {
             ShowWindow(progress_, SW_HIDE);
+        }
         SendMessageW(progress_, PBM_SETRANGE32, 0, 1);
         SendMessageW(progress_, PBM_SETPOS, 0, 0);
-        if (running)
+        if (running) {
             ShowWindow(progress_, SW_SHOWNA);
+        }
     }
 
     void ShowProgress(int done, int total) override {
-        if (progress_ == nullptr || !logic_.IsBusy())
+        if (progress_ == nullptr || !logic_.IsBusy()) {
             return;
+        }
         if (marquee_) {
             SendMessageW(progress_, PBM_SETMARQUEE, FALSE, 0);
             SetWindowLongPtrW(progress_, GWL_STYLE,
@@ -272,8 +287,9 @@ class ConsoleWindow final : public ConsoleView {
             CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
-        if (tooltip_ == nullptr)
+        if (tooltip_ == nullptr) {
             return;
+        }
         SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
         for (int id : ids::kPortRadios) {
             TTTOOLINFOW tool = PortTool(id);
@@ -294,10 +310,12 @@ class ConsoleWindow final : public ConsoleView {
     // Each port radio's tooltip says what is behind the port now. `listAgain`: the ports are
     // listed afresh first (an adapter may have come or gone).
     void ShowPortDescriptions(bool listAgain) {
-        if (listAgain)
+        if (listAgain) {
             ports_ = discovery_->ListPorts();
-        if (tooltip_ == nullptr)
+        }
+        if (tooltip_ == nullptr) {
             return;
+        }
         const PortAssignments assignments = CurrentPortAssignments();
         for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
             const int number = static_cast<int>(i) + 1;
@@ -332,8 +350,9 @@ class ConsoleWindow final : public ConsoleView {
     static BOOL CALLBACK CollectEnabledButton(HWND child, LPARAM self) {
         std::array<wchar_t, 16> className{};
         GetClassNameW(child, className.data(), static_cast<int>(className.size()));
-        if (lstrcmpiW(className.data(), L"Button") == 0 && IsWindowEnabled(child))
+        if (lstrcmpiW(className.data(), L"Button") == 0 && IsWindowEnabled(child)) {
             reinterpret_cast<ConsoleWindow*>(self)->lockedButtons_.push_back(child);
+        }
         return TRUE;
     }
 
@@ -343,8 +362,9 @@ class ConsoleWindow final : public ConsoleView {
             return FALSE;  // the focus is set once the window is filled
         }
         auto* self = reinterpret_cast<ConsoleWindow*>(GetWindowLongPtrW(window, DWLP_USER));
-        if (self == nullptr)
+        if (self == nullptr) {
             return FALSE;
+        }
         return self->Handle(message, wParam, lParam);
     }
 
@@ -354,8 +374,9 @@ class ConsoleWindow final : public ConsoleView {
                 Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
                 return TRUE;
             case WM_CLOSE:
-                if (!logic_.IsBusy())  // the close box waits for the operation
+                if (!logic_.IsBusy()) {  // the close box waits for the operation
                     DestroyWindow(window_);
+                }
                 return TRUE;
             case WM_DESTROY:
                 PostQuitMessage(0);
@@ -371,21 +392,25 @@ class ConsoleWindow final : public ConsoleView {
                 worker_.Drain(logic_);
                 return TRUE;
             case WM_SYSCOMMAND:
-                if ((wParam & 0xFFF0) != ids::kAboutCommand)
+                if ((wParam & 0xFFF0) != ids::kAboutCommand) {
                     return FALSE;
-                if (!logic_.IsBusy())
+                }
+                if (!logic_.IsBusy()) {
                     ShowAbout();
+                }
                 return TRUE;
             case WM_ACTIVATE:
                 // Back from Device Manager or another program: the tooltips say what the
                 // ports are now.
-                if (LOWORD(wParam) != WA_INACTIVE)
+                if (LOWORD(wParam) != WA_INACTIVE) {
                     ShowPortDescriptions(true);
+                }
                 return FALSE;
             case WM_DEVICECHANGE:
                 if (wParam == DBT_DEVNODES_CHANGED || wParam == DBT_DEVICEARRIVAL ||
-                    wParam == DBT_DEVICEREMOVECOMPLETE)
+                    wParam == DBT_DEVICEREMOVECOMPLETE) {
                     ShowPortDescriptions(true);
+                }
                 return FALSE;
             default:
                 return FALSE;
@@ -393,18 +418,21 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     void Command(int id, int code, HWND control) {
-        if (control != nullptr && code != BN_CLICKED)
+        if (control != nullptr && code != BN_CLICKED) {
             return;
+        }
         const ConsoleCommandEntry* entry = FindConsoleCommand(id);
-        if (entry == nullptr || logic_.RunCommand(*entry))
+        if (entry == nullptr || logic_.RunCommand(*entry)) {
             return;
+        }
         switch (entry->command) {
             case ConsoleCommand::OpenEditor:
                 OpenEditor(entry->editor);
                 return;
             case ConsoleCommand::About:
-                if (!logic_.IsBusy())
+                if (!logic_.IsBusy()) {
                     ShowAbout();
+                }
                 return;
             case ConsoleCommand::Cancel:  // Escape, through the hidden Cancel button
                 logic_.Key(WindowKey::Escape, true);
@@ -415,8 +443,9 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     void OpenEditor(EditorKind kind) {
-        if (!logic_.CaptureUnlessBusy())
+        if (!logic_.CaptureUnlessBusy()) {
             return;
+        }
         try {
             RunEditor(kind, logic_.Image(), window_);
         } catch (const std::exception& error) {

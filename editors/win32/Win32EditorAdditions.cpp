@@ -51,8 +51,9 @@ void Widen(Win32EditorDialog& dialog) {
 void MakeCounters(Win32EditorDialog& dialog, Counters& counters) {
     Widen(dialog);
     for (const ControlTemplate& control : SmsTextsTemplate().controls) {
-        if (!IsSmsText(control.id))
+        if (!IsSmsText(control.id)) {
             continue;
+        }
         const RECT place = dialog.ToPixels(kLengthColumnX, control.y + 2, kLengthColumnWidth, 8);
         HWND label = CreateWindowExW(
             0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, place.left, place.top,
@@ -65,8 +66,9 @@ void MakeCounters(Win32EditorDialog& dialog, Counters& counters) {
 }
 
 void ShowLength(Win32EditorDialog& dialog, LengthCounter& counter, int editId) {
-    if (counter.label == nullptr)
+    if (counter.label == nullptr) {
         return;
+    }
     const std::size_t stored = SmsTextsForm::StoredLength(Utf8FromWide(dialog.EditText(editId)));
     const bool tooLong = stored > SmsTextsForm::kMaxStoredBytes;
     const std::string shown = SmsTextsForm::LengthText(stored);
@@ -87,8 +89,9 @@ void ShowLength(Win32EditorDialog& dialog, LengthCounter& counter, int editId) {
 
 void AddGeneralSettingsControls(Win32EditorDialog& dialog) {
     using namespace general_id;
-    for (int id : {kSmsc, kPhone1, kPhone2, kPhone3})
+    for (int id : {kSmsc, kPhone1, kPhone2, kPhone3}) {
         dialog.LimitText(id, GeneralSettingsForm::kPhoneLength);
+    }
     dialog.LimitText(kPin, GeneralSettingsForm::kPinLength);
 
     for (int id : {kTMobile, kOrange, kPlus, kPlay}) {
@@ -104,14 +107,16 @@ void AddSmsTextsControls(Win32EditorDialog& dialog) {
     for (const SmsTextField& field : SmsTextsForm::kFields) {
         const int id = field.controlId;
         dialog.OnTextChange(id, [&dialog, counters, id] {
-            if (const auto counter = counters->find(id); counter != counters->end())
+            if (const auto counter = counters->find(id); counter != counters->end()) {
                 ShowLength(dialog, counter->second, id);
+            }
         });
     }
     dialog.SetTextColour([counters](HWND label) -> std::optional<COLORREF> {
         for (const auto& [id, counter] : *counters) {
-            if (counter.label == label && counter.tooLong)
+            if (counter.label == label && counter.tooLong) {
                 return kTooLongColour;
+            }
         }
         return std::nullopt;
     });

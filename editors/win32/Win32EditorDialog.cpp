@@ -12,8 +12,9 @@ namespace {
 
 const ControlTemplate* FindControl(const DialogTemplate& dialogTemplate, int id) {
     for (const ControlTemplate& control : dialogTemplate.controls) {
-        if (control.id == id)
+        if (control.id == id) {
             return &control;
+        }
     }
     return nullptr;
 }
@@ -21,9 +22,10 @@ const ControlTemplate* FindControl(const DialogTemplate& dialogTemplate, int id)
 void RequireBound(const DialogTemplate& dialogTemplate, int id, ControlKind kind,
                   const char* what) {
     const ControlTemplate* control = FindControl(dialogTemplate, id);
-    if (control == nullptr || control->kind != kind)
+    if (control == nullptr || control->kind != kind) {
         throw std::logic_error("\"" + dialogTemplate.caption + "\": the form binds no " + what +
                                " with id " + std::to_string(id));
+    }
 }
 
 std::wstring TextOf(HWND control) {
@@ -38,10 +40,12 @@ std::wstring TextOf(HWND control) {
 Win32EditorDialog::Win32EditorDialog(const DialogTemplate& dialogTemplate,
                                      std::unique_ptr<EditorForm> form, ConfigImage& image)
     : template_(dialogTemplate), form_(std::move(form)), image_(image), bound_(form_->Bound()) {
-    for (const auto& [id, unused] : bound_.texts)
+    for (const auto& [id, unused] : bound_.texts) {
         RequireBound(template_, id, ControlKind::Edit, "edit");
-    for (const auto& [id, unused] : bound_.checks)
+    }
+    for (const auto& [id, unused] : bound_.checks) {
         RequireBound(template_, id, ControlKind::CheckBox, "check box");
+    }
 }
 
 Win32EditorDialog::~Win32EditorDialog() = default;
@@ -55,10 +59,11 @@ INT_PTR Win32EditorDialog::Run(HWND owner) {
     buffer_ = nullptr;
     window_ = nullptr;
     font_.reset();
-    if (result == -1)
+    if (result == -1) {
         throw std::runtime_error("telikon: the editor \"" + template_.caption +
                                  "\" could not be made (error " + std::to_string(GetLastError()) +
                                  ")");
+    }
     return result;
 }
 
@@ -67,9 +72,10 @@ void Win32EditorDialog::OnTextChange(int editId, Handler handler) {
 }
 
 void Win32EditorDialog::LimitText(int editId, int maxLength) {
-    if (bound_.texts.count(editId) == 0)
+    if (bound_.texts.count(editId) == 0) {
         throw std::logic_error("\"" + template_.caption + "\": the form binds no edit with id " +
                                std::to_string(editId));
+    }
     limits_[editId] = maxLength;
 }
 
@@ -107,8 +113,9 @@ INT_PTR CALLBACK Win32EditorDialog::DialogProc(HWND window, UINT message, WPARAM
         return TRUE;  // the first tab stop takes the focus
     }
     auto* self = reinterpret_cast<Win32EditorDialog*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (self == nullptr)
+    if (self == nullptr) {
         return FALSE;
+    }
     return self->Handle(message, wParam, lParam);
 }
 
@@ -118,11 +125,13 @@ INT_PTR Win32EditorDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             Command(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
         case WM_CTLCOLORSTATIC: {
-            if (!textColour_)
+            if (!textColour_) {
                 return FALSE;
+            }
             const std::optional<COLORREF> colour = textColour_(reinterpret_cast<HWND>(lParam));
-            if (!colour)
+            if (!colour) {
                 return FALSE;
+            }
             auto dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, *colour);
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -139,14 +148,17 @@ INT_PTR Win32EditorDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32EditorDialog::Open() {
     font_ = UseCentralEuropeanFont(window_, template_);
     accessibleNames_ = AccessibleNames(window_, buffer_->accessibleNames);
-    for (const auto& [id, limit] : limits_)
+    for (const auto& [id, limit] : limits_) {
         SendMessageW(Control(id), EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
-    for (const Handler& handler : openHandlers_)
+    }
+    for (const Handler& handler : openHandlers_) {
         handler();
+    }
     ShowValues(form_->Load(image_));
     for (const auto& [id, handlers] : changeHandlers_) {
-        for (const Handler& handler : handlers)
+        for (const Handler& handler : handlers) {
             handler();
+        }
     }
 }
 
@@ -166,17 +178,20 @@ void Win32EditorDialog::Command(int id, int code) {
         return;
     }
     if (code == BN_CLICKED) {
-        if (const auto handler = clickHandlers_.find(id); handler != clickHandlers_.end())
+        if (const auto handler = clickHandlers_.find(id); handler != clickHandlers_.end()) {
             handler->second();
+        }
     }
 }
 
 void Win32EditorDialog::TextChanged(int editId) {
-    if (limits_.count(editId) != 0)
+    if (limits_.count(editId) != 0) {
         FitLimit(editId);
+    }
     if (const auto handlers = changeHandlers_.find(editId); handlers != changeHandlers_.end()) {
-        for (const Handler& handler : handlers->second)
+        for (const Handler& handler : handlers->second) {
             handler();
+        }
     }
 }
 
@@ -187,30 +202,36 @@ void Win32EditorDialog::FitLimit(int editId) {
 }
 
 void Win32EditorDialog::ShowValues(const ControlValues& values) {
-    for (const auto& [id, text] : values.texts)
+    for (const auto& [id, text] : values.texts) {
         SetEditText(id, WideFromUtf8(text));
-    for (const auto& [id, ticked] : values.checks)
+    }
+    for (const auto& [id, ticked] : values.checks) {
         CheckDlgButton(window_, id, ticked ? BST_CHECKED : BST_UNCHECKED);
+    }
 }
 
 ControlValues Win32EditorDialog::CaptureValues() const {
     ControlValues values;
-    for (const auto& [id, unused] : bound_.texts)
+    for (const auto& [id, unused] : bound_.texts) {
         values.texts[id] = Utf8FromWide(EditText(id));
-    for (const auto& [id, unused] : bound_.checks)
+    }
+    for (const auto& [id, unused] : bound_.checks) {
         values.checks[id] = IsDlgButtonChecked(window_, id) == BST_CHECKED;
+    }
     return values;
 }
 
 void Win32EditorDialog::ShowFailure(const ExchangeFailure& failure) {
     ShowMessageBox(window_, failure.message);
     HWND control = Control(failure.controlId);
-    if (control == nullptr)
+    if (control == nullptr) {
         return;
+    }
     // Through the dialog manager, so the default button and the focus rectangle follow.
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    if (bound_.texts.count(failure.controlId) != 0)
+    if (bound_.texts.count(failure.controlId) != 0) {
         SendMessageW(control, EM_SETSEL, 0, -1);
+    }
 }
 
 void Win32EditorDialog::Accept() {

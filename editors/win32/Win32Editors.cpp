@@ -44,8 +44,9 @@ INT_PTR CALLBACK CodesListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
             }
             return FALSE;
         case WM_DESTROY:
-            if (auto* list = reinterpret_cast<CodesList*>(GetWindowLongPtrW(dialog, DWLP_USER)))
+            if (auto* list = reinterpret_cast<CodesList*>(GetWindowLongPtrW(dialog, DWLP_USER))) {
                 list->names.Clear();
+            }
             return FALSE;
         default:
             return FALSE;
@@ -58,8 +59,9 @@ std::unique_ptr<Win32EditorDialog> MakeEditor(EditorKind kind, ConfigImage& imag
     const EditorDefinition& editor = EditorDefinitionOf(kind);
     auto dialog =
         std::make_unique<Win32EditorDialog>(editor.dialogTemplate(), editor.form(), image);
-    if (const auto addControls = kAdditions.For(kind))
+    if (const auto addControls = kAdditions.For(kind)) {
         addControls(*dialog);
+    }
     return dialog;
 }
 

@@ -101,8 +101,9 @@ QStringList CheckedPortItems(const CConsoleDialog& dialog) {
     QStringList checked;
     for (int command : ids::kPortCommands) {
         QAction* action = ui::FindMenuAction(&dialog, command);
-        if (action->isChecked())
+        if (action->isChecked()) {
             checked << action->text();
+        }
     }
     return checked;
 }
@@ -111,8 +112,9 @@ int CheckedRadio(const CConsoleDialog& dialog) {
     int found = 0;
     for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
         if (ui::Control<QRadioButton>(&dialog, ids::kPortRadios[i])->isChecked()) {
-            if (found != 0)
+            if (found != 0) {
                 return -1;  // two checked
+            }
             found = static_cast<int>(i) + 1;
         }
     }
@@ -179,8 +181,9 @@ class ConsoleDialogTest : public QObject {
         QFETCH(QString, argumentText);
         QFETCH(QString, logString);
         QFETCH(bool, loaded);
-        if (!fileName.isEmpty())
+        if (!fileName.isEmpty()) {
             damaged ? WriteDamagedFile(PathOf(fileName)) : WriteValidFile(PathOf(fileName));
+        }
         MessageBoxRecorder boxes;
         auto dialog = MakeDialog(argumentText.toStdString());
         QCOMPARE(QString::fromStdString(dialog->Log().LogString()), logString);
@@ -189,8 +192,9 @@ class ConsoleDialogTest : public QObject {
         dialog->show();
         QTest::qWait(20);
         QVERIFY(boxes.texts.isEmpty());
-        if (!fileName.isEmpty())
+        if (!fileName.isEmpty()) {
             QFile::remove(PathOf(fileName));
+        }
     }
 
     void portSelectionMovesRadioAndMenuChecks() {
@@ -391,12 +395,15 @@ class ConsoleDialogTest : public QObject {
         files.answer = PathOf("save.tkn");
         auto dialog = MakeDialog();
         dialog->SelectPort(1);
-        if (before.startsWith("read"))
+        if (before.startsWith("read")) {
             RunOperation(*dialog, &CConsoleDialog::ReadFromModule);
-        if (before == "send")
+        }
+        if (before == "send") {
             RunOperation(*dialog, &CConsoleDialog::SendToModule);
-        if (before == "version")
+        }
+        if (before == "version") {
             RunOperation(*dialog, &CConsoleDialog::QueryVersion);
+        }
         if (before.endsWith("editor")) {
             CloseNextModal();
             ui::Control<QPushButton>(dialog.get(), ids::kGeneralSettingsButton)->click();
@@ -520,8 +527,9 @@ class ConsoleDialogTest : public QObject {
             QVERIFY(model);
             QTRY_COMPARE(model->rowCount(model->index(folder.path())), 2);
             const QModelIndex parent = model->index(folder.path());
-            for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int row = 0; row < model->rowCount(parent); ++row) {
                 listed << model->index(row, 0, parent).data().toString();
+            }
         });
         QCOMPARE(ui::AskConfigFileName(nullptr, ui::FileDialogKind::Open), std::nullopt);
         QVERIFY(QDir::setCurrent(folder_.path()));

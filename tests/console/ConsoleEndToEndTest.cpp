@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "ConsoleTestSupport.h"
-#include "PosixEmulatorProcess.h"
 #include "OwnConfigFolder.h"
+#include "PosixEmulatorProcess.h"
 
 using namespace telikon;
 using namespace console_test;
@@ -21,8 +21,9 @@ namespace {
 
 ConfigImage ModuleMemory() {
     ConfigImage memory{};
-    for (std::size_t i = 0; i < memory.size(); ++i)
+    for (std::size_t i = 0; i < memory.size(); ++i) {
         memory[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
+    }
     return memory;
 }
 

@@ -22,8 +22,9 @@ struct MessageBoxRecorder {
     std::function<void(const QString&)> onShow;
     telikon::ui::ScopedMessageBoxHandler handler{[this](QWidget*, const QString& text) {
         texts << text;
-        if (onShow)
+        if (onShow) {
             onShow(text);
+        }
     }};
 };
 
@@ -51,12 +52,14 @@ inline void CloseNextModal(std::function<void(QDialog*)> inspect = {}, int attem
     QTimer::singleShot(5, [inspect = std::move(inspect), attemptsLeft]() mutable {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (modal == nullptr) {
-            if (attemptsLeft > 0)
+            if (attemptsLeft > 0) {
                 CloseNextModal(std::move(inspect), attemptsLeft - 1);
+            }
             return;
         }
-        if (inspect)
+        if (inspect) {
             inspect(modal);
+        }
         modal->reject();
     });
 }

@@ -101,8 +101,9 @@ class LogAdaptersTest : public QObject {
             {"block 3 unreadable",
              [](FakeSerialLine&, FakeModule& module) {
                  module.bendRead = [](const FakeModule::Frame& f, std::vector<std::uint8_t> r) {
-                     if (f.address == 490)
+                     if (f.address == 490) {
                          r.pop_back();
+                     }
                      return r;
                  };
              },

@@ -51,15 +51,17 @@ void OnNextDialog(std::function<void(CAssignPortsDialog*)> act) {
             return;
         }
         act(dialog);
-        if (dialog->isVisible())
+        if (dialog->isVisible()) {
             dialog->reject();
+        }
     });
 }
 
 PortAssignments Stored() {
     PortAssignments stored;
-    if (!LoadPortAssignments(PortAssignmentsPath(), stored).ok())
+    if (!LoadPortAssignments(PortAssignmentsPath(), stored).ok()) {
         qFatal("ports.json unreadable");
+    }
     return stored;
 }
 
@@ -88,8 +90,9 @@ class PortsTestbedTest : public QObject {
     void init() {
         config_ = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
-        for (int n = 1; n <= kPortNumbers; ++n)
+        for (int n = 1; n <= kPortNumbers; ++n) {
             qunsetenv(QStringLiteral("TELIKON_COM%1").arg(n).toLatin1());
+        }
         bed_ = std::make_unique<test::AdapterTestbed>();
     }
     void cleanup() {

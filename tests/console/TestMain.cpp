@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const TestFactory& factory : RegisteredTests()) {
         std::unique_ptr<QObject> test = factory();
-        if (only != nullptr && std::strcmp(test->metaObject()->className(), only) != 0)
+        if (only != nullptr && std::strcmp(test->metaObject()->className(), only) != 0) {
             continue;
+        }
         failures += QTest::qExec(test.get(), static_cast<int>(args.size()), args.data());
     }
     return failures == 0 ? 0 : 1;

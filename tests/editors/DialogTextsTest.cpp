@@ -33,8 +33,9 @@ constexpr int kUnbounded = 1 << 20;
 TextFit LabelFit(const QLabel& label) {
     const QRect room = label.contentsRect();
     int flags = Qt::TextShowMnemonic | static_cast<int>(label.alignment());
-    if (label.wordWrap())
+    if (label.wordWrap()) {
         flags |= Qt::TextWordWrap;
+    }
     const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, room.width(), kUnbounded),
                                                           flags, label.text());
     return {room.size(), needed.size()};
@@ -62,16 +63,21 @@ TextFit GroupBoxFit(const QGroupBox& box) {
 }
 
 TextFit Measure(const QWidget& widget) {
-    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
         return LabelFit(*label);
-    if (const auto* box = qobject_cast<const QCheckBox*>(&widget))
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(&widget)) {
         return ButtonFit(*box, QStyle::SE_CheckBoxContents);
-    if (const auto* radio = qobject_cast<const QRadioButton*>(&widget))
+    }
+    if (const auto* radio = qobject_cast<const QRadioButton*>(&widget)) {
         return ButtonFit(*radio, QStyle::SE_RadioButtonContents);
-    if (const auto* button = qobject_cast<const QPushButton*>(&widget))
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
         return ButtonFit(*button, QStyle::SE_PushButtonContents);
-    if (const auto* group = qobject_cast<const QGroupBox*>(&widget))
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(&widget)) {
         return GroupBoxFit(*group);
+    }
     return {};
 }
 
@@ -89,8 +95,9 @@ class DialogTextsTest : public QObject {
   private slots:
     void everyTextShowsWholeInItsWidgetsFont_data() {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < static_cast<int>(std::size(kTemplates)); ++i)
+        for (int i = 0; i < static_cast<int>(std::size(kTemplates)); ++i) {
             QTest::newRow(kTemplates[i].name) << i;
+        }
     }
 
     void everyTextShowsWholeInItsWidgetsFont() {
@@ -101,15 +108,16 @@ class DialogTextsTest : public QObject {
         QStringList clipped;
         for (int i = 0; i < static_cast<int>(dialogTemplate.controls.size()); ++i) {
             const ControlTemplate& control = dialogTemplate.controls[static_cast<std::size_t>(i)];
-            if (!ShowsText(control))
+            if (!ShowsText(control)) {
                 continue;
+            }
             const QString name = control.id == kNoControlId ? ui::UnnamedControlObjectName(i)
                                                             : ui::ControlObjectName(control.id);
             const QWidget* widget = dialog.findChild<QWidget*>(name);
             QVERIFY2(widget != nullptr, qPrintable(name));
             const TextFit fit = Measure(*widget);
             if (fit.needed.isEmpty() || fit.needed.width() > fit.room.width() ||
-                fit.needed.height() > fit.room.height())
+                fit.needed.height() > fit.room.height()) {
                 clipped << QStringLiteral("control %1 \"%2\" needs %3x%4 px, has %5x%6")
                                .arg(i)
                                .arg(QString::fromStdString(control.text))
@@ -117,6 +125,7 @@ class DialogTextsTest : public QObject {
                                .arg(fit.needed.height())
                                .arg(fit.room.width())
                                .arg(fit.room.height());
+            }
         }
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
     }

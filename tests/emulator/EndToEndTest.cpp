@@ -24,8 +24,8 @@
 
 #include "ConfigFile.h"
 #include "EmulatorFiles.h"
-#include "PosixEmulatorProcess.h"
 #include "ImageLayout.h"
+#include "PosixEmulatorProcess.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 

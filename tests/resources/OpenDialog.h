@@ -17,8 +17,9 @@ inline INT_PTR CALLBACK OpenDialogProc(HWND dialog, UINT message, WPARAM, LPARAM
         return TRUE;
     }
     if (message == WM_PAINT) {
-        if (auto* painted = reinterpret_cast<bool*>(GetWindowLongPtrW(dialog, DWLP_USER)))
+        if (auto* painted = reinterpret_cast<bool*>(GetWindowLongPtrW(dialog, DWLP_USER))) {
             *painted = true;
+        }
     }
     return FALSE;
 }
@@ -31,9 +32,10 @@ class OpenDialog {
         : buffer_(BuildDialogTemplate(dialogTemplate)) {
         dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), buffer_.Get(), nullptr,
                                              OpenDialogProc, reinterpret_cast<LPARAM>(&painted_));
-        if (dialog_ == nullptr)
+        if (dialog_ == nullptr) {
             throw std::runtime_error("CreateDialogIndirectParamW failed, error " +
                                      std::to_string(GetLastError()));
+        }
         font_ = UseCentralEuropeanFont(dialog_, dialogTemplate);
         ShowWindow(dialog_, SW_SHOW);
         UpdateWindow(dialog_);
@@ -67,8 +69,9 @@ class OpenDialog {
                 }
             }
             const DWORD elapsed = GetTickCount() - start;
-            if ((painted_ && IsWindowVisible(dialog_)) || elapsed >= limit)
+            if ((painted_ && IsWindowVisible(dialog_)) || elapsed >= limit) {
                 return;
+            }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, limit - elapsed, QS_ALLINPUT);
         }
     }

@@ -27,16 +27,18 @@ std::wstring ClassOf(HWND window) {
     wchar_t name[256] = {};
     GetClassNameW(window, name, 256);
     std::wstring result = name;
-    for (wchar_t& c : result)
+    for (wchar_t& c : result) {
         c = static_cast<wchar_t>(std::towlower(c));
+    }
     return result;
 }
 
 std::vector<HWND> ChildrenInOrder(HWND dialog) {
     std::vector<HWND> children;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT))
+         child = GetWindow(child, GW_HWNDNEXT)) {
         children.push_back(child);
+    }
     return children;
 }
 
@@ -132,8 +134,9 @@ void ExpectControl(HWND dialog, HWND window, const ControlTemplate& control) {
     EXPECT_TRUE(windowStyle & WS_CHILD);
     EXPECT_EQ((windowStyle & WS_VISIBLE) != 0, !Has(control, style::kHidden)) << "visible";
     for (const FlagExpectation& flag : kFlags) {
-        if (flag.editOnly && control.kind != ControlKind::Edit)
+        if (flag.editOnly && control.kind != ControlKind::Edit) {
             continue;
+        }
         EXPECT_EQ((windowStyle & flag.windowFlag) != 0, Has(control, flag.templateFlag))
             << flag.name;
     }
@@ -198,8 +201,9 @@ TEST_P(Win32DialogTest, ControlsFontHasThePolishLetters) {
     HFONT font = nullptr;  // an icon has none
     for (HWND control : ChildrenInOrder(dialog.get())) {
         font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-        if (font != nullptr)
+        if (font != nullptr) {
             break;
+        }
     }
     ASSERT_NE(font, nullptr);
     HDC dc = GetDC(dialog.get());
@@ -297,8 +301,9 @@ TEST_P(Win32DialogTest, EveryTextShowsWholeInItsControlsFont) {
     ASSERT_EQ(children.size(), dialogTemplate.controls.size());
     for (std::size_t i = 0; i < children.size(); ++i) {
         const ControlTemplate& control = dialogTemplate.controls[i];
-        if (!ShowsText(control))
+        if (!ShowsText(control)) {
             continue;
+        }
         const TextFit fit = MeasureText(children[i], control);
         EXPECT_TRUE(fit.needed.cx > 0 && fit.needed.cx <= fit.room.cx &&
                     fit.needed.cy <= fit.room.cy)
@@ -370,8 +375,9 @@ TEST(Win32DialogTemplate, ControlsWithoutTextKeepTheirAccessibleName) {
         const DialogTemplateBuffer buffer = BuildDialogTemplate(dialogTemplate);
         for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
             const ControlTemplate& control = dialogTemplate.controls[i];
-            if (control.accessibleName.empty())
+            if (control.accessibleName.empty()) {
                 continue;
+            }
             bool found = false;
             for (const AccessibleName& entry : buffer.accessibleNames) {
                 if (entry.templateIndex == static_cast<int>(i)) {
@@ -385,8 +391,9 @@ TEST(Win32DialogTemplate, ControlsWithoutTextKeepTheirAccessibleName) {
     }
     const DialogTemplateBuffer about = BuildDialogTemplate(AboutDialogTemplate());
     bool versionNamed = false;
-    for (const AccessibleName& entry : about.accessibleNames)
+    for (const AccessibleName& entry : about.accessibleNames) {
         versionNamed |= entry.id == console_ids::kVersionLabel && entry.name == L"Numer wersji";
+    }
     EXPECT_TRUE(versionNamed);
 }
 

@@ -31,8 +31,9 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    if (lines != height)
+    if (lines != height) {
         return false;
+    }
 
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;  // "BM"

@@ -17,18 +17,21 @@ TEST(ConsoleCommandsTest, EveryButtonAndMenuItemOfTheWindowHasOneEntryOfItsSourc
     for (const ControlTemplate& control : ConsoleDialogTemplate().controls) {
         if (control.kind == ControlKind::PushButton ||
             control.kind == ControlKind::DefaultPushButton ||
-            control.kind == ControlKind::RadioButton)
+            control.kind == ControlKind::RadioButton) {
             inWindow[control.id] = CommandSource::Button;
+        }
     }
     for (const MenuPopupTemplate& popup : ConsoleMenuTemplate().popups) {
         for (const MenuItemTemplate& item : popup.items) {
-            if (item.command != 0)
+            if (item.command != 0) {
                 inWindow[item.command] = CommandSource::MenuItem;
+            }
         }
     }
     std::map<int, CommandSource> inTable;
-    for (const ConsoleCommandEntry& entry : kConsoleCommands)
+    for (const ConsoleCommandEntry& entry : kConsoleCommands) {
         inTable[entry.id] = entry.source;
+    }
     EXPECT_EQ(inTable, inWindow);
 }
 

@@ -76,8 +76,9 @@ class Worker final : public OperationEvents {
 
 ConfigImage PatternImage(std::uint8_t seed) {
     ConfigImage image{};
-    for (std::size_t i = 0; i < 1000; ++i)
+    for (std::size_t i = 0; i < 1000; ++i) {
         image[i] = static_cast<std::uint8_t>(seed + i);
+    }
     return image;
 }
 
@@ -156,8 +157,9 @@ TEST_F(ConsoleLogicTest, OpenAndSaveLogTheFileNameWithoutItsFolder) {
     view_.fileAnswer = WriteGoodFile("zażółć.tkn", PatternImage(9));
     logic.OpenFile();
     EXPECT_EQ(view_.pane, "Otwarto konfigurację z pliku: zażółć.tkn\r\n");
-    for (std::size_t i = 0; i < 1000; ++i)
+    for (std::size_t i = 0; i < 1000; ++i) {
         ASSERT_EQ(logic.Image()[i], PatternImage(9)[i]) << i;
+    }
 
     view_.fileAnswer = PathOf("kopia.tkn").string();
     logic.SaveFile();
@@ -237,8 +239,9 @@ TEST_F(ConsoleLogicTest, AReadTakesTheImageBackOnlyWhenItSucceeded) {
             events.LogText("Odczyt\r\n");
             // A failed read that gives back what it got so far must not reach the window.
             ModuleRead read{.result = {}, .image = fromModule};
-            if (!succeeds)
+            if (!succeeds) {
                 read.result.failure = OperationFailure::BlockRead;
+            }
             return read;
         };
         logic.SetOperations(operations);

@@ -31,8 +31,9 @@ class Mailbox {
     // False when nothing came in time.
     bool Wait() {
         std::unique_lock lock(mutex_);
-        if (!arrived_.wait_for(lock, 5s, [this] { return pending_ > 0; }))
+        if (!arrived_.wait_for(lock, 5s, [this] { return pending_ > 0; })) {
             return false;
+        }
         --pending_;
         return true;
     }
@@ -69,8 +70,9 @@ class Recorder final : public OperationReceiver {
     }
     void OperationAlert(std::string_view text) override {
         seen.push_back("alert " + Str(text));
-        if (whileAlertShows)
+        if (whileAlertShows) {
             whileAlertShows();
+        }
     }
     void OperationEnded() override { seen.push_back("ended"); }
 

@@ -40,8 +40,9 @@ std::vector<HWND> TopLevelWindows(DWORD id, const std::function<bool(HWND)>& mat
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
-            if (ProcessOf(window) == s->id && (*s->match)(window))
+            if (ProcessOf(window) == s->id && (*s->match)(window)) {
                 s->found.push_back(window);
+            }
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -60,10 +61,12 @@ double Seconds(const FILETIME& time) {
 bool WaitFor(DWORD limitMs, const std::function<bool()>& ready, DWORD pollMs) {
     const ULONGLONG end = GetTickCount64() + limitMs;
     for (;;) {
-        if (ready())
+        if (ready()) {
             return true;
-        if (GetTickCount64() >= end)
+        }
+        if (GetTickCount64() >= end) {
             return false;
+        }
         Sleep(pollMs);
     }
 }
@@ -71,22 +74,26 @@ bool WaitFor(DWORD limitMs, const std::function<bool()>& ready, DWORD pollMs) {
 std::optional<double> AnswerMs(HWND window) {
     const auto start = std::chrono::steady_clock::now();
     DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &result) == 0)
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &result) == 0) {
         return std::nullopt;
+    }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
 
 std::wstring ControlText(HWND control) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &length))
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs,
+                             &length)) {
         return {};
+    }
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(),
                              reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, kAnswerMs,
-                             &copied))
+                             &copied)) {
         return {};
+    }
     text.resize(copied);
     return text;
 }
@@ -109,11 +116,13 @@ std::wstring StaticTexts(HWND dialog) {
     std::wstring texts;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if (lstrcmpiW(ClassOf(child).c_str(), L"Static") != 0)
+        if (lstrcmpiW(ClassOf(child).c_str(), L"Static") != 0) {
             continue;
+        }
         const std::wstring text = ControlText(child);
-        if (!text.empty())
+        if (!text.empty()) {
             texts += text + L"\n";
+        }
     }
     return texts;
 }
@@ -128,10 +137,12 @@ std::string DescribeChildren(HWND window) {
 }
 
 ConsoleProcess::~ConsoleProcess() {
-    if (process_.hProcess == nullptr)
+    if (process_.hProcess == nullptr) {
         return;
-    if (Running())
+    }
+    if (Running()) {
         TerminateProcess(process_.hProcess, 1);
+    }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
 }
@@ -139,8 +150,9 @@ ConsoleProcess::~ConsoleProcess() {
 bool ConsoleProcess::Start(const std::wstring& program, const std::wstring& arguments,
                            const std::wstring& folder) {
     std::wstring commandLine = L"\"" + program + L"\"";
-    if (!arguments.empty())
+    if (!arguments.empty()) {
         commandLine += L" " + arguments;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startTick_ = GetTickCount64();
@@ -168,8 +180,9 @@ bool ConsoleProcess::Running() const {
 }
 
 HWND ConsoleProcess::OwnedDialog(HWND owner) const {
-    if (owner == nullptr)
+    if (owner == nullptr) {
         owner = window_;
+    }
     const std::vector<HWND> found = TopLevelWindows(process_.dwProcessId, [&](HWND window) {
         return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == owner &&
                ClassOf(window) == L"#32770";
@@ -180,8 +193,9 @@ HWND ConsoleProcess::OwnedDialog(HWND owner) const {
 bool ConsoleProcess::CancelDialogs() const {
     for (int round = 0; round < 3; ++round) {
         const HWND dialog = OwnedDialog();
-        if (dialog == nullptr)
+        if (dialog == nullptr) {
             return true;
+        }
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         WaitFor(5000, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
     }
@@ -192,15 +206,17 @@ std::wstring ConsoleProcess::TooltipText(HWND tool) const {
     const std::vector<HWND> tips = TopLevelWindows(process_.dwProcessId, [](HWND window) {
         return lstrcmpiW(ClassOf(window).c_str(), TOOLTIPS_CLASSW) == 0;
     });
-    if (tips.empty())
+    if (tips.empty()) {
         return {};
+    }
     // The tooltip writes the text into the asker's buffer: it has to be in the program's memory.
     constexpr std::size_t kChars = 1024;
     const std::size_t size = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
     auto* remote = static_cast<char*>(
         VirtualAllocEx(process_.hProcess, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    if (remote == nullptr)
+    if (remote == nullptr) {
         return {};
+    }
     TTTOOLINFOW info{};
     info.cbSize = sizeof info;
     info.uFlags = TTF_IDISHWND;
@@ -218,8 +234,9 @@ std::wstring ConsoleProcess::TooltipText(HWND tool) const {
         ReadProcessMemory(process_.hProcess, remote + sizeof info, text.data(),
                           kChars * sizeof(wchar_t), nullptr);
     VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
-    if (!read)
+    if (!read) {
         return {};
+    }
     text.resize(text.find(L'\0'));
     return text;
 }
@@ -229,8 +246,9 @@ double ConsoleProcess::CpuSeconds() const {
     FILETIME ended;
     FILETIME kernel{};
     FILETIME user{};
-    if (!GetProcessTimes(process_.hProcess, &created, &ended, &kernel, &user))
+    if (!GetProcessTimes(process_.hProcess, &created, &ended, &kernel, &user)) {
         return 0;
+    }
     return Seconds(kernel) + Seconds(user);
 }
 
@@ -238,8 +256,9 @@ std::size_t ConsoleProcess::WorkingSet() const {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     if (GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters) &&
-        counters.WorkingSetSize != 0)
+        counters.WorkingSetSize != 0) {
         return counters.WorkingSetSize;
+    }
     return ResidentUnderWine();
 }
 
@@ -249,17 +268,20 @@ std::size_t ConsoleProcess::ResidentUnderWine() const try {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(L"Z:\\proc", error)) {
         const std::wstring name = entry.path().filename().wstring();
-        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos)
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) {
             continue;
+        }
         std::ifstream commandLine(entry.path() / L"cmdline", std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(commandLine)),
                                std::istreambuf_iterator<char>());
-        if (text.find("telikon-console.exe") == std::string::npos)
+        if (text.find("telikon-console.exe") == std::string::npos) {
             continue;
+        }
         std::ifstream status(entry.path() / L"status");
         for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0)
+            if (line.rfind("VmRSS:", 0) == 0) {
                 return static_cast<std::size_t>(std::stoull(line.substr(6))) * 1024;
+            }
         }
     }
     return 0;
@@ -269,8 +291,9 @@ std::size_t ConsoleProcess::ResidentUnderWine() const try {
 
 std::optional<DWORD> ConsoleProcess::Close(DWORD limitMs) {
     PostMessageW(window_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, limitMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(process_.hProcess, limitMs) != WAIT_OBJECT_0) {
         return std::nullopt;
+    }
     DWORD code = 1;
     GetExitCodeProcess(process_.hProcess, &code);
     return code;

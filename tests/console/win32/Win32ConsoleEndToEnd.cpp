@@ -76,19 +76,21 @@ struct Failure : std::runtime_error {
 };
 
 void Require(bool holds, const std::string& what) {
-    if (!holds)
+    if (!holds) {
         throw Failure(what);
+    }
 }
 
 std::string Quoted(const std::wstring& text) {
     std::string out = "\"";
     for (char c : Utf8FromWide(text)) {
-        if (c == '\r')
+        if (c == '\r') {
             out += "\\r";
-        else if (c == '\n')
+        } else if (c == '\n') {
             out += "\\n";
-        else
+        } else {
             out += c;
+        }
     }
     return out + "\"";
 }
@@ -131,12 +133,14 @@ class Run {
     const std::wstring& Program() const { return program_; }
 
     void Picture(HWND window, const char* name) const {
-        if (pictures_.empty() || window == nullptr || name == nullptr)
+        if (pictures_.empty() || window == nullptr || name == nullptr) {
             return;
+        }
         Sleep(500);  // painted, caret and all
         const std::string path = (pictures_ / (std::string(name) + ".bmp")).string();
-        if (!telikon::win32::SaveWindowPicture(window, path))
+        if (!telikon::win32::SaveWindowPicture(window, path)) {
             std::printf("note    picture %s not saved\n", path.c_str());
+        }
     }
 
   private:
@@ -172,25 +176,29 @@ std::wstring Pane(const ConsoleProcess& console) {
 }
 
 void RequirePane(const ConsoleProcess& console, const std::wstring& expected, DWORD limitMs) {
-    if (!WaitFor(limitMs, [&] { return Pane(console) == expected; }))
+    if (!WaitFor(limitMs, [&] { return Pane(console) == expected; })) {
         throw Failure("the log pane shows " + Quoted(Pane(console)) + ", not " + Quoted(expected));
+    }
 }
 
 // The radio of `port` is checked and no other.
 bool OnlyRadioChecked(const ConsoleProcess& console, int port) {
     for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
-        if (IsChecked(console.Control(ids::kPortRadios[i])) != (static_cast<int>(i) + 1 == port))
+        if (IsChecked(console.Control(ids::kPortRadios[i])) != (static_cast<int>(i) + 1 == port)) {
             return false;
+        }
     }
     return true;
 }
 
 void RequirePort(const ConsoleProcess& console, int port) {
     const std::wstring line = L"Wybrano port COM" + std::to_wstring(port) + L"\r\n";
-    if (!WaitFor(kShowMs, [&] { return Pane(console) == line && OnlyRadioChecked(console, port); }))
+    if (!WaitFor(kShowMs,
+                 [&] { return Pane(console) == line && OnlyRadioChecked(console, port); })) {
         throw Failure("after choosing COM" + std::to_string(port) + " the pane shows " +
                       Quoted(Pane(console)) + " and radio COM" + std::to_string(port) +
                       (OnlyRadioChecked(console, port) ? " alone" : " not alone") + " is checked");
+    }
 }
 
 void CloseConsole(ConsoleProcess& console) {
@@ -228,18 +236,20 @@ void DismissMessageBox(const ConsoleProcess& console, const std::wstring& text, 
 // The first edit among the window's descendants, or null.
 HWND FirstEdit(HWND window) {
     HWND found = nullptr;
-    if (window != nullptr)
+    if (window != nullptr) {
         EnumChildWindows(
             window,
             [](HWND child, LPARAM result) -> BOOL {
                 wchar_t name[16] = {};
                 GetClassNameW(child, name, 16);
-                if (lstrcmpiW(name, L"Edit") != 0)
+                if (lstrcmpiW(name, L"Edit") != 0) {
                     return TRUE;
+                }
                 *reinterpret_cast<HWND*>(result) = child;
                 return FALSE;
             },
             reinterpret_cast<LPARAM>(&found));
+    }
     return found;
 }
 
@@ -254,8 +264,9 @@ void ChooseFile(const ConsoleProcess& console, int button, const fs::path& path,
     Require(WaitFor(kShowMs,
                     [&] {
                         name = GetDlgItem(dialog, 0x480);
-                        if (name == nullptr)
+                        if (name == nullptr) {
                             name = FirstEdit(GetDlgItem(dialog, 0x47c));
+                        }
                         return name != nullptr && IsWindowVisible(name);
                     }),
             "the file dialog has no file name box among " + DescribeChildren(dialog));
@@ -405,8 +416,9 @@ void SessionScenarios(Run& run) {
         for (const int side : {16, 32}) {
             const HANDLE icon = LoadImageW(file, MAKEINTRESOURCEW(128), IMAGE_ICON, side, side, 0);
             carried = carried && icon != nullptr;
-            if (icon != nullptr)
+            if (icon != nullptr) {
                 DestroyIcon(static_cast<HICON>(icon));
+            }
         }
         FreeLibrary(file);
         Require(carried, "telikon-console.exe carries no icon 128 of 16 and 32 pixels");
@@ -507,16 +519,18 @@ void SessionScenarios(Run& run) {
 
     step("about box from the menu and the system menu", [&] {
         for (const bool systemMenu : {false, true}) {
-            if (systemMenu)
+            if (systemMenu) {
                 PostMessageW(console.Window(), WM_SYSCOMMAND, ids::kAboutCommand, 0);
-            else
+            } else {
                 MenuCommand(console.Window(), ids::kAboutCommand);
+            }
             const HWND about = WaitForDialog(console, kShowMs);
             Require(about != nullptr, "no about box");
             const std::wstring version = ControlText(GetDlgItem(about, ids::kVersionLabel));
             Require(version == L"2.0", "the about box says version " + Quoted(version));
-            if (!systemMenu)
+            if (!systemMenu) {
                 run.Picture(about, "about-box");
+            }
             Click(GetDlgItem(about, IDOK));
             RequireGone(about, "the about box");
         }
@@ -529,8 +543,9 @@ void SessionScenarios(Run& run) {
         Click(console.Control(ids::kSendButton));
         DismissMessageBox(console, L"Błąd weryfikacji 1", kOperationMs, run, nullptr);
         std::wstring expected = Opening(2);
-        for (int attempt = 0; attempt < 4; ++attempt)
+        for (int attempt = 0; attempt < 4; ++attempt) {
             expected += L"Zapis bloku 1...\r\nWeryfikacja ...Ponowny zapis.\r\n";
+        }
         const HWND send = console.Control(ids::kSendButton);
         Require(WaitFor(kOperationMs,
                         [&] { return IsWindowEnabled(send) && Pane(console) == expected; }),
@@ -561,13 +576,16 @@ void EepromScenario(Run& run) {
 
 // What `telikon show --json` would print for a field, for a failure's message.
 std::string Shown(const FieldValue& value) {
-    if (const int* number = std::get_if<int>(&value))
+    if (const int* number = std::get_if<int>(&value)) {
         return std::to_string(*number);
-    if (const std::string* text = std::get_if<std::string>(&value))
+    }
+    if (const std::string* text = std::get_if<std::string>(&value)) {
         return "\"" + *text + "\"";
+    }
     std::string list;
-    for (const int byte : std::get<std::vector<int>>(value))
+    for (const int byte : std::get<std::vector<int>>(value)) {
         list += (list.empty() ? "[" : ",") + std::to_string(byte);
+    }
     return list + "]";
 }
 
@@ -588,13 +606,15 @@ ConfigImage ReadModule(const ConsoleProcess& console, const Run& run, const fs::
 std::string Differences(const ConfigImage& module, const ConfigImage& expected) {
     std::string differences;
     for (const FieldEntry& entry : kFieldCatalogue) {
-        if (entry.bytes.end() > 512)
+        if (entry.bytes.end() > 512) {
             continue;  // the checksum: never read
+        }
         const FieldValue got = DecodeField(module, entry);
         const FieldValue wanted = DecodeField(expected, entry);
-        if (got != wanted)
+        if (got != wanted) {
             differences += std::string(differences.empty() ? "" : ", ") + std::string(entry.key) +
                            " is " + Shown(got) + ", not " + Shown(wanted);
+        }
     }
     return differences;
 }
@@ -602,18 +622,20 @@ std::string Differences(const ConfigImage& module, const ConfigImage& expected) 
 // The key of the field that holds byte `offset`.
 std::string KeyAt(std::size_t offset) {
     for (const FieldEntry& entry : kFieldCatalogue) {
-        if (offset >= entry.bytes.offset && offset < entry.bytes.end())
+        if (offset >= entry.bytes.offset && offset < entry.bytes.end()) {
             return std::string(entry.key);
+        }
     }
     return "byte " + std::to_string(offset);
 }
 
 // An editor's dialog, opened from the main window and waited for.
 HWND OpenEditor(const ConsoleProcess& console, int button, int command, int someControl) {
-    if (command != 0)
+    if (command != 0) {
         MenuCommand(console.Window(), command);
-    else
+    } else {
         Click(console.Control(button));
+    }
     const HWND editor = WaitForDialog(console, kShowMs);
     Require(editor != nullptr, "no editor within 10 s");
     Require(GetDlgItem(editor, someControl) != nullptr,
@@ -686,8 +708,9 @@ void EditorScenarios(Run& run) {
         started = true;
         return std::string();
     });
-    if (!started)
+    if (!started) {
         return;
+    }
     for (const Case& c : cases) {
         run.Scenario(c.name, [&] {
             Require(console.CancelDialogs(), "a dialog left open before this step does not close");
@@ -760,7 +783,8 @@ int wmain(int argc, wchar_t** argv) {
         "CPU %.2f s (%.1f %%); longest answer during the send %.0f ms\n",
         f.firstPaintMs, f.workingSetMiB, f.sendSeconds, f.sendCpuSeconds,
         f.sendSeconds > 0 ? 100 * f.sendCpuSeconds / f.sendSeconds : 0.0, f.longestAnswerMs);
-    if (run.failures != 0)
+    if (run.failures != 0) {
         std::printf("%d scenario(s) failed\n", run.failures);
+    }
     return run.failures == 0 ? 0 : 1;
 }

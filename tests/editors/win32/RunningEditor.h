@@ -29,8 +29,9 @@ inline constexpr DWORD kWaitLimitMs = 10000;
 inline bool WaitUntil(const std::function<bool()>& ready, DWORD limitMs = kWaitLimitMs) {
     const ULONGLONG end = GetTickCount64() + limitMs;
     while (!ready()) {
-        if (GetTickCount64() >= end)
+        if (GetTickCount64() >= end) {
             return false;
+        }
         Sleep(20);
     }
     return true;
@@ -55,8 +56,9 @@ inline std::vector<HWND> VisibleDialogs(DWORD threadId) {
     EnumThreadWindows(
         threadId,
         [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window) && ClassOf(window) == L"#32770")
+            if (IsWindowVisible(window) && ClassOf(window) == L"#32770") {
                 reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            }
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
@@ -84,8 +86,9 @@ inline std::wstring MessageOf(HWND box) {
     std::wstring message;
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if (lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0)
+        if (lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0) {
             message += TextOf(child);
+        }
     }
     return message;
 }
@@ -117,8 +120,9 @@ class RunningEditor {
     }
 
     ~RunningEditor() {
-        if (dialog_ != nullptr && IsWindow(dialog_))
+        if (dialog_ != nullptr && IsWindow(dialog_)) {
             PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
+        }
         if (!WaitClosed()) {
             // A window that never ends would keep the test waiting for ever.
             std::fprintf(stderr, "telikon: an editor did not close; giving up\n");
@@ -171,9 +175,10 @@ class RunningEditor {
     LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
         DWORD_PTR result = 0;
         if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kWaitLimitMs,
-                                 &result))
+                                 &result)) {
             throw std::runtime_error("the editor did not answer message " +
                                      std::to_string(message));
+        }
         return static_cast<LRESULT>(result);
     }
 

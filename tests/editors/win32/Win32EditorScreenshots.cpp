@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
                 HWND list =
                     win32::test::WaitForDialog(editor.threadId(), editor.dialog(), L"Dialog");
                 failed += list != nullptr && Save(list, folder, "SmsCodesList") ? 0 : 1;
-                if (list != nullptr)
+                if (list != nullptr) {
                     PostMessageW(list, WM_COMMAND, IDOK, 0);
+                }
                 win32::test::WaitUntil([&] { return list == nullptr || !IsWindow(list); });
             }
         }

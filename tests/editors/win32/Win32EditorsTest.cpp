@@ -67,12 +67,13 @@ void Apply(const Step& step, ControlValues& values) {
 }
 
 void Apply(const Step& step, const RunningEditor& editor) {
-    if (const auto* set = std::get_if<SetText>(&step))
+    if (const auto* set = std::get_if<SetText>(&step)) {
         editor.SetText(set->id, WideFromUtf8(set->text));
-    else if (const auto* button = std::get_if<Operator>(&step))
+    } else if (const auto* button = std::get_if<Operator>(&step)) {
         editor.Click(button->id);
-    else
+    } else {
         editor.Click(std::get<Click>(step).id);
+    }
 }
 
 // What the form itself makes of the image after the same steps.
@@ -81,8 +82,9 @@ ConfigImage StoredByTheForm(EditorKind kind, const ConfigImage& before,
     ConfigImage image = before;
     const std::unique_ptr<EditorForm> form = EditorDefinitionOf(kind).form();
     ControlValues values = form->Load(image);
-    for (const Step& step : steps)
+    for (const Step& step : steps) {
         Apply(step, values);
+    }
     EXPECT_FALSE(form->Take(values).has_value());
     form->Store(image);
     return image;
@@ -118,8 +120,9 @@ TEST_P(Win32EditorTest, OkStoresWhatTheFormStoresFromTheSameControls) {
     {
         RunningEditor editor(c.kind, image);
         ASSERT_NE(editor.dialog(), nullptr) << "the editor never showed";
-        for (const Step& step : c.steps)
+        for (const Step& step : c.steps) {
             Apply(step, editor);
+        }
         editor.Press(IDOK);
         ASSERT_TRUE(editor.WaitClosed()) << "OK did not close the editor";
         EXPECT_EQ(editor.result(), IDOK);
@@ -127,9 +130,10 @@ TEST_P(Win32EditorTest, OkStoresWhatTheFormStoresFromTheSameControls) {
     }
     const ConfigImage expected = StoredByTheForm(c.kind, before, c.steps);
     EXPECT_EQ(image, expected);
-    for (std::size_t k : telikon::test::ChangedOffsets(expected, image))
+    for (std::size_t k : telikon::test::ChangedOffsets(expected, image)) {
         ADD_FAILURE() << "byte " << k << ": " << int(image[k]) << ", the form stores "
                       << int(expected[k]);
+    }
     EXPECT_NE(image, before);
 }
 
@@ -142,8 +146,9 @@ TEST_P(Win32EditorTest, CancelEscapeAndTheCloseBoxStoreNothing) {
         {
             RunningEditor editor(c.kind, image);
             ASSERT_NE(editor.dialog(), nullptr);
-            for (const Step& step : c.steps)
+            for (const Step& step : c.steps) {
                 Apply(step, editor);
+            }
             switch (way) {
                 case Way::Cancel:
                     editor.Press(IDCANCEL);
@@ -264,16 +269,18 @@ TEST(Win32GeneralSettings, TextLimitsBindTheUserButShowALongerStoredNumberWhole)
 std::wstring AccessibleNameOf(HWND window) {
     IAccessible* object = nullptr;
     if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&object))))
+                                          reinterpret_cast<void**>(&object)))) {
         return {};
+    }
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
     BSTR name = nullptr;
     std::wstring result;
-    if (SUCCEEDED(object->get_accName(self, &name)) && name != nullptr)
+    if (SUCCEEDED(object->get_accName(self, &name)) && name != nullptr) {
         result = name;
+    }
     SysFreeString(name);
     object->Release();
     return result;
@@ -284,8 +291,9 @@ HRESULT AnnotationSupport() {
     IAccPropServices* services = nullptr;
     HRESULT result = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IAccPropServices, reinterpret_cast<void**>(&services));
-    if (FAILED(result))
+    if (FAILED(result)) {
         return result;
+    }
     HWND probe =
         CreateWindowExW(0, L"Static", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     result = services->SetHwndPropStr(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
