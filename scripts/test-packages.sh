@@ -17,10 +17,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-# shellcheck source=emulator-lib.sh
-source scripts/emulator-lib.sh
-# shellcheck source=step-lib.sh
-source scripts/step-lib.sh
 # shellcheck source=wine-lib.sh
 source scripts/wine-lib.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}

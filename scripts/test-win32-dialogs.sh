@@ -18,10 +18,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-# shellcheck source=emulator-lib.sh
-source scripts/emulator-lib.sh
-# shellcheck source=step-lib.sh
-source scripts/step-lib.sh
 # shellcheck source=wine-lib.sh
 source scripts/wine-lib.sh
 build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")

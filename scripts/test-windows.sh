@@ -17,12 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-# shellcheck source=emulator-lib.sh
-source scripts/emulator-lib.sh
 # shellcheck source=compiler-cache.sh
 source scripts/compiler-cache.sh
-# shellcheck source=step-lib.sh
-source scripts/step-lib.sh
 # shellcheck source=wine-lib.sh
 source scripts/wine-lib.sh
 linux=${TELIKON_LINUX_BUILD:-build/test}

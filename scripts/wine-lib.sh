@@ -1,6 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the scripts that run Windows programs under Wine, with WINEPREFIX and the rest of
-# Wine's environment set by them.
+# Wine's environment set by them. It brings what those scripts all share besides: the emulator's
+# helpers (emulator-lib.sh) and the step reports (step-lib.sh).
+# shellcheck source=emulator-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/emulator-lib.sh"
+# shellcheck source=step-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/step-lib.sh"
 
 # wineboot may return before the server has written the registry to disk, and a program started
 # into a prefix that lacks it or its system folder fails as though its files were missing.

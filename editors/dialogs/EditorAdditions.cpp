@@ -41,17 +41,12 @@ void ShowLength(const CEditorDialog& dialog, const ui::ValueLabel& counter, cons
 }  // namespace
 
 void AddGeneralSettingsControls(CEditorDialog& dialog) {
-    using namespace general_id;
-    for (int id : {kSmsc, kPhone1, kPhone2, kPhone3}) {
-        dialog.LimitText(id, GeneralSettingsForm::kPhoneLength);
-    }
-    dialog.LimitText(kPin, GeneralSettingsForm::kPinLength);
-
-    for (int id : {kTMobile, kOrange, kPlus, kPlay}) {
+    GeneralSettingsForm::LimitTexts(dialog);
+    for (int id : GeneralSettingsForm::kOperatorButtons) {
         const std::string_view number = GeneralSettingsForm::OperatorSmscNumber(id).value();
         const QString text = QString::fromUtf8(number.data(), number.size());
         QObject::connect(ui::RequireControl<QPushButton>(&dialog, id), &QPushButton::clicked,
-                         &dialog, [&dialog, text] { dialog.SetEditText(kSmsc, text); });
+                         &dialog, [&dialog, text] { dialog.SetEditText(general_id::kSmsc, text); });
     }
 }
 

@@ -3,6 +3,8 @@
 // The general settings editor without its window: numbers, PIN, network, report period,
 // SMS limit, thermostats and output functions.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,28 @@ class GeneralSettingsForm {
     static constexpr std::string_view kBadPhoneNumber = "Niewłaściwy numer telefonu !";
     static constexpr std::string_view kBadPin = "PIN może zawierać tylko cyfry !";
 
+    // The edits whose text the window limits, and to how many characters.
+    struct TextLimit {
+        int id;
+        std::size_t length;
+    };
+    static constexpr std::array<TextLimit, 5> kTextLimits{{{general_id::kSmsc, kPhoneLength},
+                                                           {general_id::kPhone1, kPhoneLength},
+                                                           {general_id::kPhone2, kPhoneLength},
+                                                           {general_id::kPhone3, kPhoneLength},
+                                                           {general_id::kPin, kPinLength}}};
+
+    // Limits the edits' texts in whichever window shows the form.
+    template <typename Dialog>
+    static void LimitTexts(Dialog& dialog) {
+        for (const auto& [id, length] : kTextLimits) {
+            dialog.LimitText(id, length);
+        }
+    }
+
+    // The buttons that put an operator's service-centre number into the SMSC edit.
+    static constexpr std::array<int, 4> kOperatorButtons{general_id::kTMobile, general_id::kOrange,
+                                                         general_id::kPlus, general_id::kPlay};
     // The service-centre number an operator button puts into the SMSC edit; empty for any
     // other control.
     static std::optional<std::string_view> OperatorSmscNumber(int buttonId);

@@ -88,16 +88,11 @@ void ShowLength(Win32EditorDialog& dialog, LengthCounter& counter, int editId) {
 }  // namespace
 
 void AddGeneralSettingsControls(Win32EditorDialog& dialog) {
-    using namespace general_id;
-    for (int id : {kSmsc, kPhone1, kPhone2, kPhone3}) {
-        dialog.LimitText(id, GeneralSettingsForm::kPhoneLength);
-    }
-    dialog.LimitText(kPin, GeneralSettingsForm::kPinLength);
-
-    for (int id : {kTMobile, kOrange, kPlus, kPlay}) {
+    GeneralSettingsForm::LimitTexts(dialog);
+    for (int id : GeneralSettingsForm::kOperatorButtons) {
         const std::wstring number =
             WideFromUtf8(GeneralSettingsForm::OperatorSmscNumber(id).value());
-        dialog.OnClick(id, [&dialog, number] { dialog.SetEditText(kSmsc, number); });
+        dialog.OnClick(id, [&dialog, number] { dialog.SetEditText(general_id::kSmsc, number); });
     }
 }
 
