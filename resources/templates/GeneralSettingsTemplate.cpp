@@ -85,7 +85,7 @@ const DialogTemplate& GeneralSettingsTemplate() {
                 Control(kUnusedEdit3, Edit, "", 209, 43, 28, 13, kEdit | kHidden),
                 Text("Numer PIN", 5, 62, 38, 10),
                 Text("Niewłaściwy PIN zablokuje kartę SIM !!!", 76, 62, 136, 11),
-                Text("Termostat T2/P2", 7, 180, 56, 17, kAlignRight),
+                Text("Termostat T2/P2", 6, 180, 57, 17, kAlignRight),
                 Control(kUnusedBox5, CheckBox, "Aktywne", 170, 39, 43, 10, kBox | kHidden),
                 Text("o", 200, 103, 8, 8),
                 Text("TL=", 109, 181, 14, 8),

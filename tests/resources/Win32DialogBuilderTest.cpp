@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <ostream>
 #include <stdexcept>
@@ -280,13 +281,26 @@ TextRoom RoomOf(HWND window, const ControlTemplate& control) {
     return room;
 }
 
+// A word wider than its line is broken between two letters, and "Termostat T2/P2" reads as
+// "Termostat T2/" over "P2": as wide as the text is measured, so is its widest word.
 TextFit MeasureText(HWND window, const ControlTemplate& control) {
     const TextRoom room = RoomOf(window, control);
     const LONG width = room.rect.right - room.rect.left;
+    const std::wstring shown = TextOf(window);
     HDC dc = GetDC(window);
     HGDIOBJ previous = SelectObject(dc, FontOf(window));
     RECT text{0, 0, width, 0};
-    DrawTextW(dc, TextOf(window).c_str(), -1, &text, room.format | DT_CALCRECT);
+    DrawTextW(dc, shown.c_str(), -1, &text, room.format | DT_CALCRECT);
+    if ((room.format & DT_WORDBREAK) != 0) {
+        for (std::size_t start = 0; start < shown.size();) {
+            const std::size_t end = std::min(shown.find_first_of(L" \r\n", start), shown.size());
+            RECT word{0, 0, 0, 0};
+            DrawTextW(dc, shown.c_str() + start, static_cast<int>(end - start), &word,
+                      DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT);
+            text.right = std::max(text.right, word.right);
+            start = end + 1;
+        }
+    }
     SelectObject(dc, previous);
     ReleaseDC(window, dc);
     return {{width, room.rect.bottom - room.rect.top}, {text.right, text.bottom}};
