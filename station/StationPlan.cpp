@@ -152,23 +152,29 @@ StationPlan PlanStation(const StationChoice& choice, const std::atomic<int>* int
         return refuse(
             Problem(PlanError::TemplateUnusable, choice.templateFile + ": " + read.reason()));
     }
-    std::string bytes;
-    if (auto problem = ReadTableBytes(choice.unitsFile, bytes)) {
-        return refuse(std::move(*problem));
+    {
+        // The table's bytes and its text are let go once its rows are read: opening the journal
+        // (upgrading and indexing one of an earlier form) wants the memory more.
+        std::string bytes;
+        if (auto problem = ReadTableBytes(choice.unitsFile, bytes)) {
+            return refuse(std::move(*problem));
+        }
+        const TableText decoded = DecodeTableText(bytes, choice.encoding);
+        if (decoded.problem) {
+            return refuse(AtTableLine(PlanError::TableNotText, choice.unitsFile, *decoded.problem));
+        }
+        plan.readAs = decoded.encoding;
+        std::string().swap(bytes);
+        UnitsTable table = ReadUnitsTable(decoded.utf8, ready->templateImage_);
+        for (const TableProblem& problem : table.problems) {
+            plan.problems.push_back(
+                AtTableLine(PlanError::TableRejected, choice.unitsFile, problem));
+        }
+        if (!plan.problems.empty()) {
+            return plan;
+        }
+        ready->units_ = std::move(table.rows);
     }
-    const TableText decoded = DecodeTableText(bytes, choice.encoding);
-    if (decoded.problem) {
-        return refuse(AtTableLine(PlanError::TableNotText, choice.unitsFile, *decoded.problem));
-    }
-    plan.readAs = decoded.encoding;
-    UnitsTable table = ReadUnitsTable(decoded.utf8, ready->templateImage_);
-    for (const TableProblem& problem : table.problems) {
-        plan.problems.push_back(AtTableLine(PlanError::TableRejected, choice.unitsFile, problem));
-    }
-    if (!plan.problems.empty()) {
-        return plan;
-    }
-    ready->units_ = std::move(table.rows);
     if (auto problem = ResolvePorts(choice.ports, ready->ports_)) {
         return refuse(std::move(*problem));
     }
