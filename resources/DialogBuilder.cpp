@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -188,6 +189,12 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
             frame->setPalette(palette);
             return frame;
         }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(parent);
+            bar->setRange(0, 100);
+            bar->setTextVisible(false);
+            return bar;
+        }
     }
     return new QWidget(parent);
 }
@@ -198,6 +205,7 @@ bool CanTakeFocus(ControlKind kind) {
         case ControlKind::Label:
         case ControlKind::Icon:
         case ControlKind::BlackFrame:
+        case ControlKind::ProgressBar:
             return false;
         default:
             return true;

@@ -23,6 +23,7 @@ enum class ControlKind {
     Label,  // static text; "\n" breaks the line
     Icon,   // static icon; text names the icon resource ("128")
     BlackFrame,
+    ProgressBar,  // 0..100, filled by the program
 };
 
 namespace style {

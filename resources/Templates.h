@@ -13,6 +13,7 @@ const DialogTemplate& SmsTextsTemplate();         // 131
 const DialogTemplate& SmsCodesTemplate();         // 132
 const DialogTemplate& ReportsTemplate();          // 133
 const DialogTemplate& InputLinesTemplate();       // 134
+const DialogTemplate& StationDialogTemplate();    // 140
 
 const MenuTemplate& ConsoleMenuTemplate();  // 130
 

@@ -131,6 +131,8 @@ DWORD KindStyle(const ControlTemplate& control) {
             return SS_ICON;
         case ControlKind::BlackFrame:
             return SS_BLACKFRAME;
+        case ControlKind::ProgressBar:
+            return 0;
     }
     return 0;
 }
@@ -165,7 +167,11 @@ void WriteControl(Writer& out, const ControlTemplate& control) {
     out.Short(control.width, "width");
     out.Short(control.height, "height");
     out.Dword(static_cast<DWORD>(control.id));
-    out.Ordinal(ClassAtom(control.kind));
+    if (control.kind == ControlKind::ProgressBar) {
+        out.String(ControlClassName(control.kind));  // a common control: no atom
+    } else {
+        out.Ordinal(ClassAtom(control.kind));
+    }
     WORD ordinal = 0;
     if (IconOrdinal(control, ordinal)) {
         out.Ordinal(ordinal);
@@ -178,6 +184,9 @@ void WriteControl(Writer& out, const ControlTemplate& control) {
 }  // namespace
 
 const wchar_t* ControlClassName(ControlKind kind) {
+    if (kind == ControlKind::ProgressBar) {
+        return L"msctls_progress32";
+    }
     switch (ClassAtom(kind)) {
         case kEditAtom:
             return L"Edit";

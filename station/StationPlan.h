@@ -29,6 +29,9 @@ struct StationChoice {
     std::string stationName;                // in a shared journal; DefaultStationName() if empty
     std::chrono::seconds lease{120};        // of a claim in a shared journal
     int maxFailures = kFailuresBeforeGivingUp;  // failed attempts after which a unit is given up
+    // Only the units that failed for good in the journal's batch are programmed, each with
+    // maxFailures new tries; their earlier attempts stay in the journal.
+    bool retryFailed = false;
 };
 
 // Why a station cannot start.
@@ -94,6 +97,8 @@ struct StationPlan {
     // What the units table was read as, once its bytes were text: said even when a later problem
     // stops the station, as the table's own problems are read in it.
     std::optional<TableEncoding> readAs;
+    // The units the table holds, once its rows are read without a problem.
+    std::optional<std::size_t> unitCount;
     // Nothing is opened after the first problem but the table's rows, which are all listed.
     std::vector<PlanProblem> problems;
     std::unique_ptr<ReadyStation> ready;  // when there are no problems

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Journal.h"
 #include "UnitQueue.h"
@@ -18,6 +19,14 @@ struct WorkHoldup {
     bool journalAway = false;
     std::string reason;
     std::size_t attemptsKept = 0;  // ended attempts that wait to be recorded
+};
+
+// Another station at work on the same shared journal, as the floor last counted it.
+struct StationAtWork {
+    std::string name;
+    std::size_t programmed = 0;  // units it recorded as programmed in this batch
+    std::size_t failed = 0;      // attempts of it that failed in this batch
+    std::size_t inHand = 0;      // units it holds a live claim on
 };
 
 // Where a station's ports take their units from and where their attempts go: the station's own
@@ -42,6 +51,9 @@ class StationWork {
 
     // Why Take may give nothing for a while; nothing when nothing holds the work up.
     virtual std::optional<WorkHoldup> Holdup() = 0;
+    // The other stations at work on a shared journal, as last counted; never waits on the
+    // database. None for a station on its own.
+    virtual std::vector<StationAtWork> OtherStations() { return {}; }
     // Ends the work: whatever is kept is recorded now if it can be. Failed, with the first attempt
     // that could not be recorded, when one could not.
     virtual JournalStatus Close() = 0;

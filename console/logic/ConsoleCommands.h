@@ -22,6 +22,7 @@ enum class ConsoleCommand {
     SelectPort,  // the entry's `port`
     About,
     AssignPorts,
+    Station,  // the station window
 };
 
 // A control in the window's client area, or an item of its menu.
@@ -42,7 +43,7 @@ inline constexpr auto kConsoleCommands = [] {
     using enum ConsoleCommand;
     constexpr std::size_t kPairs = 10;  // a button and a menu item that do the same
     std::array<ConsoleCommandEntry,
-               kPairs * 2 + 4 + ids::kPortRadios.size() + ids::kPortCommands.size()>
+               kPairs * 2 + 5 + ids::kPortRadios.size() + ids::kPortCommands.size()>
         table{};
     std::size_t n = 0;
     const auto pair = [&](int button, int item, ConsoleCommand command,
@@ -65,6 +66,7 @@ inline constexpr auto kConsoleCommands = [] {
     table[n++] = {kIdCancel, CommandSource::Button, Cancel};
     table[n++] = {ids::kAboutCommand, CommandSource::MenuItem, About};
     table[n++] = {ids::kAssignPortsCommand, CommandSource::MenuItem, AssignPorts};
+    table[n++] = {ids::kStationCommand, CommandSource::MenuItem, Station};
     for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
         table[n++] = {ids::kPortRadios[i], CommandSource::Button, SelectPort,
                       EditorKind::GeneralSettings, static_cast<int>(i) + 1};

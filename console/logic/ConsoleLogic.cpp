@@ -179,6 +179,7 @@ bool ConsoleLogic::RunCommand(const ConsoleCommandEntry& entry) {
         case ConsoleCommand::OpenEditor:
         case ConsoleCommand::About:
         case ConsoleCommand::AssignPorts:
+        case ConsoleCommand::Station:
             break;
     }
     return false;

@@ -40,6 +40,8 @@ inline constexpr int kReportsCommand = 32785;
 inline constexpr std::array<int, 6> kPortCommands = {32776, 32777, 32778, 32779, 32794, 32795};
 // Below the port items: the dialog that assigns devices to the ports.
 inline constexpr int kAssignPortsCommand = 32796;
+// The station window, in the file menu.
+inline constexpr int kStationCommand = 32797;
 
 // The port assignment dialog: the device choice of ports 1 to 9, in order.
 inline constexpr std::array<int, 9> kPortChoices = {1100, 1101, 1102, 1103, 1104,

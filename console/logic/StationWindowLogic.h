@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Clock.h"
+#include "SerialPort.h"
+#include "StationJob.h"
+#include "StationWindowView.h"
+
+namespace telikon {
+
+class StationRun;
+
+// What the station window does, apart from showing it: the job's setup and its checks, the job
+// files, the run on threads of its own, the tiles and tallies it shows, and its sounds. Each
+// front end has its own window over it, as ConsoleLogic serves both consoles. Every call comes
+// on the window's thread; the run reports through a queue the window drains on `wake`.
+class StationWindowLogic {
+  public:
+    struct Options {
+        // Called on a run's threads when something waits to be drained: it must only ask the
+        // window's thread to come back (a posted message, a queued call) and call Drain there.
+        std::function<void()> wake;
+        // Ports and time: the system's own unless a test gives others.
+        SerialPortFactory portFactory;
+        Clock* clock = nullptr;
+        std::function<std::optional<PortDescription>(const std::string& device)> describe;
+        // The wall clock for the expected end's time of day, as "HH:MM"; the system's local
+        // time unless a test gives its own.
+        std::function<std::string(std::int64_t secondsFromNow)> timeOfDay;
+    };
+
+    StationWindowLogic(StationWindowView& view, Options options);
+    ~StationWindowLogic();  // a run still going is cut off and waited for
+
+    StationMode Mode() const { return mode_; }
+    const station::StationJob& Job() const { return job_; }
+
+    // Before the window first shows: the detected ports and, when `jobFile` is given (the
+    // command line's `--station JOB.tkj`), that job opened.
+    void Begin(const std::string& jobFile);
+
+    // Setup, in Setup and Ended modes only.
+    void OpenJob();  // "Otwórz zadanie…"
+    void SaveJob();  // "Zapisz zadanie…": checked as a start would check it, journal unopened
+    void ChooseTemplate();
+    void ChooseTable();  // its checks run at once; their problems are listed by line
+    void ChooseJournal();
+    void EditJournal(const std::string& text);
+    void EditStationName(const std::string& text);
+    void ChoosePort(std::size_t row, bool chosen);
+    void EditSlotLabel(std::size_t row, const std::string& text);
+    void RefreshPorts();
+
+    // The buttons.
+    bool CanStart() const;
+    bool CanFinishCurrent() const;  // "Zakończ po bieżących"
+    bool CanInterrupt() const;      // "Przerwij"
+    bool CanRetryFailed() const;    // "Powtórz nieudane"
+    void Start();
+    void FinishCurrent();  // no new unit; the modules in hand are finished
+    void Interrupt();      // after a confirmation: the attempts under way end as interrupted
+    void RetryFailed();    // the units failed for good get their tries again
+    void SetSound(bool on);
+    bool SoundOn() const { return soundOn_; }
+
+    // The window's close box: true when it may close now. While a run goes, after a
+    // confirmation, it finishes as FinishCurrent does and the view's Close comes once it ended.
+    bool CloseRequested();
+
+    // On the window's thread after a wake: everything the run queued is shown.
+    void Drain();
+    // Once a second while a run goes: the time, the rate and the other stations.
+    void Tick();
+
+  private:
+    StationWindowView& view_;
+    Options options_;
+    station::StationJob job_;
+    StationMode mode_ = StationMode::Setup;
+    bool soundOn_ = true;
+    std::unique_ptr<StationRun> run_;
+};
+
+}  // namespace telikon

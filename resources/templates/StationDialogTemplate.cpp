@@ -1,0 +1,154 @@
+#include "StationIds.h"
+#include "TemplateControls.h"
+#include "Templates.h"
+
+namespace telikon {
+
+namespace {
+
+using templates::Control;
+using templates::kEditStyle;
+using templates::Text;
+using namespace station_ids;
+
+using namespace style;
+using enum ControlKind;
+
+constexpr std::uint32_t kButton = kTabStop;
+constexpr std::uint32_t kPathStyle = kBorder | kAutoHScroll | kReadOnly | kTabStop;
+constexpr std::uint32_t kPaneStyle =
+    kMultiLine | kReadOnly | kBorder | kVScroll | kAutoVScroll | kTabStop;
+
+// The job's setup, in the left column.
+void AddSetup(std::vector<ControlTemplate>& controls) {
+    controls.push_back(Control(kNoControlId, GroupBox, "Zadanie", 7, 4, 200, 362));
+    controls.push_back(Text("Szablon konfiguracji:", 13, 15, 150, 8));
+    controls.push_back(Control(kTemplateEdit, Edit, "", 13, 24, 150, 12, kPathStyle, "Szablon"));
+    controls.push_back(Control(kTemplateButton, PushButton, "Wybierz…", 166, 23, 35, 14, kButton,
+                               "Wybierz szablon"));
+    controls.push_back(Text("Tabela modułów:", 13, 41, 150, 8));
+    controls.push_back(Control(kTableEdit, Edit, "", 13, 50, 150, 12, kPathStyle, "Tabela"));
+    controls.push_back(
+        Control(kTableButton, PushButton, "Wybierz…", 166, 49, 35, 14, kButton, "Wybierz tabelę"));
+    controls.push_back(Text("Kodowanie:", 13, 66, 40, 8));
+    controls.push_back(
+        Control(kEncodingLabel, Label, "", 55, 66, 55, 8, kNoWordWrap, "Kodowanie tabeli"));
+    controls.push_back(
+        Control(kUnitCountLabel, Label, "", 112, 66, 89, 8, kNoWordWrap, "Liczba modułów"));
+    controls.push_back(Text("Dziennik (plik lub adres postgresql://):", 13, 80, 188, 8));
+    controls.push_back(Control(kJournalEdit, Edit, "", 13, 89, 150, 12, kEditStyle, "Dziennik"));
+    controls.push_back(Control(kJournalButton, PushButton, "Wybierz…", 166, 88, 35, 14, kButton,
+                               "Wybierz dziennik"));
+    controls.push_back(Text("Nazwa stanowiska:", 13, 107, 70, 8));
+    controls.push_back(
+        Control(kStationNameEdit, Edit, "", 85, 105, 116, 12, kEditStyle, "Nazwa stanowiska"));
+    controls.push_back(Text("Porty i etykiety gniazd:", 13, 123, 150, 8));
+    controls.push_back(Control(kRefreshPortsButton, PushButton, "Odśwież", 166, 120, 35, 12,
+                               kButton, "Odśwież porty"));
+    for (std::size_t row = 0; row < kMaxPorts; ++row) {
+        const int y = 134 + static_cast<int>(row) * 11;
+        controls.push_back(
+            Control(kPortChecks[row], CheckBox, "", 13, y, 100, 10, kTabStop | kHidden));
+        controls.push_back(Control(kSlotEdits[row], Edit, "", 116, y, 85, 10, kEditStyle | kHidden,
+                                   "Etykieta gniazda " + std::to_string(row + 1)));
+    }
+    controls.push_back(Text("Problemy:", 13, 312, 150, 8));
+    controls.push_back(
+        Control(kProblemsPane, Edit, "", 13, 321, 188, 40, kPaneStyle, "Problemy zadania"));
+    controls.push_back(
+        Control(kOpenJobButton, PushButton, "Otwórz zadanie…", 7, 372, 97, 14, kButton));
+    controls.push_back(
+        Control(kSaveJobButton, PushButton, "Zapisz zadanie…", 110, 372, 97, 14, kButton));
+}
+
+void AddButtons(std::vector<ControlTemplate>& controls) {
+    controls.push_back(
+        Control(kStartButton, DefaultPushButton, "Start", 214, 372, 60, 14, kButton | kDisabled));
+    controls.push_back(Control(kFinishCurrentButton, PushButton, "Zakończ po bieżących", 278, 372,
+                               90, 14, kButton | kDisabled));
+    controls.push_back(
+        Control(kInterruptButton, PushButton, "Przerwij", 372, 372, 55, 14, kButton | kDisabled));
+    controls.push_back(Control(kRetryFailedButton, PushButton, "Powtórz nieudane", 431, 372, 75, 14,
+                               kButton | kDisabled));
+    controls.push_back(Control(kSoundCheck, CheckBox, "Dźwięk", 512, 374, 45, 10, kTabStop));
+    controls.push_back(Control(kIdCancel, PushButton, "Zamknij", 566, 372, 55, 14, kButton));
+}
+
+// The counts across the top: a caption and its number, which the window shows in large type.
+void AddTallies(std::vector<ControlTemplate>& controls) {
+    controls.push_back(Control(kNoControlId, GroupBox, "Partia", 214, 4, 407, 44));
+    const struct {
+        int id;
+        const char* caption;
+    } kCounts[] = {{kProgrammedTally, "Zaprogramowane"},
+                   {kFailedTally, "Nieudane"},
+                   {kLeftTally, "Pozostało"},
+                   {kInHandTally, "W toku"}};
+    int x = 220;
+    for (const auto& count : kCounts) {
+        controls.push_back(Text(count.caption, x, 14, 70, 8));
+        controls.push_back(
+            Control(count.id, Label, "0", x, 23, 70, 20, kNoWordWrap, count.caption));
+        x += 75;
+    }
+    const struct {
+        int id;
+        const char* caption;
+    } kTimes[] = {{kRateLabel, "Tempo:"},
+                  {kElapsedLabel, "Czas pracy:"},
+                  {kExpectedEndLabel, "Koniec około:"}};
+    int y = 14;
+    for (const auto& time : kTimes) {
+        controls.push_back(Text(time.caption, 520, y, 46, 8));
+        controls.push_back(Control(time.id, Label, "–", 568, y, 50, 8, kNoWordWrap, time.caption));
+        y += 11;
+    }
+    controls.push_back(Text("Inne stanowiska:", 214, 53, 60, 8));
+    controls.push_back(
+        Control(kOtherStationsPane, Edit, "", 276, 51, 345, 22, kPaneStyle, "Inne stanowiska"));
+}
+
+// Tile n in a grid of four by four; a window with fewer ports hides the rest.
+void AddTiles(std::vector<ControlTemplate>& controls) {
+    constexpr int kLeft = 214, kTop = 77, kWidth = 98, kHeight = 72, kGap = 5;
+    for (std::size_t n = 0; n < kMaxPorts; ++n) {
+        const int x = kLeft + static_cast<int>(n % 4) * (kWidth + kGap);
+        const int y = kTop + static_cast<int>(n / 4) * (kHeight + kGap - 3);
+        controls.push_back(Control(kTileFrames[n], GroupBox, "Gniazdo " + std::to_string(n + 1), x,
+                                   y, kWidth, kHeight - 3, kHidden));
+        controls.push_back(Control(kTileDevices[n], Label, "", x + 5, y + 10, kWidth - 10, 8,
+                                   kHidden | kNoWordWrap));
+        controls.push_back(Control(kTileUnits[n], Label, "", x + 5, y + 19, kWidth - 10, 8,
+                                   kHidden | kNoWordWrap));
+        controls.push_back(Control(kTilePhases[n], Label, "", x + 5, y + 28, kWidth - 10, 8,
+                                   kHidden | kNoWordWrap));
+        controls.push_back(
+            Control(kTileProgress[n], ProgressBar, "", x + 5, y + 38, kWidth - 10, 7, kHidden));
+        controls.push_back(
+            Control(kTileVerdicts[n], Label, "", x + 5, y + 48, kWidth - 10, 18, kHidden));
+    }
+}
+
+}  // namespace
+
+// The station window: a job set up on the left, its run on the right.
+const DialogTemplate& StationDialogTemplate() {
+    static const DialogTemplate kTemplate = [] {
+        DialogTemplate dialog{
+            .id = 140,
+            .caption = "Stanowisko programowania TELIKON",
+            .width = 628,
+            .height = 392,
+            .menuId = 0,
+            .controls = {},
+        };
+        AddSetup(dialog.controls);
+        AddButtons(dialog.controls);
+        AddTallies(dialog.controls);
+        AddTiles(dialog.controls);
+        return dialog;
+    }();
+    return kTemplate;
+}
+
+}  // namespace telikon
