@@ -98,12 +98,11 @@ void StationWindowLogic::SetMode(StationMode mode) {
 void StationWindowLogic::Begin(const std::string& jobFile) {
     detected_ = view_.RefreshedPorts();
     view_.ShowMode(mode_);
-    if (!jobFile.empty()) {
-        OpenJobFile(jobFile);
-        return;
-    }
     BuildRows();
     Check();
+    if (!jobFile.empty()) {
+        OpenJobFile(jobFile);
+    }
 }
 
 // --- The setup ----------------------------------------------------------------------------
