@@ -327,6 +327,7 @@ void StationWindowLogic::ApplyCheck(const JobCheck& check) {
 // What stops a start: the last check's problems, a chosen port that is not there, a choice not
 // made.
 void StationWindowLogic::ListProblems() {
+    startProblems_.clear();
     problems_ = checkProblems_;
     for (const StationPortRow& row : rows_) {
         if (row.chosen && !row.present) {
@@ -359,6 +360,7 @@ void StationWindowLogic::ShowSetup() {
     setup.stationName = job_.choice.stationName;
     setup.ports = rows_;
     setup.problems = problems_;
+    setup.problems.insert(setup.problems.end(), startProblems_.begin(), startProblems_.end());
     // Shown again only when it changed: a field being typed in keeps its cursor.
     if (shownSetup_ != setup) {
         view_.ShowSetup(setup);
@@ -407,6 +409,9 @@ void StationWindowLogic::StartRun(bool retryFailed) {
     endUs_.reset();
     closeWhenEnded_ = false;
     startUs_ = TheClock().NowUs();
+    ListProblems();
+    ShowSetup();
+    ShowTallies();  // the last run's are gone
     SetMode(StationMode::Starting);
     run_ = std::make_unique<StationRun>(std::move(job),
                                         StationRun::Options{.wake = options_.wake,
@@ -503,10 +508,17 @@ void StationWindowLogic::Drain() {
     }
     endUs_ = TheClock().NowUs();
     if (report.refused) {
-        ApplyCheck(*report.refused);
-        ShowSetup();
         SetMode(StationMode::Setup);
-        view_.ShowMessage(Lines("Stanowisko nie ruszyło:", CheckLines(*report.refused)));
+        // What a start finds beyond the setup's own checks is listed beside them.
+        const std::vector<std::string> lines = CheckLines(*report.refused);
+        Check();
+        for (const std::string& line : lines) {
+            if (std::find(problems_.begin(), problems_.end(), line) == problems_.end()) {
+                startProblems_.push_back(line);
+            }
+        }
+        ShowSetup();
+        view_.ShowMessage(Lines("Stanowisko nie ruszyło:", lines));
     } else {
         ShowTallies();
         view_.ShowOtherStations({});

@@ -114,7 +114,10 @@ class StationWindowLogic {
     std::string encoding_;
     std::string unitCount_;
     std::vector<std::string> checkProblems_;
-    std::vector<std::string> problems_;
+    std::vector<std::string> problems_;  // what stops a start
+    // Why the last start did not go (a journal another station holds, a floor that refused):
+    // listed until the setup changes, but no bar to trying again.
+    std::vector<std::string> startProblems_;
     std::optional<StationSetupView> shownSetup_;
 
     std::vector<StationTile> tiles_;

@@ -370,6 +370,9 @@ TEST_P(StationStopTest, TheUnitInHandEndsAndNoOtherIsTaken) {
     ScriptModule(/*failingFrom=*/100, /*gatedAttempt=*/1);
     logic_->Start();
     ASSERT_TRUE(DrainToPhase("Blok 2 z 3"));
+    clock_.windowUs = 65'000'000;
+    logic_->Tick();
+    EXPECT_EQ(view_.tallies.elapsed, "0:01:05");
     c.stop(*logic_, view_);
     EXPECT_EQ(view_.Mode(), StationMode::Finishing);
     EXPECT_FALSE(logic_->CanFinishCurrent());
@@ -504,6 +507,24 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Fixture& t) { std::filesystem::remove(PathFromUtf8(t.Path("job.tkj"))); },
                     [](const Fixture&) { return std::string(); }, false}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A start that finds the journal unusable goes back to the setup, says why in a box and lists
+// it; the journal mended, it may start.
+TEST_F(StationWindowLogicTest, AJournalThatCannotBeOpenedStopsTheStart) {
+    logic_->EditJournal(Path(""));
+    ASSERT_TRUE(logic_->CanStart());  // the setup's checks do not open the journal
+    logic_->Start();
+    ASSERT_TRUE(DrainUntil([this] { return !view_.messages.empty(); }));
+
+    EXPECT_EQ(view_.modes, (std::vector<StationMode>{StationMode::Setup, StationMode::Starting,
+                                                     StationMode::Setup}));
+    ASSERT_EQ(view_.setup.problems.size(), 1u);
+    EXPECT_EQ(view_.messages[0], "Stanowisko nie ruszyło:\n" + view_.setup.problems[0]);
+    EXPECT_EQ(module_.frames.size(), 0u);
+    logic_->EditJournal(Path("journal.sqlite"));
+    EXPECT_TRUE(view_.setup.problems.empty());
+    EXPECT_TRUE(logic_->CanStart());
+}
 
 // A window closed on a run that goes on is not held up: the run is cut off and waited for.
 TEST_F(StationWindowLogicTest, ARunStillGoingIsCutOffWhenTheWindowGoes) {
