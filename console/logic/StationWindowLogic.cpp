@@ -169,21 +169,19 @@ void StationWindowLogic::SaveJob() {
 }
 
 void StationWindowLogic::ChooseTemplate() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::Template)) {
-        job_.choice.templateFile = *path;
-        Check();
-    }
+    ChooseFile(StationFileDialog::Template, job_.choice.templateFile);
 }
 
 void StationWindowLogic::ChooseTable() {
+    ChooseFile(StationFileDialog::Table, job_.choice.unitsFile);
+}
+
+void StationWindowLogic::ChooseFile(StationFileDialog kind, std::string& file) {
     if (!InSetup()) {
         return;
     }
-    if (const auto path = view_.AskFileName(StationFileDialog::Table)) {
-        job_.choice.unitsFile = *path;
+    if (const auto path = view_.AskFileName(kind)) {
+        file = *path;
         Check();
     }
 }

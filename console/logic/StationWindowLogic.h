@@ -89,6 +89,7 @@ class StationWindowLogic {
     // The setup: the job's ports from the rows, the rows from the job and the detected ports,
     // the checks, and what the window shows of them.
     void OpenJobFile(const std::string& path);
+    void ChooseFile(StationFileDialog kind, std::string& file);  // the template or the table
     void SyncJobPorts();
     void BuildRows();
     void Check();
