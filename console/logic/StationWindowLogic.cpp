@@ -107,11 +107,12 @@ void StationWindowLogic::Begin(const std::string& jobFile) {
 
 // --- The setup ----------------------------------------------------------------------------
 
+std::optional<std::string> StationWindowLogic::AskInSetup(StationFileDialog kind) {
+    return InSetup() ? view_.AskFileName(kind) : std::nullopt;
+}
+
 void StationWindowLogic::OpenJob() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::OpenJob)) {
+    if (const auto path = AskInSetup(StationFileDialog::OpenJob)) {
         OpenJobFile(*path);
     }
 }
@@ -131,10 +132,7 @@ void StationWindowLogic::OpenJobFile(const std::string& path) {
 }
 
 void StationWindowLogic::SaveJob() {
-    if (!InSetup()) {
-        return;
-    }
-    const auto path = view_.AskFileName(StationFileDialog::SaveJob);
+    const auto path = AskInSetup(StationFileDialog::SaveJob);
     if (!path) {
         return;
     }
@@ -169,28 +167,21 @@ void StationWindowLogic::SaveJob() {
 }
 
 void StationWindowLogic::ChooseTemplate() {
-    ChooseFile(StationFileDialog::Template, job_.choice.templateFile);
+    if (const auto path = AskInSetup(StationFileDialog::Template)) {
+        job_.choice.templateFile = *path;
+        Check();
+    }
 }
 
 void StationWindowLogic::ChooseTable() {
-    ChooseFile(StationFileDialog::Table, job_.choice.unitsFile);
-}
-
-void StationWindowLogic::ChooseFile(StationFileDialog kind, std::string& file) {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(kind)) {
-        file = *path;
+    if (const auto path = AskInSetup(StationFileDialog::Table)) {
+        job_.choice.unitsFile = *path;
         Check();
     }
 }
 
 void StationWindowLogic::ChooseJournal() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::Journal)) {
+    if (const auto path = AskInSetup(StationFileDialog::Journal)) {
         EditJournal(*path);
     }
 }

@@ -89,7 +89,8 @@ class StationWindowLogic {
     // The setup: the job's ports from the rows, the rows from the job and the detected ports,
     // the checks, and what the window shows of them.
     void OpenJobFile(const std::string& path);
-    void ChooseFile(StationFileDialog kind, std::string& file);  // the template or the table
+    // The file dialog of `kind`, in Setup and Ended modes only.
+    std::optional<std::string> AskInSetup(StationFileDialog kind);
     void SyncJobPorts();
     void BuildRows();
     void Check();
