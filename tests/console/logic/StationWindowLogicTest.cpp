@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,12 +212,11 @@ class StationWindowLogicTest : public ::testing::Test {
     }
 
     // The module is taken off after each attempt and put back for the next (two probes go
-    // unanswered). From attempt `failingFrom` on (the first is 1) it never keeps block 2, so
-    // each such attempt fails at its verification; the gate holds attempt `gatedAttempt` in
-    // block 2.
-    void ScriptModule(int failingFrom, int gatedAttempt = 0) {
+    // unanswered). The `failing` attempts (the first is 1) never keep block 2, so each fails at
+    // its verification; the gate holds attempt `gatedAttempt` in block 2.
+    void ScriptModule(std::set<int> failing, int gatedAttempt = 0) {
         FakeModule& module = module_;
-        module.storeWrite = [this, failingFrom, gatedAttempt, attempt = 0, last = std::size_t{0},
+        module.storeWrite = [this, failing, gatedAttempt, attempt = 0, last = std::size_t{0},
                              block2Tries = 0](const FakeModule::Frame& frame) mutable {
             if (frame.address == kBlock1 && last != kBlock1) {
                 ++attempt;
@@ -228,7 +228,7 @@ class StationWindowLogicTest : public ::testing::Test {
             if (attempt == gatedAttempt) {
                 gate_.Pass();
             }
-            if (attempt < failingFrom) {
+            if (!failing.contains(attempt)) {
                 return true;
             }
             if (++block2Tries % 4 == 0) {
@@ -308,7 +308,7 @@ TEST_F(StationWindowLogicTest, TheSetupListsTheTableAndThePortsUnderTheirSlotLab
 // A whole run: A-01 programmed, A-02 failing all its three tries. The tiles follow the port,
 // every attempt's end sounds, and the tallies count this run over the window's time.
 TEST_F(StationWindowLogicTest, AWholeRunWithOneUnitFailing) {
-    ScriptModule(/*failingFrom=*/2);
+    ScriptModule({2, 3, 4});
     logic_->Start();
     EXPECT_EQ(view_.Mode(), StationMode::Starting);
     clock_.windowUs = 30 * kMinuteUs;
@@ -331,23 +331,31 @@ TEST_F(StationWindowLogicTest, AWholeRunWithOneUnitFailing) {
     EXPECT_TRUE(logic_->CanStart());
 }
 
-// "Powtórz nieudane" gives A-02, failed for good, new tries; A-01 is not sent again.
+// "Powtórz nieudane" gives A-02, which failed, new tries; A-01, programmed, and A-03, never
+// tried, are not sent.
 TEST_F(StationWindowLogicTest, RetryFailedProgramsOnlyTheUnitsThatFailed) {
-    ScriptModule(/*failingFrom=*/2);
+    Write("units.csv", "unit,phone1\nA-01,600100200\nA-02,600100201\nA-03,600100202\n");
+    logic_->ChooseTable();
+    ScriptModule({2}, /*gatedAttempt=*/2);
     logic_->Start();
+    ASSERT_TRUE(DrainUntil([this] {
+        return !view_.tiles.empty() && view_.tiles[0].verdictText == "Programowanie A-02";
+    }));
+    logic_->FinishCurrent();
+    gate_.Open();
     ASSERT_TRUE(DrainToEnd());
-    ASSERT_EQ(view_.tallies.failed, 1u);
+    ASSERT_EQ(view_.tiles[0].verdictText, "✗ A-02: Błąd weryfikacji 2");
+    ASSERT_EQ(view_.tallies.left, 2u);
 
-    ScriptModule(/*failingFrom=*/100);
+    ScriptModule({});
     const int restartsBefore = module_.restarts;
+    ASSERT_TRUE(logic_->CanRetryFailed());
     logic_->RetryFailed();
     ASSERT_TRUE(DrainToEnd());
 
     EXPECT_EQ(module_.restarts - restartsBefore, 1);
     EXPECT_EQ(view_.tiles[0].verdictText, "✓ A-02");
-    EXPECT_EQ(view_.tallies.programmed, 2u);
-    EXPECT_EQ(view_.tallies.failed, 0u);
-    EXPECT_EQ(view_.tallies.left, 0u);
+    EXPECT_EQ(view_.tiles[0].phase, "Koniec");
     EXPECT_FALSE(logic_->Job().choice.retryFailed);  // a later Start is a plain one
 }
 
@@ -367,7 +375,7 @@ class StationStopTest : public StationWindowLogicTest,
 
 TEST_P(StationStopTest, TheUnitInHandEndsAndNoOtherIsTaken) {
     const StopCase& c = GetParam();
-    ScriptModule(/*failingFrom=*/100, /*gatedAttempt=*/1);
+    ScriptModule({}, /*gatedAttempt=*/1);
     logic_->Start();
     ASSERT_TRUE(DrainToPhase("Blok 2 z 3"));
     clock_.windowUs = 65'000'000;
