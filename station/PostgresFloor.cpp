@@ -106,11 +106,13 @@ const std::string kRetryFailed = postgres::Spelled(
     " WHERE telikon_units.unit = again.unit");
 
 // The first station of a batch that retries: of the table's units, only those the journal holds
-// as failed ($1: the outcomes that are no failure) and never programmed ($2) are the batch.
+// as failed ($1: the outcomes that are no failure) and never programmed ($2) are the batch. The
+// failed units are found once, as a set: two tests of the attempts joined by OR would be run
+// unit by unit, each reading the attempts through.
 constexpr const char* kOnlyFailedBefore =
-    "DELETE FROM telikon_units u WHERE NOT EXISTS (SELECT 1 FROM telikon_attempts a"
-    "  WHERE a.unit = u.unit AND a.outcome <> ALL ($1::text[]))"
-    " OR EXISTS (SELECT 1 FROM telikon_attempts a WHERE a.unit = u.unit AND a.outcome = $2)";
+    "WITH failed AS (SELECT unit FROM telikon_attempts WHERE outcome <> ALL ($1::text[])"
+    "  EXCEPT SELECT unit FROM telikon_attempts WHERE outcome = $2)"
+    " DELETE FROM telikon_units u WHERE NOT EXISTS (SELECT 1 FROM failed f WHERE f.unit = u.unit)";
 
 constexpr milliseconds kFirstRetry{500};
 constexpr milliseconds kLastRetry{16000};
