@@ -26,7 +26,7 @@ struct FloorSetup {
     const std::vector<UnitRow>* units = nullptr;
     std::chrono::seconds lease{120};
     int maxFailures = kFailuresBeforeGivingUp;
-    // The units that failed for good get new tries: see JoinPostgresFloor.
+    // Only the units failed for good in the journal's batch, each with maxFailures new tries.
     bool retryFailed = false;
     // Wall time in milliseconds since 1970, which leases are counted in on every machine; the
     // system's unless a test gives its own.
