@@ -38,10 +38,16 @@ const std::string kClaim = postgres::Spelled(
 // Records a finished attempt and passes its unit on, in one statement. After the attempt's
 // parameters ({station} and {unit} among them): {counts} the state the attempt asks for
 // (programmed, failed, or waiting for one that was interrupted), {limit} the failures a unit
-// may have. The unit is passed on only when the attempt was new: an attempt written before,
-// whose reply was lost, passed it on then.
+// may have. The unit is passed on, and the attempt counted in its station's tally, only when
+// the attempt was new: an attempt written before, whose reply was lost, did both then.
 const std::string kPassOn = postgres::Spelled(
-    "WITH recorded AS ({insert} RETURNING 1)"
+    "WITH recorded AS ({insert} RETURNING 1),"
+    " tallied AS (INSERT INTO telikon_tallies (station, programmed, failed)"
+    "  SELECT {station}, CASE WHEN {counts} = {programmed} THEN 1 ELSE 0 END,"
+    "   CASE WHEN {counts} = {failed} THEN 1 ELSE 0 END FROM recorded"
+    "  ON CONFLICT (station) DO UPDATE SET"
+    "   programmed = telikon_tallies.programmed + EXCLUDED.programmed,"
+    "   failed = telikon_tallies.failed + EXCLUDED.failed)"
     " UPDATE telikon_units SET"
     "  state = CASE WHEN {counts} = {programmed} THEN {programmed} WHEN state <> {waiting}"
     "   THEN state WHEN {counts} = {failed} AND failures + 1 >= {limit} THEN {failed}"
@@ -75,11 +81,38 @@ const std::string kProgrammedBefore = postgres::Spelled(
     "UPDATE telikon_units SET state = {programmed} WHERE unit IN (SELECT unit FROM "
     "telikon_attempts WHERE outcome = $1)");
 
+// The batch's counts in the row without a name, then one row for each other station at work
+// ($2 is this one): its tally and the units it holds a live claim on. One round trip a round.
 const std::string kCounts = postgres::Spelled(
-    "SELECT count(*) FILTER (WHERE state = {programmed}),"
+    "SELECT NULL, count(*) FILTER (WHERE state = {programmed}),"
     " count(*) FILTER (WHERE state = {failed}),"
     " count(*) FILTER (WHERE state = {waiting} AND station IS NOT NULL AND lease_until >= $1),"
-    " count(*) FILTER (WHERE state = {waiting}), count(*) FROM telikon_units");
+    " count(*) FILTER (WHERE state = {waiting}), count(*) FROM telikon_units"
+    " UNION ALL SELECT s.name, coalesce(t.programmed, 0), coalesce(t.failed, 0),"
+    "  (SELECT count(*) FROM telikon_units u WHERE u.station = s.name"
+    "   AND u.state = {waiting} AND u.lease_until >= $1), 0, 0"
+    " FROM telikon_stations s LEFT JOIN telikon_tallies t ON t.station = s.name"
+    " WHERE s.name <> $2 AND s.lease_until >= $1"
+    " ORDER BY 1 NULLS FIRST");
+
+// A station joining a batch at work to retry it: the units that failed for good wait again, at
+// the end of the line in the order they had, with no failures.
+const std::string kRetryFailed = postgres::Spelled(
+    "UPDATE telikon_units SET state = {waiting}, failures = 0, station = NULL,"
+    " lease_until = NULL, turn = last.turn + again.place"
+    " FROM (SELECT max(turn) AS turn FROM telikon_units) last,"
+    "  (SELECT unit, row_number() OVER (ORDER BY turn) AS place FROM telikon_units"
+    "   WHERE state = {failed}) again"
+    " WHERE telikon_units.unit = again.unit");
+
+// The first station of a batch that retries: of the table's units, only those the journal holds
+// as failed ($1: the outcomes that are no failure) and never programmed ($2) are the batch. The
+// failed units are found once, as a set: two tests of the attempts joined by OR would be run
+// unit by unit, each reading the attempts through.
+constexpr const char* kOnlyFailedBefore =
+    "WITH failed AS (SELECT unit FROM telikon_attempts WHERE outcome <> ALL ($1::text[])"
+    "  EXCEPT SELECT unit FROM telikon_attempts WHERE outcome = $2)"
+    " DELETE FROM telikon_units u WHERE NOT EXISTS (SELECT 1 FROM failed f WHERE f.unit = u.unit)";
 
 constexpr milliseconds kFirstRetry{500};
 constexpr milliseconds kLastRetry{16000};
@@ -108,12 +141,12 @@ void AppendCopyText(std::string& out, std::string_view text) {
     }
 }
 
-// The units as a PostgreSQL array literal, each element quoted.
-std::string ArrayLiteral(const std::set<std::string>& units) {
+// The texts as a PostgreSQL array literal, each element quoted.
+std::string ArrayLiteral(const std::set<std::string>& texts) {
     std::string literal = "{";
-    for (const std::string& unit : units) {
+    for (const std::string& text : texts) {
         literal += literal.size() > 1 ? ",\"" : "\"";
-        for (const char c : unit) {
+        for (const char c : text) {
             if (c == '"' || c == '\\') {
                 literal += '\\';
             }
@@ -250,6 +283,11 @@ class PostgresFloor final : public SharedFloor {
     UnitQueue::Counts Tally() override {
         std::lock_guard lock(stateMutex_);
         return counts_;
+    }
+
+    std::vector<StationAtWork> OtherStations() override {
+        std::lock_guard lock(stateMutex_);
+        return others_;
     }
 
     std::optional<WorkHoldup> Holdup() override {
@@ -404,6 +442,9 @@ class PostgresFloor final : public SharedFloor {
                         "the stations at work on this journal have a different template or "
                         "units table; start this one with theirs, or once they have ended"};
             }
+            if (setup_.retryFailed && !Run(kRetryFailed.c_str())) {
+                return Failure("cannot retry the failed units");
+            }
         } else if (JournalStatus set = SetUpBatch(); !set.ok()) {
             return set;
         }
@@ -418,10 +459,11 @@ class PostgresFloor final : public SharedFloor {
     }
 
     // The first station of a batch: every unit of its table waits in the table's order, but
-    // those the journal holds as programmed. Failures and claims of an earlier run are forgotten,
-    // as a station on its own forgets them when it starts again.
+    // those the journal holds as programmed (or, retrying, all but those it holds as failed and
+    // never programmed). Failures, claims and the stations' tallies of an earlier run are
+    // forgotten, as a station on its own forgets them when it starts again.
     JournalStatus SetUpBatch() {
-        if (!Run("DELETE FROM telikon_units") ||
+        if (!Run("DELETE FROM telikon_units; DELETE FROM telikon_tallies") ||
             !postgres::Execute(
                  connection_,
                  "INSERT INTO telikon_batch (id, template_fingerprint, "
@@ -455,9 +497,18 @@ class PostgresFloor final : public SharedFloor {
         while (PGresult* rest = PQgetResult(connection_)) {
             PQclear(rest);
         }
+        if (!copied.ok()) {
+            return Failure("cannot set the batch up");
+        }
         const std::string programmed(UnitOutcomeName(UnitOutcome::Programmed));
-        if (!copied.ok() ||
-            !postgres::Execute(connection_, kProgrammedBefore.c_str(), {programmed.c_str()}).ok()) {
+        const std::string noFailure =
+            ArrayLiteral({programmed, std::string(UnitOutcomeName(UnitOutcome::Interrupted))});
+        const Result left =
+            setup_.retryFailed
+                ? postgres::Execute(connection_, kOnlyFailedBefore,
+                                    {noFailure.c_str(), programmed.c_str()})
+                : postgres::Execute(connection_, kProgrammedBefore.c_str(), {programmed.c_str()});
+        if (!left.ok()) {
             return Failure("cannot set the batch up");
         }
         return {};
@@ -483,22 +534,29 @@ class PostgresFloor final : public SharedFloor {
     // Under connectionMutex_.
     bool RefreshCountsLocked() {
         const std::string now = std::to_string(setup_.now());
-        const Result counted = postgres::Execute(connection_, kCounts.c_str(), {now.c_str()});
-        if (!counted.ok()) {
+        const Result counted =
+            postgres::Execute(connection_, kCounts.c_str(), {now.c_str(), setup_.station.c_str()});
+        if (!counted.ok() || counted.rows() == 0 || !counted.IsNull(0)) {
             return false;
         }
-        const auto number = [&](int column) {
-            return static_cast<std::size_t>(std::stoull(std::string(counted.Text(column))));
+        const auto number = [&](int column, int row = 0) {
+            return static_cast<std::size_t>(std::stoull(std::string(counted.Text(column, row))));
         };
         UnitQueue::Counts counts;
-        counts.programmed = number(0);
-        counts.failed = number(1);
-        counts.underWay = number(2);
-        counts.waiting = number(3) - counts.underWay;
-        counts.total = number(4);
+        counts.programmed = number(1);
+        counts.failed = number(2);
+        counts.underWay = number(3);
+        counts.waiting = number(4) - counts.underWay;
+        counts.total = number(5);
+        std::vector<StationAtWork> others;
+        for (int row = 1; row < counted.rows(); ++row) {
+            others.push_back(StationAtWork{std::string(counted.Text(0, row)), number(1, row),
+                                           number(2, row), number(3, row)});
+        }
         std::lock_guard lock(stateMutex_);
         counts_ = counts;
-        allDone_ = number(3) == 0;
+        others_ = std::move(others);
+        allDone_ = number(4) == 0;
         Changed();
         return true;
     }
@@ -551,6 +609,7 @@ class PostgresFloor final : public SharedFloor {
     std::int64_t retryAt_ = 0;
     milliseconds retryPause_ = kFirstRetry;
     UnitQueue::Counts counts_;
+    std::vector<StationAtWork> others_;
     bool allDone_ = false;
 
     std::string keyPrefix_;

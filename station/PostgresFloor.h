@@ -47,9 +47,11 @@ class SharedFloor : public StationWork {
 
 // Makes the journal's tables where missing and joins the floor. The first station of a batch
 // (no other at work) sets the batch up: every unit of the table waits but those the journal
-// holds as programmed. Refused, CannotOpen with one line: a station of the same name at work; a
-// station at work on a different template or table; a clock off the server's by more than a
-// quarter of the lease; any trouble reaching the database.
+// holds as programmed; with retryFailed, only those it holds as failed and never programmed.
+// One joining a batch at work with retryFailed puts the batch's units that failed for good back
+// at the end of the line with no failures; their attempts stay. Refused, CannotOpen with one line:
+// a station of the same name at work; a station at work on a different template or table; a clock
+// off the server's by more than a quarter of the lease; any trouble reaching the database.
 JournalStatus JoinPostgresFloor(const FloorSetup& setup, std::unique_ptr<SharedFloor>& floor);
 
 }  // namespace telikon::station

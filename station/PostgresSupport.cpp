@@ -43,10 +43,22 @@ constexpr const char* kTablesOfVersion2[] = {
      " WHERE state = {waiting}"),
 };
 
+// Version 3: each station's tally of the batch, counted by the statement that records each
+// attempt, so that a station shows the others without counting the attempts every second; and
+// the units claimed, few among the batch's, found without reading the batch through.
+constexpr const char* kTablesOfVersion3[] = {
+    ("CREATE TABLE IF NOT EXISTS telikon_tallies ("
+     " station text PRIMARY KEY,"
+     " programmed bigint NOT NULL DEFAULT 0, failed bigint NOT NULL DEFAULT 0)"),
+    ("CREATE INDEX IF NOT EXISTS telikon_units_claimed ON telikon_units (station)"
+     " WHERE station IS NOT NULL"),
+};
+
 // The tables' own statements of each version, after its attempts' columns: the first entry
 // makes version 1 on an empty database. A later version appends its own, {} where it only adds
 // columns to the attempts.
-constexpr std::span<const char* const> kUpgrades[] = {kTablesOfVersion1, kTablesOfVersion2};
+constexpr std::span<const char* const> kUpgrades[] = {kTablesOfVersion1, kTablesOfVersion2,
+                                                      kTablesOfVersion3};
 
 // Kept in telikon_journal: a station finding a lower one upgrades the tables in place, in the
 // same transaction that records the new version; one finding a higher one is refused.

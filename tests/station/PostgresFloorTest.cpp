@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ImageLayout.h"
 #include "JournalLocation.h"
 #include "PostgresFloor.h"
+#include "StationOnFakes.h"
 #include "TakePostgresServer.h"
 #include "UtcClock.h"
 
@@ -43,9 +45,13 @@ class SharedFloorTest : public ::testing::Test {
         return setup;
     }
 
-    std::unique_ptr<SharedFloor> Join(const std::string& station) {
+    std::unique_ptr<SharedFloor> Join(const std::string& station, bool retryFailed = false,
+                                      int maxFailures = kFailuresBeforeGivingUp) {
+        FloorSetup setup = Setup(station);
+        setup.retryFailed = retryFailed;
+        setup.maxFailures = maxFailures;
         std::unique_ptr<SharedFloor> floor;
-        const JournalStatus joined = JoinPostgresFloor(Setup(station), floor);
+        const JournalStatus joined = JoinPostgresFloor(setup, floor);
         EXPECT_TRUE(joined.ok()) << joined.reason();
         return floor;
     }
@@ -68,6 +74,48 @@ class SharedFloorTest : public ::testing::Test {
                                      "AND datname = current_database()",
                                      error))
             << error;
+    }
+
+    // A station of one port named `name` on the floor, whose modules never keep block 2: each
+    // unit fails for good at its first attempt, the operator taking the module off and putting
+    // the next on. It leaves the floor when it ends; the units that failed for good.
+    std::size_t FailEveryUnit(const std::string& name) {
+        OnePortStation station("unit\n");
+        testing::FakeModule& module = station.module;
+        module.memory.fill(0xA5);  // so that what is not stored does not read back as sent
+        module.storeWrite = [&module, tries = 0](const testing::FakeModule::Frame& frame) mutable {
+            if (frame.address != kWriteRanges[1].offset) {
+                return true;
+            }
+            if (++tries % 4 == 0) {
+                // The send gives up: the module goes unanswering for two probes, as taken off.
+                module.versionReplies.insert(module.versionReplies.end(), 2, "");
+            }
+            return false;
+        };
+        std::unique_ptr<SharedFloor> floor = Join(name, false, 1);
+        if (!floor) {
+            return 0;
+        }
+        station.setup.work = floor.get();
+        const StationSummary summary = station.Run();
+        EXPECT_EQ(summary.recorded.reason(), "");
+        return summary.counts.failed;
+    }
+
+    // Each step: `station` takes a unit, which must be `unit`, and ends it with `outcome`.
+    struct Step {
+        SharedFloor* station;
+        const char* unit;
+        UnitOutcome outcome;
+    };
+    static void Play(std::initializer_list<Step> steps) {
+        for (const Step& step : steps) {
+            const UnitRow* row = step.station->Take();
+            ASSERT_NE(row, nullptr) << step.unit;
+            EXPECT_EQ(row->unit, step.unit);
+            step.station->Finish(*row, Ended(*row, step.outcome));
+        }
     }
 
     std::size_t RecordedAttempts() {
@@ -165,12 +213,7 @@ TEST_F(SharedFloorTest, AFailedUnitGoesToTheEndOfTheLineUntilItHasFailedForGood)
     auto a = Join("A");
     auto b = Join("B");
     ASSERT_TRUE(a && b);
-    struct Step {
-        SharedFloor* station;
-        const char* unit;  // the one it is given
-        UnitOutcome outcome;
-    };
-    const Step steps[] = {
+    Play({
         {a.get(), "U-1", UnitOutcome::NoConnection},  // failure 1; U-1 to the end of the line
         {b.get(), "U-2", UnitOutcome::Programmed},
         {a.get(), "U-3", UnitOutcome::Programmed},
@@ -178,13 +221,7 @@ TEST_F(SharedFloorTest, AFailedUnitGoesToTheEndOfTheLineUntilItHasFailedForGood)
         {a.get(), "U-1", UnitOutcome::Interrupted},  // counts as no failure
         {b.get(), "U-1", UnitOutcome::Verification},
         {a.get(), "U-1", UnitOutcome::ReadBackDiffers},  // failure 3: failed for good
-    };
-    for (const Step& step : steps) {
-        const UnitRow* row = step.station->Take();
-        ASSERT_NE(row, nullptr) << step.unit;
-        EXPECT_EQ(row->unit, step.unit);
-        step.station->Finish(*row, Ended(*row, step.outcome));
-    }
+    });
     EXPECT_EQ(a->Take(), nullptr);
     a->KeepUp();
     EXPECT_TRUE(a->AllDone());
@@ -273,6 +310,134 @@ TEST_F(SharedFloorTest, AnAttemptFinishedWhileTheDatabaseIsAwayIsKeptAndRecorded
     EXPECT_TRUE(again->journalAway);
     EXPECT_NE(again->reason, "");
     EXPECT_EQ(again->attemptsKept, 0u);
+}
+
+// A station joining with retryFailed while another works on the batch: the units that failed for
+// good wait again at the end of the line with no failures, the station at work sees them come
+// back, and their earlier attempts stay.
+TEST_F(SharedFloorTest, RetryOnAFloorAtWorkGivesTheFailedUnitsNewTries) {
+    auto a = Join("A");
+    ASSERT_TRUE(a);
+    Play({
+        {a.get(), "U-1", UnitOutcome::Programmed},
+        {a.get(), "U-2", UnitOutcome::Programmed},
+    });
+    EXPECT_EQ(FailEveryUnit("F"), 2u);
+    a->KeepUp();
+    EXPECT_TRUE(a->AllDone());
+
+    auto b = Join("B", true);
+    ASSERT_TRUE(b);
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(server_->Query(database_,
+                               "SELECT unit, state, failures, station FROM telikon_units "
+                               "WHERE unit IN ('U-3', 'U-4') ORDER BY turn",
+                               rows, error))
+        << error;
+    const std::vector<std::vector<std::string>> waitingAgain{{"U-3", "0", "0", ""},
+                                                             {"U-4", "0", "0", ""}};
+    EXPECT_EQ(rows, waitingAgain);
+    a->KeepUp();
+    EXPECT_FALSE(a->AllDone());
+    EXPECT_EQ(a->Tally().failed, 0u);
+    EXPECT_EQ(a->Tally().waiting, 2u);
+    Play({
+        {b.get(), "U-3", UnitOutcome::Verification},  // back in line, its first failure again
+        {a.get(), "U-4", UnitOutcome::Programmed},
+        {b.get(), "U-3", UnitOutcome::Programmed},
+    });
+    a->KeepUp();
+    EXPECT_TRUE(a->AllDone());
+    EXPECT_EQ(a->Tally().programmed, 4u);
+    EXPECT_EQ(RecordedAttempts(), 7u);
+}
+
+// The first station of a batch that retries makes the batch of the table's units the journal
+// holds as failed and never programmed; one joining it later without the flag works on it.
+TEST_F(SharedFloorTest, RetryOnAFreshFloorIsTheUnitsThatFailedAndWereNeverProgrammed) {
+    const std::vector<UnitRow> all = units_;
+    units_.resize(3);
+    EXPECT_EQ(FailEveryUnit("F"), 3u);
+    units_ = all;
+    units_.push_back(UnitRow{0, "U-5", {}});  // never tried
+    {
+        auto a = Join("A");
+        ASSERT_TRUE(a);
+        Play({
+            {a.get(), "U-1", UnitOutcome::Programmed},   // failed, then programmed
+            {a.get(), "U-2", UnitOutcome::Interrupted},  // failed, then interrupted
+            {a.get(), "U-3", UnitOutcome::NoConnection},
+            {a.get(), "U-4", UnitOutcome::Interrupted},  // no failure
+        });
+        EXPECT_EQ(a->Close().reason(), "");
+    }
+
+    auto b = Join("B", true);
+    auto c = Join("C");
+    ASSERT_TRUE(b && c);
+    EXPECT_EQ(c->Tally().total, 2u);
+    EXPECT_EQ(c->Tally().waiting, 2u);
+    Play({
+        {c.get(), "U-2", UnitOutcome::Programmed},
+        {b.get(), "U-3", UnitOutcome::Programmed},
+    });
+    EXPECT_EQ(b->Take(), nullptr);
+    EXPECT_TRUE(b->AllDone());
+}
+
+// The other stations as a station sees them, in words that show in a failure.
+std::vector<std::string> Others(SharedFloor& floor) {
+    std::vector<std::string> others;
+    for (const StationAtWork& s : floor.OtherStations()) {
+        others.push_back(s.name + ": programmed " + std::to_string(s.programmed) + ", failed " +
+                         std::to_string(s.failed) + ", in hand " + std::to_string(s.inHand));
+    }
+    return others;
+}
+
+// Each station sees the others at work with their counts in this batch, as the last round of
+// upkeep found them, and not itself; one that left or whose lease lapsed drops out.
+TEST_F(SharedFloorTest, OtherStationsAreTheOthersAtWorkWithTheirCountsInThisBatch) {
+    {
+        // An earlier batch: its counts are not this one's.
+        auto earlier = Join("A");
+        ASSERT_TRUE(earlier);
+        Play({{earlier.get(), "U-1", UnitOutcome::NoConnection}});
+        EXPECT_EQ(earlier->Close().reason(), "");
+    }
+    units_.push_back(UnitRow{0, "U-5", {}});
+    auto a = Join("A");
+    auto b = Join("B");
+    auto c = Join("C");
+    ASSERT_TRUE(a && b && c);
+    Play({
+        {a.get(), "U-1", UnitOutcome::Programmed},
+        {a.get(), "U-2", UnitOutcome::NoConnection},
+        {a.get(), "U-3", UnitOutcome::Interrupted},
+    });
+    ASSERT_NE(a->Take(), nullptr);
+    ASSERT_NE(b->Take(), nullptr);
+    ASSERT_NE(b->Take(), nullptr);
+    for (SharedFloor* floor : {a.get(), b.get(), c.get()}) {
+        floor->KeepUp();
+    }
+    const std::string atA = "A: programmed 1, failed 1, in hand 1";
+    const std::string atB = "B: programmed 0, failed 0, in hand 2";
+    const std::string atC = "C: programmed 0, failed 0, in hand 0";
+    EXPECT_EQ(Others(*a), (std::vector<std::string>{atB, atC}));
+    EXPECT_EQ(Others(*c), (std::vector<std::string>{atA, atB}));
+
+    EXPECT_EQ(b->Close().reason(), "");
+    c->KeepUp();
+    EXPECT_EQ(Others(*c), std::vector<std::string>{atA});
+
+    // A stops renewing (killed); C renews, and a lease later A is gone.
+    now_ += kLeaseMs * 2 / 3;
+    c->KeepUp();
+    now_ += kLeaseMs * 2 / 3;
+    c->KeepUp();
+    EXPECT_EQ(Others(*c), std::vector<std::string>{});
 }
 
 }  // namespace
