@@ -49,6 +49,8 @@ class CStationDialog : public QDialog, private StationWindowView {
     ~CStationDialog() override;
 
     StationWindowLogic& Logic() { return *logic_; }
+    // What the logic shows the window through: the screenshots show made-up runs through it.
+    StationWindowView& View() { return *this; }
 
   signals:
     // The logic has been shown what the run queued (after each wake).
