@@ -67,11 +67,12 @@ VerdictLook LookOf(TileVerdict verdict) {
 
 QString FrameStyle(TileVerdict verdict) {
     const VerdictLook look = LookOf(verdict);
-    return QStringLiteral("QGroupBox { border: 3px solid %1; border-radius: 4px; margin-top: 0.6em;"
-                          " background-color: %2; }"
-                          "QGroupBox:focus { border-style: dashed; }"
-                          "QGroupBox::title { subcontrol-origin: margin; left: 8px;"
-                          " padding: 0 3px; }")
+    return QStringLiteral(
+               "QGroupBox { border: 3px solid %1; border-radius: 4px; margin-top: 0.6em;"
+               " background-color: %2; }"
+               "QGroupBox:focus { border-style: dashed; }"
+               "QGroupBox::title { subcontrol-origin: margin; left: 8px;"
+               " padding: 0 3px; }")
         .arg(QLatin1String(look.border), QLatin1String(look.ground));
 }
 
@@ -224,9 +225,8 @@ void CStationDialog::ConnectControls() {
     }
     connect(journalEdit_, &QLineEdit::textEdited, this,
             [this](const QString& text) { Pass([&] { logic_->EditJournal(ToUtf8(text)); }); });
-    connect(stationNameEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        Pass([&] { logic_->EditStationName(ToUtf8(text)); });
-    });
+    connect(stationNameEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { Pass([&] { logic_->EditStationName(ToUtf8(text)); }); });
     for (std::size_t row = 0; row < ids::kMaxPorts; ++row) {
         connect(portChecks_[row], &QCheckBox::clicked, this,
                 [this, row](bool chosen) { Pass([&] { logic_->ChoosePort(row, chosen); }); });
@@ -245,9 +245,6 @@ void CStationDialog::Pass(const std::function<void()>& input) {
 }
 
 void CStationDialog::ShowButtons() {
-    if (!logic_) {
-        return;  // the logic is still being made
-    }
     startButton_->setEnabled(logic_->CanStart());
     finishButton_->setEnabled(logic_->CanFinishCurrent());
     interruptButton_->setEnabled(logic_->CanInterrupt());
@@ -299,7 +296,6 @@ void CStationDialog::ShowSetup(const StationSetupView& setup) {
         problems << QString::fromStdString(problem);
     }
     SetPaneText(problemsPane_, problems);
-    ShowButtons();
 }
 
 void CStationDialog::ShowTileCount(std::size_t count) {
@@ -332,8 +328,7 @@ void CStationDialog::ShowTile(std::size_t index, const StationTile& tile) {
 }
 
 void CStationDialog::ShowTallies(const StationTallies& tallies) {
-    const std::size_t counts[] = {tallies.programmed, tallies.failed, tallies.left,
-                                  tallies.inHand};
+    const std::size_t counts[] = {tallies.programmed, tallies.failed, tallies.left, tallies.inHand};
     for (std::size_t i = 0; i < tallies_.size(); ++i) {
         tallies_[i].Show(QString::number(counts[i]));
     }
@@ -365,7 +360,7 @@ void CStationDialog::ShowMode(StationMode mode) {
     } else if (!ticker_->isActive()) {
         ticker_->start();
     }
-    ShowButtons();
+    // The buttons follow once the logic has come back (Pass): it may be between two states now.
     emit modeShown(mode);
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -120,9 +121,10 @@ class AnswerSampler {
         : thread_([this, window] {
               while (!stop_) {
                   const auto asked = Steady::now();
-                  QMetaObject::invokeMethod(window, [] {}, Qt::BlockingQueuedConnection);
-                  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      Steady::now() - asked);
+                  QMetaObject::invokeMethod(
+                      window, [] {}, Qt::BlockingQueuedConnection);
+                  const auto waited =
+                      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - asked);
                   longest_ = std::max<std::int64_t>(longest_, waited.count());
                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
               }
@@ -216,7 +218,8 @@ class StationEndToEndTest : public QObject {
             setup.show();
             Click(setup, ids::kTemplateButton);
             Click(setup, ids::kTableButton);
-            QCOMPARE(Text(setup, ids::kTableEdit), QString::fromStdString(answers.at(StationFileDialog::Table)));
+            QCOMPARE(Text(setup, ids::kTableEdit),
+                     QString::fromStdString(answers.at(StationFileDialog::Table)));
             QCOMPARE(Text(setup, ids::kEncodingLabel), QString("UTF-8"));
             QCOMPARE(Text(setup, ids::kUnitCountLabel), QString("12 modułów"));
             QTest::keyClicks(ui::Control<QLineEdit>(&setup, ids::kJournalEdit),
@@ -244,10 +247,9 @@ class StationEndToEndTest : public QObject {
         CStationDialog window("", nullptr, bench.WindowOptions());
         window.show();
         Click(window, ids::kOpenJobButton);
-        QCOMPARE(asked, (QList<StationFileDialog>{StationFileDialog::Template,
-                                                  StationFileDialog::Table,
-                                                  StationFileDialog::SaveJob,
-                                                  StationFileDialog::OpenJob}));
+        QCOMPARE(asked, (QList<StationFileDialog>{
+                            StationFileDialog::Template, StationFileDialog::Table,
+                            StationFileDialog::SaveJob, StationFileDialog::OpenJob}));
         QCOMPARE(Text(window, ids::kJournalEdit), QString::fromStdString(journal));
         QCOMPARE(Text(window, ids::kStationNameEdit), QString("Hala 2"));
         for (std::size_t row = 0; row < ports.size(); ++row) {
@@ -282,9 +284,8 @@ class StationEndToEndTest : public QObject {
         const Attempts attempts = ReadAttempts(journal);
         // The modules in hand were finished, none cut off.
         QCOMPARE(attempts.byOutcome.count("interrupted"), std::size_t{0});
-        const int programmed = attempts.byOutcome.count("programmed") != 0
-                                   ? attempts.byOutcome.at("programmed")
-                                   : 0;
+        const int programmed =
+            attempts.byOutcome.count("programmed") != 0 ? attempts.byOutcome.at("programmed") : 0;
         QVERIFY(programmed >= 1);
         QVERIFY(!attempts.failed.empty());
         for (const station::Attempt& failed : attempts.failed) {
@@ -322,8 +323,19 @@ class StationEndToEndTest : public QObject {
 
         CStationDialog window(jobFile, nullptr, bench.WindowOptions());
         window.show();
-        QVERIFY2(window.Logic().CanStart(),
-                 qPrintable(ui::Control<QPlainTextEdit>(&window, ids::kProblemsPane)->toPlainText()));
+        // A programmed module's verdict stays until the bench takes it off: what each tile said.
+        std::vector<QStringList> verdicts(8);
+        connect(&window, &CStationDialog::drained, &window, [&] {
+            for (std::size_t n = 0; n < verdicts.size(); ++n) {
+                const QString text = Text(window, ids::kTileVerdicts[n]);
+                if (verdicts[n].isEmpty() || verdicts[n].back() != text) {
+                    verdicts[n] << text;
+                }
+            }
+        });
+        QVERIFY2(
+            window.Logic().CanStart(),
+            qPrintable(ui::Control<QPlainTextEdit>(&window, ids::kProblemsPane)->toPlainText()));
         const auto began = Steady::now();
         const double cpuBefore = ProcessCpuSeconds();
         AnswerSampler answers(&window);
@@ -339,8 +351,10 @@ class StationEndToEndTest : public QObject {
         QCOMPARE(Text(window, ids::kProgrammedTally), QString("8"));
         QCOMPARE(Text(window, ids::kLeftTally), QString("0"));
         for (std::size_t n = 0; n < 8; ++n) {
-            QVERIFY2(Text(window, ids::kTileVerdicts[n]).startsWith("✓ A-0"),
-                     qPrintable(Text(window, ids::kTileVerdicts[n])));
+            QCOMPARE(ui::Control<QGroupBox>(&window, ids::kTileFrames[n])->title(),
+                     QString::fromStdString(station::DefaultSlotLabel(n)));
+            QVERIFY2(verdicts[n].filter(QRegularExpression("^✓ A-0[1-8]$")).size() == 1,
+                     qPrintable(verdicts[n].join(" | ")));
         }
         QCOMPARE(ReadAttempts(job.choice.journal).byOutcome,
                  (std::map<std::string, int>{{"programmed", 8}}));
