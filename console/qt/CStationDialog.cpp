@@ -190,6 +190,11 @@ void CStationDialog::TakeControls() {
         tile.frame->setFocusPolicy(Qt::TabFocus);
         tile.frame->setStyleSheet(FrameStyle(TileVerdict::Waiting));
     }
+    std::vector<std::vector<QWidget*>> grid;
+    for (const TileControls& tile : tiles_) {
+        grid.push_back(tile.All());
+    }
+    grid_ = std::make_unique<StationTileGrid>(std::move(grid));
 }
 
 // Readable from arm's length at the bench: the counts and the verdicts in large bold type.
@@ -198,9 +203,14 @@ void CStationDialog::SetLargeType() {
         tally.label()->setFont(Enlarged(font(), 2.0));
     }
     for (const TileControls& tile : tiles_) {
-        tile.verdict->setFont(Enlarged(font(), 1.2));
         tile.unit->setFont(Enlarged(font(), 1.0));
     }
+}
+
+// The verdict as large as its tile lets it be: larger tiles for fewer ports, smaller type for a
+// failure's long reason.
+void CStationDialog::FitVerdict(std::size_t index) {
+    FitLargestFont(tiles_[index].verdict, font(), {2.0, 1.6, 1.3, 1.1, 1.0});
 }
 
 void CStationDialog::ConnectControls() {
@@ -299,10 +309,9 @@ void CStationDialog::ShowSetup(const StationSetupView& setup) {
 }
 
 void CStationDialog::ShowTileCount(std::size_t count) {
-    for (std::size_t n = 0; n < ids::kMaxPorts; ++n) {
-        for (QWidget* control : tiles_[n].All()) {
-            control->setVisible(n < count);
-        }
+    grid_->LayOut(count);
+    for (std::size_t n = 0; n < count && n < tiles_.size(); ++n) {
+        FitVerdict(n);
     }
 }
 
@@ -322,6 +331,7 @@ void CStationDialog::ShowTile(std::size_t index, const StationTile& tile) {
     controls.progress->setValue(tile.progress);
     const QString verdict = QString::fromStdString(tile.verdictText);
     controls.verdict->setText(verdict);
+    FitVerdict(index);
     controls.verdict->setToolTip(verdict);  // a long reason may not fit its two lines
     controls.verdict->setStyleSheet(
         QStringLiteral("color: %1;").arg(QLatin1String(LookOf(tile.verdict).text)));

@@ -10,6 +10,7 @@
 #include "Accessibility.h"
 #include "PosixStationSound.h"
 #include "StationIds.h"
+#include "StationTileGrid.h"
 #include "StationWindowLogic.h"
 #include "StationWindowView.h"
 
@@ -89,6 +90,7 @@ class CStationDialog : public QDialog, private StationWindowView {
     void TakeControls();
     void ConnectControls();
     void SetLargeType();
+    void FitVerdict(std::size_t index);
     // Runs an input of the operator through the logic, then enables the buttons by what it says.
     void Pass(const std::function<void()>& input);
     void ShowButtons();
@@ -120,6 +122,7 @@ class CStationDialog : public QDialog, private StationWindowView {
     std::array<ui::ValueLabel, 4> tallies_;
     std::array<ui::ValueLabel, 3> times_;
     std::array<TileControls, station_ids::kMaxPorts> tiles_;
+    std::unique_ptr<StationTileGrid> grid_;
 };
 
 }  // namespace telikon

@@ -92,8 +92,7 @@ bool ShootSendInProgress(CConsoleDialog& window, const QString& path) {
     return QFileInfo::exists(path);
 }
 
-StationPortRow PortRow(const char* port, const char* description, bool chosen,
-                       const char* slot) {
+StationPortRow PortRow(const char* port, const char* description, bool chosen, const char* slot) {
     StationPortRow row;
     row.port = port;
     row.description = description;
@@ -132,8 +131,7 @@ bool ShootStation(const QDir& folder) {
     const char* labels[] = {"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4"};
     for (int n = 0; n < 8; ++n) {
         const std::string device = "/dev/ttyUSB" + std::to_string(n);
-        setup.ports.push_back(
-            PortRow(device.c_str(), "FTDI FT232R USB UART", true, labels[n]));
+        setup.ports.push_back(PortRow(device.c_str(), "FTDI FT232R USB UART", true, labels[n]));
     }
     setup.ports.push_back(PortRow("/dev/ttyACM0", "Arduino Uno", false, ""));
     view.ShowSetup(setup);
@@ -153,8 +151,7 @@ bool ShootStation(const QDir& folder) {
              "✗ A-036: Błąd weryfikacji 2"),
         Tile("B1", "/dev/ttyUSB4", "A-039", "Zdejmij moduł", 100, TileVerdict::Programmed,
              "✓ A-039"),
-        Tile("B2", "/dev/ttyUSB5", "A-043", "Odczyt kontrolny", 85, TileVerdict::Working,
-             "W toku"),
+        Tile("B2", "/dev/ttyUSB5", "A-043", "Odczyt kontrolny", 85, TileVerdict::Working, "W toku"),
         Tile("B3", "/dev/ttyUSB6", "", "Oczekiwanie na moduł", 0, TileVerdict::Waiting,
              "Oczekiwanie"),
         Tile("B4", "/dev/ttyUSB7", "A-040", "Zdejmij moduł", 100, TileVerdict::Programmed,
@@ -175,6 +172,8 @@ bool ShootStation(const QDir& folder) {
     other.programmed = 41;
     other.inHand = 4;
     view.ShowOtherStations({other});
+    // The buttons as a run has them.
+    ui::Control<QWidget>(&window, station_ids::kStartButton)->setEnabled(false);
     for (const int id : {station_ids::kFinishCurrentButton, station_ids::kInterruptButton}) {
         ui::Control<QWidget>(&window, id)->setEnabled(true);
     }

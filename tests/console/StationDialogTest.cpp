@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,50 @@ class StationDialogTest : public QObject {
         QCOMPARE(ui::Control<QLabel>(&window, ids::kExpectedEndLabel)->text(), QString("14:35"));
     }
 
+    // Fewer ports, larger tiles; sixteen fit a 1366×768 screen, a failure's reason in full.
+    void tilesFillTheirAreaForAnyCount() {
+        CStationDialog window("", nullptr, NoPorts());
+        window.show();
+        QVERIFY(window.width() <= 1366 && window.height() <= 768 - 40);
+        int widthOfSixteen = 0;
+        for (const std::size_t count : {16, 1, 3, 5}) {
+            window.View().ShowTileCount(count);
+            for (std::size_t n = 0; n < count; ++n) {
+                StationTile tile;
+                tile.slot = "Gniazdo " + std::to_string(n + 1);
+                tile.verdict = TileVerdict::Failed;
+                tile.verdictText = "✗ A-107: Błąd weryfikacji 2";
+                window.View().ShowTile(n, tile);
+            }
+            QList<QRect> frames;
+            for (std::size_t n = 0; n < ids::kMaxPorts; ++n) {
+                auto* frame = ui::Control<QGroupBox>(&window, ids::kTileFrames[n]);
+                QCOMPARE(frame->isVisible(), n < count);
+                if (n >= count) {
+                    continue;
+                }
+                const QRect rect = frame->geometry();
+                QVERIFY(frame->parentWidget()->rect().contains(rect));
+                for (const QRect& other : frames) {
+                    QVERIFY(!other.intersects(rect));
+                }
+                frames << rect;
+                auto* verdict = ui::Control<QLabel>(&window, ids::kTileVerdicts[n]);
+                QVERIFY(rect.contains(verdict->geometry()));
+                const QRect needed = QFontMetrics(verdict->font())
+                                         .boundingRect(QRect(0, 0, verdict->width(), 1000),
+                                                       Qt::TextWordWrap, verdict->text());
+                QVERIFY2(needed.height() <= verdict->height(), qPrintable(verdict->text()));
+            }
+            if (count == 16) {
+                widthOfSixteen = frames[0].width();
+            } else {
+                QVERIFY(frames[0].height() > 69 * window.fontMetrics().height() / 8);
+            }
+            QCOMPARE(frames[0].width() > widthOfSixteen, count <= 4);
+        }
+    }
+
     void setupShowsOneRowPerPortAndItsProblems() {
         CStationDialog window("", nullptr, NoPorts());
         window.show();
@@ -181,17 +226,27 @@ class StationDialogTest : public QObject {
             }
         }
         reached << start;
-        std::vector<int> expected = {ids::kTemplateEdit,     ids::kTemplateButton,
-                                     ids::kTableEdit,        ids::kTableButton,
-                                     ids::kJournalEdit,      ids::kJournalButton,
-                                     ids::kStationNameEdit,  ids::kRefreshPortsButton,
-                                     ids::kProblemsPane,     ids::kOpenJobButton,
-                                     ids::kSaveJobButton,    ids::kSoundCheck,
-                                     kIdCancel,              ids::kOtherStationsPane,
-                                     ids::kPortChecks[1],    ids::kSlotEdits[1],
-                                     ids::kTileFrames[0],    ids::kTileFrames[1]};
+        std::vector<int> expected = {ids::kTemplateEdit,
+                                     ids::kTemplateButton,
+                                     ids::kTableEdit,
+                                     ids::kTableButton,
+                                     ids::kJournalEdit,
+                                     ids::kJournalButton,
+                                     ids::kStationNameEdit,
+                                     ids::kRefreshPortsButton,
+                                     ids::kProblemsPane,
+                                     ids::kOpenJobButton,
+                                     ids::kSaveJobButton,
+                                     ids::kSoundCheck,
+                                     kIdCancel,
+                                     ids::kOtherStationsPane,
+                                     ids::kPortChecks[1],
+                                     ids::kSlotEdits[1],
+                                     ids::kTileFrames[0],
+                                     ids::kTileFrames[1]};
         for (const int id : expected) {
-            QVERIFY2(reached.contains(ui::FindControl(&window, id)), qPrintable(QString::number(id)));
+            QVERIFY2(reached.contains(ui::FindControl(&window, id)),
+                     qPrintable(QString::number(id)));
         }
         QCOMPARE(AccessibleName(ui::FindControl(&window, ids::kTileFrames[1])), QString("A2"));
         QVERIFY(!reached.contains(ui::FindControl(&window, ids::kPortChecks[2])));
