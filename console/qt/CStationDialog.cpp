@@ -161,10 +161,16 @@ void CStationDialog::TakeControls() {
     }
     setupControls_.push_back(journalEdit_);
     setupControls_.push_back(stationNameEdit_);
-    startButton_ = ui::RequireControl<QPushButton>(this, ids::kStartButton);
-    finishButton_ = ui::RequireControl<QPushButton>(this, ids::kFinishCurrentButton);
-    interruptButton_ = ui::RequireControl<QPushButton>(this, ids::kInterruptButton);
-    retryButton_ = ui::RequireControl<QPushButton>(this, ids::kRetryFailedButton);
+    runButtons_ = {
+        RunButton{ui::RequireControl<QPushButton>(this, ids::kStartButton),
+                  &StationWindowLogic::CanStart},
+        RunButton{ui::RequireControl<QPushButton>(this, ids::kFinishCurrentButton),
+                  &StationWindowLogic::CanFinishCurrent},
+        RunButton{ui::RequireControl<QPushButton>(this, ids::kInterruptButton),
+                  &StationWindowLogic::CanInterrupt},
+        RunButton{ui::RequireControl<QPushButton>(this, ids::kRetryFailedButton),
+                  &StationWindowLogic::CanRetryFailed},
+    };
     soundCheck_ = ui::RequireControl<QCheckBox>(this, ids::kSoundCheck);
 
     const int tallyIds[] = {ids::kProgrammedTally, ids::kFailedTally, ids::kLeftTally,
@@ -255,10 +261,9 @@ void CStationDialog::Pass(const std::function<void()>& input) {
 }
 
 void CStationDialog::ShowButtons() {
-    startButton_->setEnabled(logic_->CanStart());
-    finishButton_->setEnabled(logic_->CanFinishCurrent());
-    interruptButton_->setEnabled(logic_->CanInterrupt());
-    retryButton_->setEnabled(logic_->CanRetryFailed());
+    for (const RunButton& run : runButtons_) {
+        run.button->setEnabled((*logic_.*run.usable)());
+    }
 }
 
 void CStationDialog::reject() {

@@ -79,12 +79,14 @@ class CStationDialog : public QDialog, private StationWindowView {
 
     struct TileControls {
         QGroupBox* frame = nullptr;
-        QLabel* device = nullptr;
-        QLabel* unit = nullptr;
-        QLabel* phase = nullptr;
         QProgressBar* progress = nullptr;
-        QLabel* verdict = nullptr;
-        std::vector<QWidget*> All() const;
+        QLabel *device = nullptr, *unit = nullptr, *phase = nullptr, *verdict = nullptr;
+        std::vector<QWidget*> All() const;  // the frame first, the verdict last
+    };
+    // A button of the run, enabled when the logic says it may be used.
+    struct RunButton {
+        QPushButton* button = nullptr;
+        bool (StationWindowLogic::*usable)() const = nullptr;
     };
 
     void TakeControls();
@@ -103,21 +105,14 @@ class CStationDialog : public QDialog, private StationWindowView {
     bool closing_ = false;
 
     // The controls, taken from the template once when the window is built.
-    QLineEdit* templateEdit_ = nullptr;
-    QLineEdit* tableEdit_ = nullptr;
-    QLabel* encodingLabel_ = nullptr;
-    QLabel* unitCountLabel_ = nullptr;
-    QLineEdit* journalEdit_ = nullptr;
-    QLineEdit* stationNameEdit_ = nullptr;
-    QPlainTextEdit* problemsPane_ = nullptr;
-    QPlainTextEdit* otherStationsPane_ = nullptr;
+    QLineEdit *templateEdit_ = nullptr, *tableEdit_ = nullptr;
+    QLabel *encodingLabel_ = nullptr, *unitCountLabel_ = nullptr;
+    QLineEdit *journalEdit_ = nullptr, *stationNameEdit_ = nullptr;
+    QPlainTextEdit *problemsPane_ = nullptr, *otherStationsPane_ = nullptr;
     std::array<QCheckBox*, station_ids::kMaxPorts> portChecks_{};
     std::array<QLineEdit*, station_ids::kMaxPorts> slotEdits_{};
     std::vector<QWidget*> setupControls_;
-    QPushButton* startButton_ = nullptr;
-    QPushButton* finishButton_ = nullptr;
-    QPushButton* interruptButton_ = nullptr;
-    QPushButton* retryButton_ = nullptr;
+    std::array<RunButton, 4> runButtons_;
     QCheckBox* soundCheck_ = nullptr;
     std::array<ui::ValueLabel, 4> tallies_;
     std::array<ui::ValueLabel, 3> times_;

@@ -92,26 +92,9 @@ bool ShootSendInProgress(CConsoleDialog& window, const QString& path) {
     return QFileInfo::exists(path);
 }
 
-StationPortRow PortRow(const char* port, const char* description, bool chosen, const char* slot) {
-    StationPortRow row;
-    row.port = port;
-    row.description = description;
-    row.chosen = chosen;
-    row.slotLabel = slot;
-    return row;
-}
-
 StationTile Tile(const char* slot, const char* device, const char* unit, const char* phase,
                  int progress, TileVerdict verdict, const char* verdictText) {
-    StationTile tile;
-    tile.slot = slot;
-    tile.device = device;
-    tile.unit = unit;
-    tile.phase = phase;
-    tile.progress = progress;
-    tile.verdict = verdict;
-    tile.verdictText = verdictText;
-    return tile;
+    return {slot, device, unit, phase, progress, verdict, verdictText, ""};
 }
 
 // The station window set up for eight ports, then in the middle of a run: made-up states shown
@@ -121,19 +104,22 @@ bool ShootStation(const QDir& folder) {
     options.listPorts = [] { return std::vector<PortDescription>{}; };
     CStationDialog window(std::string{}, nullptr, std::move(options));
     StationWindowView& view = window.View();
-    StationSetupView setup;
-    setup.templateFile = "/home/serwis/zadania/hala-2/site.tkn";
-    setup.unitsFile = "/home/serwis/zadania/hala-2/partia-12.csv";
-    setup.encoding = "Windows-1250";
-    setup.unitCount = "120 modułów";
-    setup.journal = "/home/serwis/zadania/hala-2/dziennik.sqlite";
-    setup.stationName = "Hala 2, stół 1";
+    const std::string job = "/home/serwis/zadania/hala-2/";
+    StationSetupView setup{"",
+                           job + "site.tkn",
+                           job + "partia-12.csv",
+                           "Windows-1250",
+                           "120 modułów",
+                           job + "dziennik.sqlite",
+                           "Hala 2, stół 1",
+                           {},
+                           {}};
     const char* labels[] = {"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4"};
     for (int n = 0; n < 8; ++n) {
-        const std::string device = "/dev/ttyUSB" + std::to_string(n);
-        setup.ports.push_back(PortRow(device.c_str(), "FTDI FT232R USB UART", true, labels[n]));
+        setup.ports.push_back(
+            {"/dev/ttyUSB" + std::to_string(n), "FTDI FT232R USB UART", true, true, labels[n]});
     }
-    setup.ports.push_back(PortRow("/dev/ttyACM0", "Arduino Uno", false, ""));
+    setup.ports.push_back({"/dev/ttyACM0", "Arduino Uno", true, false, ""});
     view.ShowSetup(setup);
     view.ShowMode(StationMode::Setup);
     ui::Control<QWidget>(&window, station_ids::kStartButton)->setEnabled(true);
@@ -167,11 +153,7 @@ bool ShootStation(const QDir& folder) {
                       .rate = "118 szt./h",
                       .elapsed = "0:19:02",
                       .expectedEnd = "14:35"});
-    station::StationAtWork other;
-    other.name = "Hala 2, stół 2";
-    other.programmed = 41;
-    other.inHand = 4;
-    view.ShowOtherStations({other});
+    view.ShowOtherStations({{"Hala 2, stół 2", 41, 0, 4}});
     // The buttons as a run has them.
     ui::Control<QWidget>(&window, station_ids::kStartButton)->setEnabled(false);
     for (const int id : {station_ids::kFinishCurrentButton, station_ids::kInterruptButton}) {

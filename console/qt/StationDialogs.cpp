@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 
 #include "MessageBox.h"
 
@@ -20,34 +22,27 @@ YesNoHandler& QuestionHandler() {
     return handler;
 }
 
+// What each of the window's file dialogs lists and takes.
 struct FileKind {
+    StationFileDialog kind;
     const char* filter;
     const char* suffix;
     QFileDialog::AcceptMode accept;
     QFileDialog::FileMode files;
 };
 
-FileKind KindOf(StationFileDialog kind) {
-    switch (kind) {
-        case StationFileDialog::OpenJob:
-            return {"Zadania stanowiska (*.tkj)", "tkj", QFileDialog::AcceptOpen,
-                    QFileDialog::ExistingFile};
-        case StationFileDialog::SaveJob:
-            return {"Zadania stanowiska (*.tkj)", "tkj", QFileDialog::AcceptSave,
-                    QFileDialog::AnyFile};
-        case StationFileDialog::Template:
-            return {"Konfiguracje (*.tkn)", "tkn", QFileDialog::AcceptOpen,
-                    QFileDialog::ExistingFile};
-        case StationFileDialog::Table:
-            return {"Tabele modułów (*.csv)", "csv", QFileDialog::AcceptOpen,
-                    QFileDialog::ExistingFile};
-        case StationFileDialog::Journal:
-            // A new journal is made at the first start.
-            return {"Dzienniki (*.sqlite *.db)", "sqlite", QFileDialog::AcceptOpen,
-                    QFileDialog::AnyFile};
-    }
-    return {"", "", QFileDialog::AcceptOpen, QFileDialog::AnyFile};
-}
+constexpr const char* kJobs = "Zadania stanowiska (*.tkj)";
+const FileKind kFileKinds[] = {
+    {StationFileDialog::OpenJob, kJobs, "tkj", QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+    {StationFileDialog::SaveJob, kJobs, "tkj", QFileDialog::AcceptSave, QFileDialog::AnyFile},
+    {StationFileDialog::Template, "Konfiguracje (*.tkn)", "tkn", QFileDialog::AcceptOpen,
+     QFileDialog::ExistingFile},
+    {StationFileDialog::Table, "Tabele modułów (*.csv)", "csv", QFileDialog::AcceptOpen,
+     QFileDialog::ExistingFile},
+    // A new journal is made at the first start.
+    {StationFileDialog::Journal, "Dzienniki (*.sqlite *.db)", "sqlite", QFileDialog::AcceptOpen,
+     QFileDialog::AnyFile},
+};
 
 }  // namespace
 
@@ -55,7 +50,8 @@ std::optional<QString> AskStationFileName(QWidget* parent, StationFileDialog kin
     if (FileHandler()) {
         return FileHandler()(parent, kind);
     }
-    const FileKind file = KindOf(kind);
+    const FileKind& file = *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
+                                         [kind](const FileKind& k) { return k.kind == kind; });
     QFileDialog dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAcceptMode(file.accept);
@@ -64,14 +60,8 @@ std::optional<QString> AskStationFileName(QWidget* parent, StationFileDialog kin
     dialog.setDefaultSuffix(QString::fromLatin1(file.suffix));
     // As the console's own file dialogs: Qt's dialog lists "A.TKN" beside "b.tkn".
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) {
-        return std::nullopt;
-    }
-    return files.first();
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    return chosen ? std::optional(dialog.selectedFiles().first()) : std::nullopt;
 }
 
 bool AskYesNo(QWidget* parent, const QString& question) {

@@ -102,13 +102,7 @@ class StationDialogTest : public QObject {
         QVERIFY(verdict.pointSizeF() > window.font().pointSizeF());
         QVERIFY(tally.pointSizeF() >= 2 * window.font().pointSizeF());
 
-        window.View().ShowTallies({.programmed = 12,
-                                   .failed = 1,
-                                   .left = 87,
-                                   .inHand = 4,
-                                   .rate = "124 szt./h",
-                                   .elapsed = "0:05:48",
-                                   .expectedEnd = "14:35"});
+        window.View().ShowTallies({12, 1, 87, 4, "124 szt./h", "0:05:48", "14:35"});
         auto* programmed = ui::Control<QLabel>(&window, ids::kProgrammedTally);
         QCOMPARE(programmed->text(), QString("12"));
         QVERIFY2(AccessibleName(programmed).contains("Zaprogramowane") &&
