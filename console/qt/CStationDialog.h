@@ -102,7 +102,6 @@ class CStationDialog : public QDialog, private StationWindowView {
     PortWatch* ports_ = nullptr;
     QTimer* ticker_ = nullptr;
     StationSoundPlayer sounds_;
-    bool closing_ = false;
 
     // The controls, taken from the template once when the window is built.
     QLineEdit *templateEdit_ = nullptr, *tableEdit_ = nullptr;

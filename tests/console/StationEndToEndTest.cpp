@@ -184,7 +184,7 @@ bool AnyVerdictStartsWith(const QWidget& window, std::size_t tiles, const QStrin
 class StationEndToEndTest : public QObject {
     Q_OBJECT
 
-    const telikon::test::OwnConfigFolder config_;
+    const telikon::test::OwnConfigFolder config_{};
 
   private slots:
     void setsUpSavesOpensAndRunsAJobOnFourPorts() {
