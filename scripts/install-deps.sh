@@ -28,6 +28,8 @@ packages=(
     libgtest-dev libgmock-dev
     nlohmann-json3-dev libcli11-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+    # The station window's sounds: libcanberra and the theme that has "complete" and "dialog-error".
+    libcanberra-dev sound-theme-freedesktop
     fonts-dejavu-core
     libsqlite3-dev libcsv-dev sqlite3
     libudev-dev umockdev libumockdev-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders every window of the console (main window, about box, the settings editors, the port
-# assignments) to PNG files
+# assignments, the station window set up and running) to PNG files
 # in docs/screenshots/, on Qt's offscreen platform: no display needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

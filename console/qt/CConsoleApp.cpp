@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "CConsoleDialog.h"
+#include "CStationDialog.h"
 
 namespace telikon {
 
@@ -16,14 +17,28 @@ std::string ArgumentText(int argc, char** argv) {
     return text;
 }
 
+std::optional<std::string> StationJobArgument(int argc, char** argv) {
+    if (argc < 2 || std::string_view(argv[1]) != "--station") {
+        return std::nullopt;
+    }
+    return argc > 2 ? std::string(argv[2]) : std::string();
+}
+
 // Qt takes its own options (such as -platform) out of argv; the rest is the argument text.
 CConsoleApp::CConsoleApp(int& argc, char** argv)
-    : application_(argc, argv), argumentText_(ArgumentText(argc, argv)) {
+    : application_(argc, argv),
+      argumentText_(ArgumentText(argc, argv)),
+      stationJob_(StationJobArgument(argc, argv)) {
     QApplication::setDesktopFileName(QStringLiteral("telikon-console"));
     QApplication::setWindowIcon(ui::IconResource(ui::kApplicationIconId));
 }
 
 int CConsoleApp::Run() {
+    if (stationJob_) {
+        CStationDialog station(*stationJob_);
+        station.exec();
+        return 0;
+    }
     CConsoleDialog window(argumentText_);
     window.exec();
     return 0;

@@ -20,6 +20,7 @@
 #include "AppIcon.h"
 #include "CAboutDialog.h"
 #include "CAssignPortsDialog.h"
+#include "CStationDialog.h"
 #include "ConsoleIds.h"
 #include "DialogBuilder.h"
 #include "MessageBox.h"
@@ -133,8 +134,13 @@ void CConsoleDialog::RunCommand(const ConsoleCommandEntry& entry) {
         case ConsoleCommand::AssignPorts:
             AssignPorts();
             return;
+        case ConsoleCommand::Station:
+            OpenStation();
+            return;
         case ConsoleCommand::Cancel:
-            reject();
+            if (StationClosed()) {
+                reject();
+            }
             return;
         default:
             return;
@@ -190,7 +196,9 @@ void CConsoleDialog::Exit() {
 }
 
 void CConsoleDialog::Close() {
-    accept();
+    if (StationClosed()) {
+        accept();
+    }
 }
 
 void CConsoleDialog::ReadFromModule() {
@@ -234,6 +242,20 @@ void CConsoleDialog::AssignPorts() {
     }
     logic_.SaveAssignments(dialog.Chosen());
     ShowPortDescriptions();
+}
+
+void CConsoleDialog::OpenStation() {
+    if (station_ == nullptr) {
+        station_ = new CStationDialog(std::string{}, this);
+        station_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    station_->show();
+    station_->raise();
+    station_->activateWindow();
+}
+
+bool CConsoleDialog::StationClosed() {
+    return station_ == nullptr || station_->isHidden() || station_->close();
 }
 
 void CConsoleDialog::ShowPortDescriptions() {
@@ -307,6 +329,10 @@ void CConsoleDialog::changeEvent(QEvent* event) {
 void CConsoleDialog::closeEvent(QCloseEvent* event) {
     if (logic_.IsBusy()) {
         event->ignore();  // the close box waits for the operation
+        return;
+    }
+    if (!StationClosed()) {
+        event->ignore();  // the station's run ends first
         return;
     }
     QDialog::closeEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <filesystem>
@@ -70,6 +71,10 @@ class CConsoleDialog : public QDialog, private ConsoleView {
     void ShowAbout();
     // "Przypisz porty…": chooses the device of each port and stores the choice for good.
     void AssignPorts();
+    // "Stanowisko programowania…": the station window beside this one; one at a time, raised
+    // when it is open already.
+    void OpenStation();
+    QDialog* Station() const { return station_; }
 
     PortWatch& Ports() { return *ports_; }
 
@@ -104,12 +109,15 @@ class CConsoleDialog : public QDialog, private ConsoleView {
     void ShowPortDescriptions();
     void ReportAssignmentsProblem(const std::filesystem::path& path,
                                   const AssignmentsStatus& status);
+    // The station window closes first (a running one after asking); false while it has not.
+    bool StationClosed();
 
     ConsoleLogic logic_;
     QString hiddenText1_;
     QString hiddenText2_;
     OperationController* operations_ = nullptr;
     PortWatch* ports_ = nullptr;
+    QPointer<QDialog> station_;
 
     // The controls, taken from the template once when the window is built.
     std::array<QRadioButton*, console_ids::kPortRadios.size()> portRadios_{};

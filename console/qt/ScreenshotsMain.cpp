@@ -16,7 +16,10 @@
 
 #include "AppIcon.h"
 #include "CConsoleDialog.h"
+#include "CStationDialog.h"
+#include "DialogBuilder.h"
 #include "Editors.h"
+#include "StationIds.h"
 
 namespace {
 
@@ -89,6 +92,78 @@ bool ShootSendInProgress(CConsoleDialog& window, const QString& path) {
     return QFileInfo::exists(path);
 }
 
+StationTile Tile(const char* slot, const char* device, const char* unit, const char* phase,
+                 int progress, TileVerdict verdict, const char* verdictText) {
+    return {slot, device, unit, phase, progress, verdict, verdictText, ""};
+}
+
+// The station window set up for eight ports, then in the middle of a run: made-up states shown
+// through its view, as no module is at hand here.
+bool ShootStation(const QDir& folder) {
+    CStationDialog::Options options;
+    options.listPorts = [] { return std::vector<PortDescription>{}; };
+    CStationDialog window(std::string{}, nullptr, std::move(options));
+    StationWindowView& view = window.View();
+    const std::string job = "/home/serwis/zadania/hala-2/";
+    StationSetupView setup{"",
+                           job + "site.tkn",
+                           job + "partia-12.csv",
+                           "Windows-1250",
+                           "120 modułów",
+                           job + "dziennik.sqlite",
+                           "Hala 2, stół 1",
+                           {},
+                           {}};
+    const char* labels[] = {"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4"};
+    for (int n = 0; n < 8; ++n) {
+        setup.ports.push_back(
+            {"/dev/ttyUSB" + std::to_string(n), "FTDI FT232R USB UART", true, true, labels[n]});
+    }
+    setup.ports.push_back({"/dev/ttyACM0", "Arduino Uno", true, false, ""});
+    view.ShowSetup(setup);
+    view.ShowMode(StationMode::Setup);
+    ui::Control<QWidget>(&window, station_ids::kStartButton)->setEnabled(true);
+    window.show();
+    bool ok = Save(&window, folder.filePath(QStringLiteral("station-setup.png")));
+
+    view.ShowMode(StationMode::Running);
+    view.ShowTileCount(8);
+    const StationTile tiles[] = {
+        Tile("A1", "/dev/ttyUSB0", "A-041", "Blok 2 z 3", 55, TileVerdict::Working, "W toku"),
+        Tile("A2", "/dev/ttyUSB1", "A-038", "Zdejmij moduł", 100, TileVerdict::Programmed,
+             "✓ A-038"),
+        Tile("A3", "/dev/ttyUSB2", "A-042", "Blok 1 z 3", 20, TileVerdict::Working, "W toku"),
+        Tile("A4", "/dev/ttyUSB3", "A-036", "Zdejmij moduł", 40, TileVerdict::Failed,
+             "✗ A-036: Błąd weryfikacji 2"),
+        Tile("B1", "/dev/ttyUSB4", "A-039", "Zdejmij moduł", 100, TileVerdict::Programmed,
+             "✓ A-039"),
+        Tile("B2", "/dev/ttyUSB5", "A-043", "Odczyt kontrolny", 85, TileVerdict::Working, "W toku"),
+        Tile("B3", "/dev/ttyUSB6", "", "Oczekiwanie na moduł", 0, TileVerdict::Waiting,
+             "Oczekiwanie"),
+        Tile("B4", "/dev/ttyUSB7", "A-040", "Zdejmij moduł", 100, TileVerdict::Programmed,
+             "✓ A-040"),
+    };
+    for (std::size_t n = 0; n < std::size(tiles); ++n) {
+        view.ShowTile(n, tiles[n]);
+    }
+    view.ShowTallies({.programmed = 37,
+                      .failed = 1,
+                      .left = 79,
+                      .inHand = 3,
+                      .rate = "118 szt./h",
+                      .elapsed = "0:19:02",
+                      .expectedEnd = "14:35"});
+    view.ShowOtherStations({{"Hala 2, stół 2", 41, 0, 4}});
+    // The buttons as a run has them.
+    ui::Control<QWidget>(&window, station_ids::kStartButton)->setEnabled(false);
+    for (const int id : {station_ids::kFinishCurrentButton, station_ids::kInterruptButton}) {
+        ui::Control<QWidget>(&window, id)->setEnabled(true);
+    }
+    ok = Save(&window, folder.filePath(QStringLiteral("station-running.png"))) && ok;
+    window.View().ShowMode(StationMode::Setup);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +206,6 @@ int main(int argc, char** argv) {
         }
         ok = ok && (!pending->shot || pending->saved);
     }
+    ok = ShootStation(folder) && ok;
     return ok ? 0 : 1;
 }
