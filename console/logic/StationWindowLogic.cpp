@@ -367,12 +367,12 @@ bool StationWindowLogic::CanRetryFailed() const {
 }
 
 bool StationWindowLogic::CanFinishCurrent() const {
-    return (mode_ == StationMode::Starting || mode_ == StationMode::Running) &&
+    return (mode_ == StationMode::Starting || mode_ == StationMode::Running) && run_ &&
            run_->Interrupts() == 0;
 }
 
 bool StationWindowLogic::CanInterrupt() const {
-    return Running() && run_->Interrupts() < 2;
+    return Running() && run_ && run_->Interrupts() < 2;
 }
 
 void StationWindowLogic::Start() {
@@ -401,12 +401,13 @@ void StationWindowLogic::StartRun(bool retryFailed) {
     ListProblems();
     ShowSetup();
     ShowTallies();  // the last run's are gone
-    SetMode(StationMode::Starting);
+    // The run is there before the window hears of the mode, as it asks the Can* queries then.
     run_ = std::make_unique<StationRun>(std::move(job),
                                         StationRun::Options{.wake = options_.wake,
                                                             .portFactory = options_.portFactory,
                                                             .clock = options_.clock,
                                                             .describe = options_.describe});
+    SetMode(StationMode::Starting);
 }
 
 void StationWindowLogic::FinishCurrent() {
