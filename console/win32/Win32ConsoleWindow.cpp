@@ -1,7 +1,6 @@
 #include "Win32ConsoleWindow.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <dbt.h>
 
 #include <algorithm>
@@ -28,7 +27,9 @@
 #include "Win32Accessibility.h"
 #include "Win32DialogBuilder.h"
 #include "Win32Editors.h"
+#include "Win32FileName.h"
 #include "Win32MessageBox.h"
+#include "Win32StationWindow.h"
 #include "Win32Text.h"
 
 namespace telikon::win32 {
@@ -89,7 +90,8 @@ class ConsoleWindow final : public ConsoleView {
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (!IsDialogMessageW(window_, &message)) {
+            if ((station_ == nullptr || !station_->DialogMessage(message)) &&
+                !IsDialogMessageW(window_, &message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -104,29 +106,11 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) override {
-        std::wstring file(32768, L'\0');
-        static constexpr wchar_t kFilter[] = L"Pliki konfiguracji (*.TKN)\0*.tkn\0";
-        OPENFILENAMEW dialog{};
-        dialog.lStructSize = sizeof dialog;
-        dialog.hwndOwner = window_;
-        dialog.lpstrFilter = kFilter;
-        dialog.nFilterIndex = 1;
-        dialog.lpstrFile = file.data();
-        dialog.nMaxFile = static_cast<DWORD>(file.size());
-        dialog.lpstrDefExt = L"tkn";
-        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        BOOL chosen = FALSE;
-        if (kind == ConfigFileDialog::Open) {
-            chosen = GetOpenFileNameW(&dialog);
-        } else {
-            dialog.Flags |= OFN_OVERWRITEPROMPT;
-            chosen = GetSaveFileNameW(&dialog);
-        }
-        if (!chosen) {
-            return std::nullopt;
-        }
-        file.resize(file.find(L'\0'));
-        return Utf8FromWide(file);
+        const bool save = kind != ConfigFileDialog::Open;
+        return AskFileName(window_, {.filter = L"Pliki konfiguracji (*.TKN)\0*.tkn\0",
+                                     .defaultExtension = L"tkn",
+                                     .save = save,
+                                     .askBeforeReplacing = save});
     }
 
     void ShowLog(const ConsoleLogModel& log) override {
@@ -374,7 +358,10 @@ class ConsoleWindow final : public ConsoleView {
                 Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
                 return TRUE;
             case WM_CLOSE:
-                if (!logic_.IsBusy()) {  // the close box waits for the operation
+                // A station at work is asked to end first: its window says what that means.
+                if (station_ != nullptr && station_->Running()) {
+                    SendMessageW(station_->Handle(), WM_CLOSE, 0, 0);
+                } else if (!logic_.IsBusy()) {  // the close box waits for the operation
                     DestroyWindow(window_);
                 }
                 return TRUE;
@@ -434,6 +421,9 @@ class ConsoleWindow final : public ConsoleView {
                     ShowAbout();
                 }
                 return;
+            case ConsoleCommand::Station:
+                OpenStation();
+                return;
             case ConsoleCommand::Cancel:  // Escape, through the hidden Cancel button
                 logic_.Key(WindowKey::Escape, true);
                 return;
@@ -448,6 +438,20 @@ class ConsoleWindow final : public ConsoleView {
         }
         try {
             RunEditor(kind, logic_.Image(), window_);
+        } catch (const std::exception& error) {
+            ShowMessage(std::string("telikon: ") + error.what());
+        }
+    }
+
+    // One station window at a time: a second command brings the open one forward.
+    void OpenStation() {
+        if (station_ != nullptr && station_->Handle() != nullptr) {
+            SetForegroundWindow(station_->Handle());
+            return;
+        }
+        station_.reset();
+        try {
+            station_ = std::make_unique<StationWindow>(instance_, std::string(), false, SW_SHOW);
         } catch (const std::exception& error) {
             ShowMessage(std::string("telikon: ") + error.what());
         }
@@ -501,6 +505,7 @@ class ConsoleWindow final : public ConsoleView {
     OperationWorker worker_{[this] { PostMessageW(window_, kWorkerMessage, 0, 0); }};
     std::vector<HWND> lockedButtons_;
     HWND focusBefore_ = nullptr;
+    std::unique_ptr<StationWindow> station_;
     // Last: the logic talks to the window from its constructor on.
     ConsoleLogic logic_;
 };

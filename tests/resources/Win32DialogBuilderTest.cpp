@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <ostream>
@@ -102,6 +104,8 @@ KindExpectation ExpectedKind(const ControlTemplate& control) {
             return {L"static", SS_TYPEMASK, SS_ICON};
         case ControlKind::BlackFrame:
             return {L"static", SS_TYPEMASK, SS_BLACKFRAME};
+        case ControlKind::ProgressBar:
+            return {L"msctls_progress32", PBS_SMOOTH | PBS_VERTICAL | PBS_MARQUEE, 0};
     }
     return {L"?", 0, 0};
 }

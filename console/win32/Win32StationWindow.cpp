@@ -1,0 +1,510 @@
+#include "Win32StationWindow.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PortDiscovery.h"
+#include "StationIds.h"
+#include "StationWindowLogic.h"
+#include "Templates.h"
+#include "Win32Accessibility.h"
+#include "Win32DialogBuilder.h"
+#include "Win32FileName.h"
+#include "Win32MessageBox.h"
+#include "Win32Text.h"
+
+namespace telikon::win32 {
+
+namespace {
+
+namespace ids = station_ids;
+
+// The run has queued port states: the window drains them. It carries nothing itself.
+constexpr UINT kWakeMessage = WM_APP + 2;
+constexpr UINT_PTR kTickTimer = 1;
+
+// The setup's controls, usable only while no run goes.
+constexpr std::array kSetupControls = {
+    ids::kOpenJobButton, ids::kSaveJobButton, ids::kTemplateButton,  ids::kTableButton,
+    ids::kJournalEdit,   ids::kJournalButton, ids::kStationNameEdit, ids::kRefreshPortsButton,
+};
+
+// A verdict's colours: the verdict label's text on its own background. The words and the mark
+// say the same for whoever does not tell the colours apart.
+struct VerdictColours {
+    COLORREF text;
+    COLORREF background;
+};
+
+VerdictColours ColoursOf(TileVerdict verdict) {
+    switch (verdict) {
+        case TileVerdict::Working:
+            return {RGB(0, 55, 150), RGB(218, 230, 255)};
+        case TileVerdict::Programmed:
+            return {RGB(0, 100, 0), RGB(214, 243, 214)};
+        case TileVerdict::Failed:
+            return {RGB(165, 0, 0), RGB(255, 222, 222)};
+        case TileVerdict::Waiting:
+            break;
+    }
+    return {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE)};
+}
+
+constexpr std::array kVerdicts = {TileVerdict::Waiting, TileVerdict::Working,
+                                  TileVerdict::Programmed, TileVerdict::Failed};
+
+struct BrushDeleter {
+    void operator()(HBRUSH brush) const { DeleteObject(brush); }
+};
+using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
+
+// The dialog's font made larger and bold, for what is read from across the bench.
+UniqueFont LargeBoldFont(HFONT base, int percent) {
+    LOGFONTW font{};
+    if (base == nullptr || GetObjectW(base, sizeof font, &font) == 0) {
+        return nullptr;
+    }
+    font.lfHeight = MulDiv(font.lfHeight, percent, 100);
+    font.lfWidth = 0;
+    font.lfWeight = FW_BOLD;
+    return UniqueFont(CreateFontIndirectW(&font));
+}
+
+std::wstring WindowText(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Set only when it differs: an edit being typed in keeps its caret, and a label does not flicker.
+void SetText(HWND control, std::string_view text) {
+    const std::wstring wide = WideFromUtf8(text);
+    if (WindowText(control) != wide) {
+        SetWindowTextW(control, wide.c_str());
+    }
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += text.empty() ? "" : "\r\n";
+        text += line;
+    }
+    return text;
+}
+
+int IndexOf(const std::array<int, ids::kMaxPorts>& row, int id) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+FileNameQuestion QuestionFor(StationFileDialog kind) {
+    constexpr const wchar_t* kJobs = L"Zadania stanowiska (*.tkj)\0*.tkj\0";
+    switch (kind) {
+        case StationFileDialog::OpenJob:
+            return {.filter = kJobs, .defaultExtension = L"tkj"};
+        case StationFileDialog::SaveJob:
+            return {.filter = kJobs,
+                    .defaultExtension = L"tkj",
+                    .save = true,
+                    .askBeforeReplacing = true};
+        case StationFileDialog::Template:
+            return {.filter = L"Pliki konfiguracji (*.TKN)\0*.tkn\0", .defaultExtension = L"tkn"};
+        case StationFileDialog::Table:
+            return {.filter = L"Tabele modułów (*.csv)\0*.csv\0Wszystkie pliki (*.*)\0*.*\0",
+                    .defaultExtension = L"csv"};
+        case StationFileDialog::Journal:
+            // A journal not made yet is named here too: the station makes it.
+            return {.filter = L"Dzienniki (*.sqlite)\0*.sqlite\0Wszystkie pliki (*.*)\0*.*\0",
+                    .defaultExtension = L"sqlite",
+                    .save = true};
+    }
+    return {};
+}
+
+}  // namespace
+
+class StationDialog final : public StationWindowView {
+  public:
+    StationDialog(HINSTANCE instance, bool endsProgram)
+        : instance_(instance), endsProgram_(endsProgram) {}
+
+    ~StationDialog() override {
+        if (window_ != nullptr) {
+            DestroyWindow(window_);
+        }
+    }
+
+    void Open(const std::string& jobFile, int show) {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        const DialogTemplateBuffer buffer = BuildDialogTemplate(StationDialogTemplate());
+        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
+                                             reinterpret_cast<LPARAM>(this));
+        if (window_ == nullptr) {
+            throw std::runtime_error("the station window could not be made");
+        }
+        font_ = UseCentralEuropeanFont(window_, StationDialogTemplate());
+        accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
+        MakeFonts();
+        for (std::size_t i = 0; i < brushes_.size(); ++i) {
+            brushes_[i].reset(CreateSolidBrush(ColoursOf(kVerdicts[i]).background));
+        }
+        CheckDlgButton(window_, ids::kSoundCheck, logic_.SoundOn() ? BST_CHECKED : BST_UNCHECKED);
+        ShowTileCount(0);
+        logic_.Begin(jobFile);
+        ShowMode(logic_.Mode());
+        ShowWindow(window_, show);
+        SetFocus(GetDlgItem(window_, ids::kOpenJobButton));
+    }
+
+    HWND Handle() const { return window_; }
+    bool Running() const {
+        return logic_.Mode() != StationMode::Setup && logic_.Mode() != StationMode::Ended;
+    }
+
+    // StationWindowView
+    void ShowSetup(const StationSetupView& setup) override {
+        const bool before = showing_;
+        showing_ = true;  // the edits' change notices are the window's own, not the user's
+        SetText(Item(ids::kTemplateEdit), setup.templateFile);
+        SetText(Item(ids::kTableEdit), setup.unitsFile);
+        SetText(Item(ids::kEncodingLabel), setup.encoding);
+        SetText(Item(ids::kUnitCountLabel), setup.unitCount);
+        SetText(Item(ids::kJournalEdit), setup.journal);
+        SetText(Item(ids::kStationNameEdit), setup.stationName);
+        for (std::size_t row = 0; row < ids::kMaxPorts; ++row) {
+            HWND check = Item(ids::kPortChecks[row]);
+            HWND label = Item(ids::kSlotEdits[row]);
+            const bool shown = row < setup.ports.size();
+            if (shown) {
+                const StationPortRow& port = setup.ports[row];
+                SetText(check, port.present ? port.port : port.port + " (brak)");
+                CheckDlgButton(window_, ids::kPortChecks[row],
+                               port.chosen ? BST_CHECKED : BST_UNCHECKED);
+                SetText(label, port.slotLabel);
+                accessibleNames_.Set(check, WideFromUtf8(port.port),
+                                     WideFromUtf8(port.description));
+            }
+            ShowWindow(check, shown ? SW_SHOWNA : SW_HIDE);
+            ShowWindow(label, shown ? SW_SHOWNA : SW_HIDE);
+        }
+        portRows_ = setup.ports.size();
+        SetText(Item(ids::kProblemsPane), Joined(setup.problems));
+        showing_ = before;
+        EnableSetup();
+    }
+
+    void ShowTileCount(std::size_t count) override {
+        for (std::size_t n = 0; n < ids::kMaxPorts; ++n) {
+            for (int id : {ids::kTileFrames[n], ids::kTileDevices[n], ids::kTileUnits[n],
+                           ids::kTilePhases[n], ids::kTileProgress[n], ids::kTileVerdicts[n]}) {
+                ShowWindow(Item(id), n < count ? SW_SHOWNA : SW_HIDE);
+            }
+        }
+    }
+
+    void ShowTile(std::size_t index, const StationTile& tile) override {
+        if (index >= ids::kMaxPorts) {
+            return;
+        }
+        HWND frame = Item(ids::kTileFrames[index]);
+        SetText(frame, tile.slot);
+        SetText(Item(ids::kTileDevices[index]), tile.device);
+        SetText(Item(ids::kTileUnits[index]), tile.unit);
+        SetText(Item(ids::kTilePhases[index]), tile.phase);
+        SendMessageW(Item(ids::kTileProgress[index]), PBM_SETPOS,
+                     static_cast<WPARAM>(tile.progress), 0);
+        HWND verdict = Item(ids::kTileVerdicts[index]);
+        if (verdicts_[index] != tile.verdict) {
+            verdicts_[index] = tile.verdict;
+            InvalidateRect(verdict, nullptr, TRUE);
+        }
+        SetText(verdict, tile.verdictText);
+        accessibleNames_.Set(frame, WideFromUtf8(tile.slot), WideFromUtf8(tile.description));
+    }
+
+    void ShowTallies(const StationTallies& tallies) override {
+        SetText(Item(ids::kProgrammedTally), std::to_string(tallies.programmed));
+        SetText(Item(ids::kFailedTally), std::to_string(tallies.failed));
+        SetText(Item(ids::kLeftTally), std::to_string(tallies.left));
+        SetText(Item(ids::kInHandTally), std::to_string(tallies.inHand));
+        SetText(Item(ids::kRateLabel), tallies.rate);
+        SetText(Item(ids::kElapsedLabel), tallies.elapsed);
+        SetText(Item(ids::kExpectedEndLabel), tallies.expectedEnd);
+    }
+
+    void ShowOtherStations(const std::vector<station::StationAtWork>& stations) override {
+        std::vector<std::string> lines;
+        for (const station::StationAtWork& other : stations) {
+            lines.push_back(other.name + ": zaprogramowane " + std::to_string(other.programmed) +
+                            ", nieudane " + std::to_string(other.failed) + ", w toku " +
+                            std::to_string(other.inHand));
+        }
+        SetText(Item(ids::kOtherStationsPane), Joined(lines));
+    }
+
+    void ShowMode(StationMode mode) override {
+        const bool going = mode == StationMode::Starting || mode == StationMode::Running ||
+                           mode == StationMode::Finishing;
+        if (going) {
+            SetTimer(window_, kTickTimer, 1000, nullptr);
+        } else {
+            KillTimer(window_, kTickTimer);
+        }
+        Enable(ids::kStartButton, logic_.CanStart());
+        Enable(ids::kFinishCurrentButton, logic_.CanFinishCurrent());
+        Enable(ids::kInterruptButton, logic_.CanInterrupt());
+        Enable(ids::kRetryFailedButton, logic_.CanRetryFailed());
+        EnableSetup();
+    }
+
+    void ShowMessage(std::string_view text) override { ShowMessageBox(window_, text); }
+
+    bool Confirm(std::string_view question) override { return AskYesNo(window_, question); }
+
+    std::optional<std::string> AskFileName(StationFileDialog kind) override {
+        return win32::AskFileName(window_, QuestionFor(kind));
+    }
+
+    void PlaySound(StationSound sound) override {
+        MessageBeep(sound == StationSound::Programmed ? MB_OK : MB_ICONHAND);
+    }
+
+    std::vector<PortDescription> RefreshedPorts() override {
+        return MakeSystemPortDiscovery()->ListPorts();
+    }
+
+    void Close() override { DestroyWindow(window_); }
+
+  private:
+    HWND Item(int id) const { return GetDlgItem(window_, id); }
+
+    // The system's ports and clocks; the run's threads wake the window with one posted message.
+    StationWindowLogic::Options LogicOptions() {
+        StationWindowLogic::Options options;
+        options.wake = [this] { PostMessageW(wakeTarget_.load(), kWakeMessage, 0, 0); };
+        return options;
+    }
+
+    void Enable(int id, bool enabled) {
+        HWND control = Item(id);
+        if (!enabled && GetFocus() == control) {
+            SendMessageW(window_, WM_NEXTDLGCTL, 0, FALSE);
+        }
+        EnableWindow(control, enabled);
+    }
+
+    void EnableSetup() {
+        const bool setup =
+            logic_.Mode() == StationMode::Setup || logic_.Mode() == StationMode::Ended;
+        for (int id : kSetupControls) {
+            Enable(id, setup);
+        }
+        for (std::size_t row = 0; row < ids::kMaxPorts; ++row) {
+            Enable(ids::kPortChecks[row], setup && row < portRows_);
+            Enable(ids::kSlotEdits[row], setup && row < portRows_);
+        }
+        Enable(ids::kStartButton, logic_.CanStart());
+    }
+
+    void MakeFonts() {
+        tallyFont_ = LargeBoldFont(font_.get(), 200);
+        verdictFont_ = LargeBoldFont(font_.get(), 115);
+        for (int id :
+             {ids::kProgrammedTally, ids::kFailedTally, ids::kLeftTally, ids::kInHandTally}) {
+            SendMessageW(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(tallyFont_.get()), TRUE);
+        }
+        for (int id : ids::kTileVerdicts) {
+            SendMessageW(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(verdictFont_.get()), TRUE);
+        }
+    }
+
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrW(window, DWLP_USER, lParam);
+            auto* self = reinterpret_cast<StationDialog*>(lParam);
+            self->window_ = window;
+            self->wakeTarget_ = window;
+            return FALSE;  // the focus is set once the window is filled
+        }
+        auto* self = reinterpret_cast<StationDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+        if (self == nullptr) {
+            return FALSE;
+        }
+        return self->Handle(message, wParam, lParam);
+    }
+
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_COMMAND:
+                Command(LOWORD(wParam), HIWORD(wParam));
+                return TRUE;
+            case WM_CLOSE:
+                if (logic_.CloseRequested()) {
+                    DestroyWindow(window_);
+                }
+                return TRUE;
+            case WM_DESTROY:
+                wakeTarget_ = nullptr;
+                KillTimer(window_, kTickTimer);
+                accessibleNames_.Clear();
+                window_ = nullptr;
+                if (endsProgram_) {
+                    PostQuitMessage(0);
+                }
+                return TRUE;
+            case kWakeMessage:
+                logic_.Drain();
+                return TRUE;
+            case WM_TIMER:
+                if (wParam == kTickTimer) {
+                    logic_.Tick();
+                }
+                return TRUE;
+            case WM_CTLCOLORSTATIC:
+                return VerdictColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+            default:
+                return FALSE;
+        }
+    }
+
+    INT_PTR VerdictColour(HDC dc, HWND control) {
+        const int index = IndexOf(ids::kTileVerdicts, GetDlgCtrlID(control));
+        if (index < 0) {
+            return FALSE;
+        }
+        const TileVerdict verdict = verdicts_[static_cast<std::size_t>(index)];
+        const VerdictColours colours = ColoursOf(verdict);
+        SetTextColor(dc, colours.text);
+        SetBkColor(dc, colours.background);
+        return reinterpret_cast<INT_PTR>(brushes_[static_cast<std::size_t>(verdict)].get());
+    }
+
+    void Command(int id, int code) {
+        if (code == EN_CHANGE) {
+            Edited(id);
+            return;
+        }
+        if (code != BN_CLICKED) {
+            return;
+        }
+        if (const int row = IndexOf(ids::kPortChecks, id); row >= 0) {
+            logic_.ChoosePort(static_cast<std::size_t>(row), IsDlgButtonChecked(window_, id));
+            return;
+        }
+        switch (id) {
+            case ids::kOpenJobButton:
+                return logic_.OpenJob();
+            case ids::kSaveJobButton:
+                return logic_.SaveJob();
+            case ids::kTemplateButton:
+                return logic_.ChooseTemplate();
+            case ids::kTableButton:
+                return logic_.ChooseTable();
+            case ids::kJournalButton:
+                return logic_.ChooseJournal();
+            case ids::kRefreshPortsButton:
+                return logic_.RefreshPorts();
+            case ids::kStartButton:
+                return logic_.Start();
+            case ids::kFinishCurrentButton:
+                return logic_.FinishCurrent();
+            case ids::kInterruptButton:
+                return logic_.Interrupt();
+            case ids::kRetryFailedButton:
+                return logic_.RetryFailed();
+            case ids::kSoundCheck:
+                return logic_.SetSound(IsDlgButtonChecked(window_, id) == BST_CHECKED);
+            case kIdCancel:  // "Zamknij", and Escape
+                SendMessageW(window_, WM_CLOSE, 0, 0);
+                return;
+            default:
+                return;
+        }
+    }
+
+    void Edited(int id) {
+        if (showing_) {
+            return;
+        }
+        const std::string text = Utf8FromWide(WindowText(Item(id)));
+        if (id == ids::kJournalEdit) {
+            logic_.EditJournal(text);
+        } else if (id == ids::kStationNameEdit) {
+            logic_.EditStationName(text);
+        } else if (const int row = IndexOf(ids::kSlotEdits, id); row >= 0) {
+            logic_.EditSlotLabel(static_cast<std::size_t>(row), text);
+        }
+    }
+
+    HINSTANCE instance_;
+    bool endsProgram_;
+    HWND window_ = nullptr;
+    UniqueFont font_;
+    UniqueFont tallyFont_;
+    UniqueFont verdictFont_;
+    std::array<UniqueBrush, kVerdicts.size()> brushes_;
+    std::array<TileVerdict, ids::kMaxPorts> verdicts_{};
+    AccessibleNames accessibleNames_;
+    std::size_t portRows_ = 0;
+    bool showing_ = false;
+    // Read by the run's threads to wake the window; null once it is gone.
+    std::atomic<HWND> wakeTarget_ = nullptr;
+    // Last: the run's threads wake the window through it until it has ended.
+    StationWindowLogic logic_{*this, LogicOptions()};
+};
+
+StationWindow::StationWindow(HINSTANCE instance, const std::string& jobFile, bool endsProgram,
+                             int show)
+    : dialog_(std::make_unique<StationDialog>(instance, endsProgram)) {
+    dialog_->Open(jobFile, show);
+}
+
+StationWindow::~StationWindow() = default;
+
+HWND StationWindow::Handle() const {
+    return dialog_->Handle();
+}
+
+bool StationWindow::Running() const {
+    return dialog_->Running();
+}
+
+bool StationWindow::DialogMessage(MSG& message) {
+    HWND window = dialog_->Handle();
+    return window != nullptr && IsDialogMessageW(window, &message);
+}
+
+int RunStationWindow(HINSTANCE instance, const std::string& jobFile, int show) {
+    try {
+        StationWindow window(instance, jobFile, true, show);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!window.DialogMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        MessageBoxW(nullptr, WideFromUtf8(std::string("telikon: ") + error.what()).c_str(),
+                    ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}
+
+}  // namespace telikon::win32
