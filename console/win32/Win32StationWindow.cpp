@@ -66,18 +66,6 @@ struct BrushDeleter {
 };
 using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
 
-// The dialog's font made larger and bold, for what is read from across the bench.
-UniqueFont LargeBoldFont(HFONT base, int percent) {
-    LOGFONTW font{};
-    if (base == nullptr || GetObjectW(base, sizeof font, &font) == 0) {
-        return nullptr;
-    }
-    font.lfHeight = MulDiv(font.lfHeight, percent, 100);
-    font.lfWidth = 0;
-    font.lfWeight = FW_BOLD;
-    return UniqueFont(CreateFontIndirectW(&font));
-}
-
 std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
@@ -322,8 +310,8 @@ class StationDialog final : public StationWindowView {
     }
 
     void MakeFonts() {
-        tallyFont_ = LargeBoldFont(font_.get(), 200);
-        verdictFont_ = LargeBoldFont(font_.get(), 115);
+        tallyFont_ = LargeBoldFont(font_.get(), kTallyFontPercent);
+        verdictFont_ = LargeBoldFont(font_.get(), kVerdictFontPercent);
         for (int id :
              {ids::kProgrammedTally, ids::kFailedTally, ids::kLeftTally, ids::kInHandTally}) {
             SendMessageW(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(tallyFont_.get()), TRUE);
