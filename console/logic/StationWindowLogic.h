@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "SerialPort.h"
 #include "StationJob.h"
 #include "StationWindowView.h"
+#include "UnitQueue.h"
 
 namespace telikon {
 
@@ -78,11 +81,48 @@ class StationWindowLogic {
     void Tick();
 
   private:
+    bool InSetup() const { return mode_ == StationMode::Setup || mode_ == StationMode::Ended; }
+    bool Running() const { return run_ != nullptr && !InSetup(); }
+    Clock& TheClock() const;
+    void SetMode(StationMode mode);
+
+    // The setup: the job's ports from the rows, the rows from the job and the detected ports,
+    // the checks, and what the window shows of them.
+    void OpenJobFile(const std::string& path);
+    void SyncJobPorts();
+    void BuildRows();
+    void Check();
+    void ApplyCheck(const station::JobCheck& check);
+    void ListProblems();
+    void ShowSetup();
+
+    // The run.
+    void StartRun(bool retryFailed);
+    void ShowTallies();
+
     StationWindowView& view_;
     Options options_;
     station::StationJob job_;
     StationMode mode_ = StationMode::Setup;
     bool soundOn_ = true;
+
+    std::string jobFile_;
+    std::vector<PortDescription> detected_;
+    std::vector<StationPortRow> rows_;
+    std::vector<bool> labelNamed_;  // per row: the engineer named its slot
+    // What the last check found, kept for the problems list.
+    std::string encoding_;
+    std::string unitCount_;
+    std::vector<std::string> checkProblems_;
+    std::vector<std::string> problems_;
+    std::optional<StationSetupView> shownSetup_;
+
+    std::vector<StationTile> tiles_;
+    station::UnitQueue::Counts counts_;
+    std::optional<std::size_t> programmedAtStart_;
+    std::int64_t startUs_ = 0;
+    std::optional<std::int64_t> endUs_;
+    bool closeWhenEnded_ = false;
     std::unique_ptr<StationRun> run_;
 };
 

@@ -1,0 +1,539 @@
+#include "StationWindowLogic.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "PortDiscovery.h"
+#include "PortName.h"
+#include "PortTexts.h"
+#include "StationIds.h"
+#include "StationRun.h"
+#include "StationTiles.h"
+#include "TableText.h"
+#include "Utf8Path.h"
+
+namespace telikon {
+
+namespace {
+
+using station::JobCheck;
+
+// "1 moduł", "3 moduły", "12 modułów", "22 moduły".
+std::string ModuleCount(std::size_t count) {
+    const std::size_t tens = count % 100;
+    const std::size_t ones = count % 10;
+    const char* noun = "modułów";
+    if (count == 1) {
+        noun = "moduł";
+    } else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) {
+        noun = "moduły";
+    }
+    return std::to_string(count) + " " + noun;
+}
+
+// The system's local time `secondsFromNow` ahead, "HH:MM". Called on the window's thread only,
+// so localtime's shared result is nobody else's.
+std::string LocalTimeOfDay(std::int64_t secondsFromNow) {
+    const std::time_t at = std::time(nullptr) + static_cast<std::time_t>(secondsFromNow);
+    char text[16] = "–";
+    if (const std::tm* local = std::localtime(&at)) {
+        std::strftime(text, sizeof text, "%H:%M", local);
+    }
+    return text;
+}
+
+// The device a port of the job opens, when its text names one.
+std::optional<std::string> DeviceOf(const std::string& text) {
+    PortName port;
+    if (!ResolvePort(text, port).ok()) {
+        return std::nullopt;
+    }
+    return port.device;
+}
+
+// The problems of a check, one line each: the plan's (the table's by line), then a changed
+// template or table.
+std::vector<std::string> CheckLines(const JobCheck& check) {
+    std::vector<std::string> lines;
+    for (const station::PlanProblem& problem : check.plan.problems) {
+        lines.push_back(problem.status.reason());
+    }
+    for (const station::JobStatus& changed : check.changed) {
+        lines.push_back(changed.reason());
+    }
+    return lines;
+}
+
+std::string Lines(const std::string& heading, const std::vector<std::string>& lines) {
+    std::string text = heading;
+    for (const std::string& line : lines) {
+        text += "\n" + line;
+    }
+    return text;
+}
+
+}  // namespace
+
+StationWindowLogic::StationWindowLogic(StationWindowView& view, Options options)
+    : view_(view), options_(std::move(options)) {
+    if (!options_.timeOfDay) {
+        options_.timeOfDay = LocalTimeOfDay;
+    }
+}
+
+StationWindowLogic::~StationWindowLogic() = default;
+
+Clock& StationWindowLogic::TheClock() const {
+    return options_.clock != nullptr ? *options_.clock : SystemClock();
+}
+
+void StationWindowLogic::SetMode(StationMode mode) {
+    mode_ = mode;
+    view_.ShowMode(mode);
+}
+
+void StationWindowLogic::Begin(const std::string& jobFile) {
+    detected_ = view_.RefreshedPorts();
+    view_.ShowMode(mode_);
+    if (!jobFile.empty()) {
+        OpenJobFile(jobFile);
+        return;
+    }
+    BuildRows();
+    Check();
+}
+
+// --- The setup ----------------------------------------------------------------------------
+
+void StationWindowLogic::OpenJob() {
+    if (!InSetup()) {
+        return;
+    }
+    if (const auto path = view_.AskFileName(StationFileDialog::OpenJob)) {
+        OpenJobFile(*path);
+    }
+}
+
+void StationWindowLogic::OpenJobFile(const std::string& path) {
+    station::StationJob job;
+    if (const station::JobStatus read = station::ReadStationJob(path, job); !read.ok()) {
+        // The job in the window stays as it was; nothing of the file is taken.
+        view_.ShowMessage(read.reason());
+        ShowSetup();
+        return;
+    }
+    job_ = std::move(job);
+    jobFile_ = path;
+    BuildRows();
+    Check();
+}
+
+void StationWindowLogic::SaveJob() {
+    if (!InSetup()) {
+        return;
+    }
+    const auto path = view_.AskFileName(StationFileDialog::SaveJob);
+    if (!path) {
+        return;
+    }
+    SyncJobPorts();
+    const JobCheck check = station::CheckStationJob(job_, /*openJournal=*/false, nullptr);
+    ApplyCheck(check);
+    // A changed template or table is what saving mends; anything else would stop a start.
+    std::vector<std::string> stopping;
+    for (const station::PlanProblem& problem : check.plan.problems) {
+        stopping.push_back(problem.status.reason());
+    }
+    if (job_.choice.templateFile.empty() || job_.choice.unitsFile.empty() ||
+        job_.choice.ports.empty() || job_.choice.journal.empty()) {
+        stopping.insert(stopping.end(), problems_.begin(), problems_.end());
+    }
+    if (!stopping.empty()) {
+        view_.ShowMessage(Lines("Zadanie nie zostało zapisane:", stopping));
+        ShowSetup();
+        return;
+    }
+    station::StationJob saved = job_;
+    saved.templateFingerprint = check.templateFingerprint;
+    saved.tableFingerprint = check.tableFingerprint;
+    if (const station::JobStatus written = station::WriteStationJob(*path, saved); !written.ok()) {
+        view_.ShowMessage(written.reason());
+        ShowSetup();
+        return;
+    }
+    job_ = std::move(saved);
+    jobFile_ = *path;
+    Check();
+}
+
+void StationWindowLogic::ChooseTemplate() {
+    if (!InSetup()) {
+        return;
+    }
+    if (const auto path = view_.AskFileName(StationFileDialog::Template)) {
+        job_.choice.templateFile = *path;
+        Check();
+    }
+}
+
+void StationWindowLogic::ChooseTable() {
+    if (!InSetup()) {
+        return;
+    }
+    if (const auto path = view_.AskFileName(StationFileDialog::Table)) {
+        job_.choice.unitsFile = *path;
+        Check();
+    }
+}
+
+void StationWindowLogic::ChooseJournal() {
+    if (!InSetup()) {
+        return;
+    }
+    if (const auto path = view_.AskFileName(StationFileDialog::Journal)) {
+        EditJournal(*path);
+    }
+}
+
+void StationWindowLogic::EditJournal(const std::string& text) {
+    if (!InSetup()) {
+        return;
+    }
+    job_.choice.journal = text;
+    ListProblems();
+    ShowSetup();
+}
+
+void StationWindowLogic::EditStationName(const std::string& text) {
+    if (!InSetup()) {
+        return;
+    }
+    job_.choice.stationName = text;
+    ShowSetup();
+}
+
+void StationWindowLogic::ChoosePort(std::size_t row, bool chosen) {
+    if (!InSetup() || row >= rows_.size()) {
+        return;
+    }
+    rows_[row].chosen = chosen;
+    SyncJobPorts();
+    Check();
+}
+
+void StationWindowLogic::EditSlotLabel(std::size_t row, const std::string& text) {
+    if (!InSetup() || row >= rows_.size()) {
+        return;
+    }
+    rows_[row].slotLabel = text;
+    // An emptied label is the default again once the rows are next shown afresh.
+    labelNamed_[row] = !text.empty();
+    SyncJobPorts();
+    ShowSetup();
+}
+
+void StationWindowLogic::RefreshPorts() {
+    if (!InSetup()) {
+        return;
+    }
+    SyncJobPorts();
+    detected_ = view_.RefreshedPorts();
+    BuildRows();
+    Check();
+}
+
+void StationWindowLogic::SyncJobPorts() {
+    job_.choice.ports.clear();
+    job_.slotLabels.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].chosen) {
+            continue;
+        }
+        const std::size_t place = job_.choice.ports.size();
+        if (!labelNamed_[i]) {
+            rows_[i].slotLabel = station::DefaultSlotLabel(place);
+        }
+        job_.choice.ports.push_back(rows_[i].port);
+        job_.slotLabels.push_back(rows_[i].slotLabel);
+    }
+}
+
+// The job's ports first, in its order, each whether it is there or not; then every other
+// detected port, unchosen. At most one row per tile.
+void StationWindowLogic::BuildRows() {
+    rows_.clear();
+    labelNamed_.clear();
+    std::vector<std::string> jobDevices;
+    for (std::size_t i = 0; i < job_.choice.ports.size(); ++i) {
+        StationPortRow row;
+        row.port = job_.choice.ports[i];
+        row.chosen = true;
+        row.slotLabel =
+            i < job_.slotLabels.size() ? job_.slotLabels[i] : station::DefaultSlotLabel(i);
+        const std::optional<std::string> device = DeviceOf(row.port);
+        const PortDescription* found = device ? FindPort(detected_, *device) : nullptr;
+        std::error_code error;
+        if (found != nullptr) {
+            row.description = PortChoiceText(*found);
+            jobDevices.push_back(found->device);
+        } else if (device && std::filesystem::exists(PathFromUtf8(*device), error)) {
+            // A pseudo-terminal (the emulator) is no hardware that discovery lists, and is there.
+            row.description = *device;
+        } else {
+            row.present = false;
+            row.description = row.port + " – urządzenie nieobecne";
+        }
+        labelNamed_.push_back(row.slotLabel != station::DefaultSlotLabel(i));
+        rows_.push_back(std::move(row));
+    }
+    for (const PortDescription& port : detected_) {
+        if (std::find(jobDevices.begin(), jobDevices.end(), port.device) != jobDevices.end()) {
+            continue;
+        }
+        StationPortRow row;
+        row.port = port.byId.value_or(port.device);
+        row.description = PortChoiceText(port);
+        rows_.push_back(std::move(row));
+        labelNamed_.push_back(false);
+    }
+    if (rows_.size() > station_ids::kMaxPorts) {
+        rows_.resize(station_ids::kMaxPorts);
+        labelNamed_.resize(station_ids::kMaxPorts);
+    }
+    SyncJobPorts();
+}
+
+void StationWindowLogic::Check() {
+    if (job_.choice.templateFile.empty() || job_.choice.unitsFile.empty()) {
+        encoding_.clear();
+        unitCount_.clear();
+        checkProblems_.clear();
+    } else {
+        ApplyCheck(station::CheckStationJob(job_, /*openJournal=*/false, nullptr));
+    }
+    ListProblems();
+    ShowSetup();
+}
+
+void StationWindowLogic::ApplyCheck(const JobCheck& check) {
+    encoding_ = check.plan.readAs ? std::string(TableEncodingName(*check.plan.readAs)) : "";
+    unitCount_ = check.plan.unitCount ? ModuleCount(*check.plan.unitCount) : "";
+    checkProblems_ = CheckLines(check);
+    ListProblems();
+}
+
+// What stops a start: the last check's problems, a chosen port that is not there, a choice not
+// made.
+void StationWindowLogic::ListProblems() {
+    problems_ = checkProblems_;
+    for (const StationPortRow& row : rows_) {
+        if (row.chosen && !row.present) {
+            problems_.push_back(row.port + ": nie ma takiego portu w systemie");
+        }
+    }
+    const station::StationChoice& choice = job_.choice;
+    if (choice.templateFile.empty()) {
+        problems_.push_back("Nie wybrano szablonu");
+    }
+    if (choice.unitsFile.empty()) {
+        problems_.push_back("Nie wybrano tabeli jednostek");
+    }
+    if (choice.ports.empty()) {
+        problems_.push_back("Nie wybrano żadnego portu");
+    }
+    if (choice.journal.empty()) {
+        problems_.push_back("Nie podano dziennika");
+    }
+}
+
+void StationWindowLogic::ShowSetup() {
+    StationSetupView setup;
+    setup.jobFile = jobFile_;
+    setup.templateFile = job_.choice.templateFile;
+    setup.unitsFile = job_.choice.unitsFile;
+    setup.encoding = encoding_;
+    setup.unitCount = unitCount_;
+    setup.journal = job_.choice.journal;
+    setup.stationName = job_.choice.stationName;
+    setup.ports = rows_;
+    setup.problems = problems_;
+    // Shown again only when it changed: a field being typed in keeps its cursor.
+    if (shownSetup_ != setup) {
+        view_.ShowSetup(setup);
+        shownSetup_ = std::move(setup);
+    }
+}
+
+// --- The run ------------------------------------------------------------------------------
+
+bool StationWindowLogic::CanStart() const {
+    return InSetup() && problems_.empty();
+}
+bool StationWindowLogic::CanRetryFailed() const {
+    return CanStart();
+}
+
+bool StationWindowLogic::CanFinishCurrent() const {
+    return (mode_ == StationMode::Starting || mode_ == StationMode::Running) &&
+           run_->Interrupts() == 0;
+}
+
+bool StationWindowLogic::CanInterrupt() const {
+    return Running() && run_->Interrupts() < 2;
+}
+
+void StationWindowLogic::Start() {
+    if (CanStart()) {
+        StartRun(/*retryFailed=*/false);
+    }
+}
+
+void StationWindowLogic::RetryFailed() {
+    if (CanRetryFailed()) {
+        StartRun(/*retryFailed=*/true);
+    }
+}
+
+void StationWindowLogic::StartRun(bool retryFailed) {
+    SyncJobPorts();
+    station::StationJob job = job_;
+    job.choice.retryFailed = retryFailed;
+    run_.reset();
+    tiles_.clear();
+    counts_ = {};
+    programmedAtStart_.reset();
+    endUs_.reset();
+    closeWhenEnded_ = false;
+    startUs_ = TheClock().NowUs();
+    SetMode(StationMode::Starting);
+    run_ = std::make_unique<StationRun>(std::move(job),
+                                        StationRun::Options{.wake = options_.wake,
+                                                            .portFactory = options_.portFactory,
+                                                            .clock = options_.clock,
+                                                            .describe = options_.describe});
+}
+
+void StationWindowLogic::FinishCurrent() {
+    if (CanFinishCurrent()) {
+        run_->Interrupt(1);
+        SetMode(StationMode::Finishing);
+    }
+}
+
+void StationWindowLogic::Interrupt() {
+    if (!CanInterrupt() ||
+        !view_.Confirm("Przerwać programowanie? Moduły w toku zostaną zapisane jako przerwane.")) {
+        return;
+    }
+    run_->Interrupt(2);
+    SetMode(StationMode::Finishing);
+}
+
+void StationWindowLogic::SetSound(bool on) {
+    soundOn_ = on;
+}
+
+bool StationWindowLogic::CloseRequested() {
+    if (!Running()) {
+        return true;
+    }
+    if (closeWhenEnded_) {
+        return false;  // asked already: the window closes once the run has ended
+    }
+    if (!view_.Confirm("Stanowisko pracuje. Zakończyć po bieżących modułach i zamknąć okno?")) {
+        return false;
+    }
+    closeWhenEnded_ = true;
+    run_->Interrupt(1);
+    SetMode(StationMode::Finishing);
+    return false;
+}
+
+void StationWindowLogic::Drain() {
+    if (run_ == nullptr) {
+        return;
+    }
+    StationRun::Report report = run_->Drain();
+    if (report.started) {
+        const std::vector<std::string>& ports = *report.started;
+        tiles_.clear();
+        view_.ShowTileCount(ports.size());
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            std::string slot =
+                i < job_.slotLabels.size() ? job_.slotLabels[i] : station::DefaultSlotLabel(i);
+            tiles_.push_back(FirstTile(std::move(slot), ports[i]));
+            view_.ShowTile(i, tiles_.back());
+        }
+        if (mode_ == StationMode::Starting) {
+            SetMode(StationMode::Running);
+        }
+    }
+    for (const StationRun::PortReport& port : report.ports) {
+        if (port.index >= tiles_.size()) {
+            continue;
+        }
+        StationTile tile = tiles_[port.index];
+        if (port.ended) {
+            tile = NextTile(tile, *port.ended);
+        }
+        if (port.last) {
+            tile = NextTile(tile, *port.last);
+        }
+        if (tile != tiles_[port.index]) {
+            tiles_[port.index] = std::move(tile);
+            view_.ShowTile(port.index, tiles_[port.index]);
+        }
+    }
+    if (soundOn_) {
+        for (const StationSound sound : report.sounds) {
+            view_.PlaySound(sound);
+        }
+    }
+    if (report.counts) {
+        counts_ = *report.counts;
+        if (!programmedAtStart_) {
+            programmedAtStart_ = counts_.programmed;
+        }
+        ShowTallies();
+    }
+    if (!report.ended) {
+        return;
+    }
+    endUs_ = TheClock().NowUs();
+    if (report.refused) {
+        ApplyCheck(*report.refused);
+        ShowSetup();
+        SetMode(StationMode::Setup);
+        view_.ShowMessage(Lines("Stanowisko nie ruszyło:", CheckLines(*report.refused)));
+    } else {
+        ShowTallies();
+        view_.ShowOtherStations({});
+        SetMode(StationMode::Ended);
+        if (report.summary && !report.summary->recorded.ok()) {
+            view_.ShowMessage(report.summary->recorded.reason());
+        }
+    }
+    if (closeWhenEnded_) {
+        view_.Close();
+    }
+}
+
+void StationWindowLogic::Tick() {
+    if (mode_ == StationMode::Running || mode_ == StationMode::Finishing) {
+        ShowTallies();
+        view_.ShowOtherStations(run_->OtherStations());
+    }
+}
+
+void StationWindowLogic::ShowTallies() {
+    const std::int64_t nowUs = endUs_ ? *endUs_ : TheClock().NowUs();
+    view_.ShowTallies(TalliesOf({.counts = counts_,
+                                 .programmedAtStart = programmedAtStart_.value_or(0),
+                                 .elapsedUs = nowUs - startUs_},
+                                options_.timeOfDay));
+}
+
+}  // namespace telikon

@@ -1,0 +1,204 @@
+// What a station window's tiles and tallies show of the port states and counts a run reports.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StationTiles.h"
+
+namespace telikon {
+namespace {
+
+using station::PortPhase;
+using station::PortState;
+using station::UnitOutcome;
+
+// One state a port reports and the tile it leaves, each after the one before.
+struct Step {
+    PortState state;
+    std::string phase;
+    int progress;
+    TileVerdict verdict;
+    std::string verdictText;
+    std::string description;
+};
+
+void Follow(const std::vector<Step>& steps) {
+    StationTile tile = FirstTile("Gniazdo 1", "/dev/pts/3");
+    EXPECT_EQ(tile.phase, "Oczekiwanie na moduł");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.phase);
+        tile = NextTile(tile, step.state);
+        EXPECT_EQ(tile.slot, "Gniazdo 1");
+        EXPECT_EQ(tile.device, "/dev/pts/3");
+        EXPECT_EQ(tile.phase, step.phase);
+        EXPECT_EQ(tile.progress, step.progress);
+        EXPECT_EQ(tile.verdict, step.verdict);
+        EXPECT_EQ(tile.verdictText, step.verdictText);
+        EXPECT_EQ(tile.description, "Gniazdo 1, /dev/pts/3: " + step.description);
+    }
+}
+
+constexpr auto Waiting = TileVerdict::Waiting;
+constexpr auto Working = TileVerdict::Working;
+
+// A unit through every step to its verdict, which outlives the station's stop and goes only
+// once the module is off.
+TEST(StationTiles, AUnitProgrammedAndItsVerdictKeptUntilTheModuleIsOff) {
+    Follow({
+        {{.phase = PortPhase::PortNotOpened, .message = "Permission denied"},
+         "Brak portu: Permission denied",
+         0,
+         Waiting,
+         "Oczekiwanie",
+         "brak portu: Permission denied"},
+        {{.phase = PortPhase::NoUnitWaiting},
+         "Moduł czeka na jednostkę",
+         0,
+         Waiting,
+         "Oczekiwanie",
+         "moduł czeka na jednostkę"},
+        {{.phase = PortPhase::Connecting, .unit = "A-07"},
+         "Łączenie",
+         0,
+         Working,
+         "Programowanie A-07",
+         "A-07, łączenie"},
+        {{.phase = PortPhase::WritingBlock, .unit = "A-07", .block = 1, .blockAttempt = 1},
+         "Blok 1 z 3",
+         16,
+         Working,
+         "Programowanie A-07",
+         "A-07, blok 1 z 3"},
+        {{.phase = PortPhase::WritingBlock, .unit = "A-07", .block = 2, .blockAttempt = 2},
+         "Blok 2 z 3, próba 2",
+         33,
+         Working,
+         "Programowanie A-07",
+         "A-07, blok 2 z 3, próba 2"},
+        {{.phase = PortPhase::Restarting, .unit = "A-07"},
+         "Restart modułu",
+         66,
+         Working,
+         "Programowanie A-07",
+         "A-07, restart modułu"},
+        {{.phase = PortPhase::Verifying, .unit = "A-07"},
+         "Weryfikacja",
+         83,
+         Working,
+         "Programowanie A-07",
+         "A-07, weryfikacja"},
+        {{.phase = PortPhase::Done, .unit = "A-07", .outcome = UnitOutcome::Programmed},
+         "Zaprogramowany",
+         100,
+         TileVerdict::Programmed,
+         "✓ A-07",
+         "zaprogramowany A-07"},
+        {{.phase = PortPhase::Stopped},
+         "Zatrzymany",
+         100,
+         TileVerdict::Programmed,
+         "✓ A-07",
+         "zatrzymany, zaprogramowany A-07"},
+        {{.phase = PortPhase::WaitingForModule},
+         "Oczekiwanie na moduł",
+         0,
+         Waiting,
+         "Oczekiwanie",
+         "oczekiwanie na moduł"},
+    });
+}
+
+// A failure says why in the log's words; the journal away and kept attempts say so; an
+// interrupted unit is no failure.
+TEST(StationTiles, AFailureTheJournalAwayAndAnInterruption) {
+    Follow({
+        {{.phase = PortPhase::WritingBlock, .unit = "A-08", .block = 3, .blockAttempt = 1},
+         "Blok 3 z 3",
+         50,
+         Working,
+         "Programowanie A-08",
+         "A-08, blok 3 z 3"},
+        {{.phase = PortPhase::Failed,
+          .unit = "A-08",
+          .outcome = UnitOutcome::Verification,
+          .message = "Błąd weryfikacji 3",
+          .onlyKept = true},
+         "Błąd – czeka na zapis w dzienniku",
+         50,
+         TileVerdict::Failed,
+         "✗ A-08: Błąd weryfikacji 3",
+         "błąd A-08: Błąd weryfikacji 3 – czeka na zapis w dzienniku"},
+        {{.phase = PortPhase::WaitingForModule},
+         "Oczekiwanie na moduł",
+         0,
+         Waiting,
+         "Oczekiwanie",
+         "oczekiwanie na moduł"},
+        {{.phase = PortPhase::JournalUnreachable,
+          .message = "connection refused",
+          .attemptsKept = 1},
+         "Dziennik niedostępny: connection refused",
+         0,
+         Waiting,
+         "Oczekiwanie",
+         "dziennik niedostępny: connection refused"},
+        {{.phase = PortPhase::RecordingKept, .attemptsKept = 2},
+         "Zapis zachowanych prób (2)",
+         0,
+         Waiting,
+         "Oczekiwanie",
+         "zapis zachowanych prób (2)"},
+        {{.phase = PortPhase::Interrupted,
+          .unit = "A-09",
+          .outcome = UnitOutcome::Interrupted,
+          .message = "stopped by the operator"},
+         "Przerwano",
+         0,
+         Waiting,
+         "Przerwano: A-09",
+         "przerwano A-09"},
+        {{.phase = PortPhase::Finished},
+         "Koniec",
+         0,
+         Waiting,
+         "Przerwano: A-09",
+         "koniec, przerwano A-09"},
+    });
+}
+
+std::string InSeconds(std::int64_t seconds) {
+    return "+" + std::to_string(seconds) + " s";
+}
+
+TEST(StationTiles, TalliesCountThisRunsRateAndTellTheEnd) {
+    constexpr std::int64_t kMinuteUs = 60'000'000;
+    struct Case {
+        const char* name;
+        TallyInputs inputs;
+        StationTallies expected;
+    };
+    const Case cases[] = {
+        {"before the first unit of this run",
+         {{.programmed = 5, .failed = 1, .underWay = 2, .waiting = 10, .total = 18},
+          5,
+          3723'000'000},
+         {5, 1, 12, 2, "–", "1:02:03", "–"}},
+        // 31 in a quarter of an hour, the 4 programmed before this run not counted: 124 an hour,
+        // and the 100 left take 100/124 of an hour.
+        {"units of this run",
+         {{.programmed = 35, .failed = 2, .underWay = 1, .total = 137}, 4, 15 * kMinuteUs},
+         {35, 2, 100, 1, "124 szt./h", "0:15:00", "+2903 s"}},
+        {"every unit ended",
+         {{.programmed = 9, .failed = 1, .total = 10}, 0, 10 * kMinuteUs},
+         {9, 1, 0, 0, "54 szt./h", "0:10:00", "–"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TalliesOf(c.inputs, InSeconds), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace telikon
