@@ -33,6 +33,9 @@ std::wstring StaticTexts(HWND dialog);
 // "Edit#1152 Button#1 ...": the children of a window, for a failure's message.
 std::string DescribeChildren(HWND window);
 
+// Saves what `window` shows as <folder>/<name>.bmp once it has painted; nothing without a folder.
+void SavePicture(HWND window, const std::wstring& folder, const char* name);
+
 // A running telikon-console.exe and its main window.
 class ConsoleProcess {
   public:
@@ -44,8 +47,9 @@ class ConsoleProcess {
     // Starts `program` with `arguments` in `folder`; false when it did not start.
     bool Start(const std::wstring& program, const std::wstring& arguments,
                const std::wstring& folder);
-    // Waits for the visible main window; false when none came within `limitMs`.
-    bool WaitForWindow(DWORD limitMs);
+    // Waits for the visible main window, captioned `caption` (UTF-8; the console's when
+    // empty); false when none came within `limitMs`.
+    bool WaitForWindow(DWORD limitMs, const std::string& caption = {});
 
     HWND Window() const { return window_; }
     HWND Control(int id) const { return GetDlgItem(window_, id); }

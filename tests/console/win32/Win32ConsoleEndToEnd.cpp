@@ -40,7 +40,6 @@
 #include "PortName.h"
 #include "PortTexts.h"
 #include "Win32Text.h"
-#include "WindowPicture.h"
 
 namespace {
 
@@ -133,14 +132,7 @@ class Run {
     const std::wstring& Program() const { return program_; }
 
     void Picture(HWND window, const char* name) const {
-        if (pictures_.empty() || window == nullptr || name == nullptr) {
-            return;
-        }
-        Sleep(500);  // painted, caret and all
-        const std::string path = (pictures_ / (std::string(name) + ".bmp")).string();
-        if (!telikon::win32::SaveWindowPicture(window, path)) {
-            std::printf("note    picture %s not saved\n", path.c_str());
-        }
+        SavePicture(window, pictures_.wstring(), name);
     }
 
   private:
