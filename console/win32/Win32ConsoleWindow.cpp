@@ -31,6 +31,7 @@
 #include "Win32MessageBox.h"
 #include "Win32StationWindow.h"
 #include "Win32Text.h"
+#include "Win32WindowObject.h"
 
 namespace telikon::win32 {
 
@@ -64,7 +65,8 @@ class ConsoleWindow final : public ConsoleView {
                                             ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
         InitCommonControlsEx(&controls);
         const DialogTemplateBuffer buffer = BuildDialogTemplate(ConsoleDialogTemplate());
-        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
+        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr,
+                                             &WindowObjectProc<ConsoleWindow>,
                                              reinterpret_cast<LPARAM>(this));
         if (window_ == nullptr) {
             throw std::runtime_error("the console window could not be made");
@@ -324,13 +326,6 @@ class ConsoleWindow final : public ConsoleView {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    static std::wstring WindowText(HWND control) {
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(
-            GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-        return text;
-    }
-
     static BOOL CALLBACK CollectEnabledButton(HWND child, LPARAM self) {
         std::array<wchar_t, 16> className{};
         GetClassNameW(child, className.data(), static_cast<int>(className.size()));
@@ -340,17 +335,8 @@ class ConsoleWindow final : public ConsoleView {
         return TRUE;
     }
 
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_INITDIALOG) {
-            SetWindowLongPtrW(window, DWLP_USER, lParam);
-            return FALSE;  // the focus is set once the window is filled
-        }
-        auto* self = reinterpret_cast<ConsoleWindow*>(GetWindowLongPtrW(window, DWLP_USER));
-        if (self == nullptr) {
-            return FALSE;
-        }
-        return self->Handle(message, wParam, lParam);
-    }
+  public:  // for WindowObjectProc
+    void Attach(HWND window) { window_ = window; }
 
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
@@ -404,6 +390,7 @@ class ConsoleWindow final : public ConsoleView {
         }
     }
 
+  private:
     void Command(int id, int code, HWND control) {
         if (control != nullptr && code != BN_CLICKED) {
             return;

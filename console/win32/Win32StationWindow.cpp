@@ -20,6 +20,7 @@
 #include "Win32FileName.h"
 #include "Win32MessageBox.h"
 #include "Win32Text.h"
+#include "Win32WindowObject.h"
 
 namespace telikon::win32 {
 
@@ -65,13 +66,6 @@ struct BrushDeleter {
     void operator()(HBRUSH brush) const { DeleteObject(brush); }
 };
 using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
-
-std::wstring WindowText(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 // Set only when it differs: an edit being typed in keeps its caret, and a label does not flicker.
 void SetText(HWND control, std::string_view text) {
@@ -140,7 +134,8 @@ class StationDialog final : public StationWindowView {
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&controls);
         const DialogTemplateBuffer buffer = BuildDialogTemplate(StationDialogTemplate());
-        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
+        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr,
+                                             &WindowObjectProc<StationDialog>,
                                              reinterpret_cast<LPARAM>(this));
         if (window_ == nullptr) {
             throw std::runtime_error("the station window could not be made");
@@ -321,19 +316,10 @@ class StationDialog final : public StationWindowView {
         }
     }
 
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_INITDIALOG) {
-            SetWindowLongPtrW(window, DWLP_USER, lParam);
-            auto* self = reinterpret_cast<StationDialog*>(lParam);
-            self->window_ = window;
-            self->wakeTarget_ = window;
-            return FALSE;  // the focus is set once the window is filled
-        }
-        auto* self = reinterpret_cast<StationDialog*>(GetWindowLongPtrW(window, DWLP_USER));
-        if (self == nullptr) {
-            return FALSE;
-        }
-        return self->Handle(message, wParam, lParam);
+  public:  // for WindowObjectProc
+    void Attach(HWND window) {
+        window_ = window;
+        wakeTarget_ = window;
     }
 
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -370,6 +356,7 @@ class StationDialog final : public StationWindowView {
         }
     }
 
+  private:
     INT_PTR VerdictColour(HDC dc, HWND control) {
         const int index = IndexOf(ids::kTileVerdicts, GetDlgCtrlID(control));
         if (index < 0) {

@@ -14,6 +14,8 @@ namespace telikon::win32::driver {
 
 // A window that takes longer than this to answer a message does not answer.
 constexpr DWORD kAnswerMs = 2000;
+constexpr DWORD kStartMs = 60000;  // Wine's first start of a program is slow
+constexpr DWORD kShowMs = 10000;   // a window's answer to a click
 
 // Tries `ready` every `pollMs` until it holds or `limitMs` has gone by.
 bool WaitFor(DWORD limitMs, const std::function<bool()>& ready, DWORD pollMs = 100);

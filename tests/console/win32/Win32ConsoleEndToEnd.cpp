@@ -50,8 +50,6 @@ using telikon::win32::WideFromUtf8;
 namespace ids = console_ids;
 namespace fs = std::filesystem;
 
-constexpr DWORD kStartMs = 60000;      // Wine's first start of a program is slow
-constexpr DWORD kShowMs = 10000;       // a window's answer to a click
 constexpr DWORD kOperationMs = 90000;  // a module operation at 1200 baud, with retries
 
 const std::wstring kFileName = L"Łódź żółć.tkn";

@@ -44,9 +44,7 @@ using telikon::win32::WideFromUtf8;
 namespace ids = station_ids;
 namespace fs = std::filesystem;
 
-constexpr DWORD kStartMs = 60000;  // Wine's first start of a program is slow
-constexpr DWORD kShowMs = 10000;   // a window's answer to a click
-constexpr DWORD kRunMs = 180000;   // every port's unit sent and read back
+constexpr DWORD kRunMs = 180000;  // every port's unit sent and read back
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
