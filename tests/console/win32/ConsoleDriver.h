@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ namespace telikon::win32::driver {
 constexpr DWORD kAnswerMs = 2000;
 constexpr DWORD kStartMs = 60000;  // Wine's first start of a program is slow
 constexpr DWORD kShowMs = 10000;   // a window's answer to a click
+
+// A step of a scenario that did not hold.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline void Require(bool holds, const std::string& what) {
+    if (!holds) {
+        throw Failure(what);
+    }
+}
 
 // Tries `ready` every `pollMs` until it holds or `limitMs` has gone by.
 bool WaitFor(DWORD limitMs, const std::function<bool()>& ready, DWORD pollMs = 100);

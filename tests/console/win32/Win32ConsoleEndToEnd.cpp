@@ -68,16 +68,6 @@ const std::wstring kSendLog =
     L"Zapis bloku 3...\r\nWeryfikacja ...OK.\r\nŁadowanie konfiguracji zakończone.\r\n"
     L"Restart modułu z nową konfiguracją...OK.\r\n";
 
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void Require(bool holds, const std::string& what) {
-    if (!holds) {
-        throw Failure(what);
-    }
-}
-
 std::string Quoted(const std::wstring& text) {
     std::string out = "\"";
     for (char c : Utf8FromWide(text)) {

@@ -37,24 +37,14 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace telikon;
 using namespace telikon::win32::driver;
 using telikon::win32::Utf8FromWide;
-using telikon::win32::WideFromUtf8;
 namespace ids = station_ids;
-namespace fs = std::filesystem;
 
-constexpr DWORD kRunMs = 180000;  // every port's unit sent and read back
-
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void Require(bool holds, const std::string& what) {
-    if (!holds) {
-        throw Failure(what);
-    }
-}
+// Every port's unit sent at the line rate and read back, eight at once under Wine.
+constexpr DWORD kRunMs = 180000;
 
 std::size_t EmulatedPorts() {
     std::size_t ports = 0;
