@@ -65,4 +65,10 @@ class Journal {
 JournalStatus ProgrammedAmong(Journal& journal, const std::vector<UnitRow>& rows,
                               std::set<std::string>& programmed);
 
+// The units of `rows` that the journal holds as failed (an attempt that ended neither Programmed
+// nor Interrupted) and never as programmed: those a retry of the failed units queues. Read in one
+// pass over the attempts, keeping only the table's units.
+JournalStatus FailedAmong(Journal& journal, const std::vector<UnitRow>& rows,
+                          std::set<std::string>& failed);
+
 }  // namespace telikon::station

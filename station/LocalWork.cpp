@@ -3,11 +3,24 @@
 namespace telikon::station {
 
 LocalWork::LocalWork(const std::vector<UnitRow>& rows, Journal& journal, int maxFailures,
-                     JournalStatus& failure)
+                     JournalStatus& failure, bool retryFailed)
     : journal_(journal) {
-    std::set<std::string> programmed;
-    failure = ProgrammedAmong(journal, rows, programmed);
-    queue_ = std::make_unique<UnitQueue>(rows, programmed, maxFailures);
+    if (!retryFailed) {
+        std::set<std::string> programmed;
+        failure = ProgrammedAmong(journal, rows, programmed);
+        queue_ = std::make_unique<UnitQueue>(rows, programmed, maxFailures);
+        return;
+    }
+    // Copies of the few rows retried, in the table's order: the units not retried are no part of
+    // this run, neither waiting nor counted as programmed.
+    std::set<std::string> failed;
+    failure = FailedAmong(journal, rows, failed);
+    for (const UnitRow& row : rows) {
+        if (failed.contains(row.unit)) {
+            retried_.push_back(row);
+        }
+    }
+    queue_ = std::make_unique<UnitQueue>(retried_, std::set<std::string>{}, maxFailures);
 }
 
 bool LocalWork::Finish(const UnitRow& row, const Attempt& attempt) {

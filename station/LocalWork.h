@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "StationWork.h"
 
@@ -12,9 +13,12 @@ namespace telikon::station {
 // holds as programmed is not taken again.
 class LocalWork final : public StationWork {
   public:
-    // Reads the journal's programmed units among `rows`; `failure` says why when it cannot.
+    // Reads the journal's programmed units among `rows`; `failure` says why when it cannot. With
+    // `retryFailed`, the queue is only the units the journal holds as failed and never
+    // programmed (FailedAmong), each with `maxFailures` new tries: the run's tally counts them
+    // alone.
     LocalWork(const std::vector<UnitRow>& rows, Journal& journal, int maxFailures,
-              JournalStatus& failure);
+              JournalStatus& failure, bool retryFailed = false);
 
     const UnitRow* Take() override { return queue_->Take(); }
     bool Finish(const UnitRow& row, const Attempt& attempt) override;
@@ -26,6 +30,7 @@ class LocalWork final : public StationWork {
 
   private:
     Journal& journal_;
+    std::vector<UnitRow> retried_;  // a retry's units, which its queue points into
     std::unique_ptr<UnitQueue> queue_;
     std::mutex mutex_;
     JournalStatus recorded_;  // the first record that failed

@@ -26,6 +26,8 @@ struct FloorSetup {
     const std::vector<UnitRow>* units = nullptr;
     std::chrono::seconds lease{120};
     int maxFailures = kFailuresBeforeGivingUp;
+    // Only the units failed for good in the journal's batch, each with maxFailures new tries.
+    bool retryFailed = false;
     // Wall time in milliseconds since 1970, which leases are counted in on every machine; the
     // system's unless a test gives its own.
     std::function<std::int64_t()> now;

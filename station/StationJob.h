@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct StationJob {
     std::string templateFingerprint;
     std::string tableFingerprint;
 };
+
+// The ports a job, and the station window, take at most.
+inline constexpr std::size_t kMaxStationPorts = 16;
 
 // The slot label a port gets when nobody named it: "Gniazdo 1" for index 0.
 std::string DefaultSlotLabel(std::size_t index);

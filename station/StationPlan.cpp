@@ -71,8 +71,7 @@ std::optional<PlanProblem> ResolvePorts(const std::vector<std::string>& texts,
 // station may not join, is a setting to mend, as a bad path is; a journal file another station
 // holds is a run that could not be made.
 std::optional<PlanProblem> StartWork(const StationChoice& choice,
-                                     const std::atomic<int>* interrupts,
-                                     const ConfigImage& templateImage,
+                                     const std::atomic<int>* interrupts, const StationPlan& plan,
                                      const std::vector<UnitRow>& units,
                                      const std::string& shownJournal,
                                      std::unique_ptr<Journal>& journal,
@@ -83,11 +82,12 @@ std::optional<PlanProblem> StartWork(const StationChoice& choice,
         FloorSetup shared;
         shared.uri = choice.journal;
         shared.station = station;
-        shared.templateFingerprint = TemplateFingerprint(templateImage);
-        shared.tableFingerprint = TableFingerprint(units);
+        shared.templateFingerprint = plan.templateFingerprint;
+        shared.tableFingerprint = plan.tableFingerprint;
         shared.units = &units;
         shared.lease = choice.lease;
         shared.maxFailures = choice.maxFailures;
+        shared.retryFailed = choice.retryFailed;
         shared.interrupts = interrupts;
         std::unique_ptr<SharedFloor> floor;
         if (const JournalStatus joined = JoinPostgresFloor(shared, floor); !joined.ok()) {
@@ -101,7 +101,8 @@ std::optional<PlanProblem> StartWork(const StationChoice& choice,
         return Problem(PlanError::JournalUnusable, shownJournal + ": " + opened.reason());
     }
     JournalStatus read;
-    auto local = std::make_unique<LocalWork>(units, *journal, choice.maxFailures, read);
+    auto local =
+        std::make_unique<LocalWork>(units, *journal, choice.maxFailures, read, choice.retryFailed);
     if (!read.ok()) {
         return Problem(PlanError::JournalUnusable, shownJournal + ": " + read.reason());
     }
@@ -139,7 +140,7 @@ StationSetup ReadyStation::Setup() const {
     return setup;
 }
 
-StationPlan PlanStation(const StationChoice& choice, const std::atomic<int>* interrupts) {
+StationPlan CheckStation(const StationChoice& choice) {
     StationPlan plan;
     const auto refuse = [&plan](PlanProblem problem) {
         plan.problems.push_back(std::move(problem));
@@ -152,6 +153,7 @@ StationPlan PlanStation(const StationChoice& choice, const std::atomic<int>* int
         return refuse(
             Problem(PlanError::TemplateUnusable, choice.templateFile + ": " + read.reason()));
     }
+    plan.templateFingerprint = TemplateFingerprint(ready->templateImage_);
     {
         // The table's bytes and its text are let go once its rows are read: opening the journal
         // (upgrading and indexing one of an earlier form) wants the memory more.
@@ -175,15 +177,32 @@ StationPlan PlanStation(const StationChoice& choice, const std::atomic<int>* int
         }
         ready->units_ = std::move(table.rows);
     }
+    plan.unitCount = ready->units_.size();
+    plan.tableFingerprint = TableFingerprint(ready->units_);
     if (auto problem = ResolvePorts(choice.ports, ready->ports_)) {
         return refuse(std::move(*problem));
     }
     ready->shownJournal_ = ShownJournalLocation(choice.journal);
-    if (auto problem = StartWork(choice, interrupts, ready->templateImage_, ready->units_,
-                                 ready->shownJournal_, ready->journal_, ready->work_)) {
-        return refuse(std::move(*problem));
-    }
     plan.ready = std::move(ready);
+    return plan;
+}
+
+void StartPlannedWork(StationPlan& plan, const StationChoice& choice,
+                      const std::atomic<int>* interrupts) {
+    if (!plan.ready) {
+        return;
+    }
+    ReadyStation& ready = *plan.ready;
+    if (auto problem = StartWork(choice, interrupts, plan, ready.units_, ready.shownJournal_,
+                                 ready.journal_, ready.work_)) {
+        plan.problems.push_back(std::move(*problem));
+        plan.ready.reset();
+    }
+}
+
+StationPlan PlanStation(const StationChoice& choice, const std::atomic<int>* interrupts) {
+    StationPlan plan = CheckStation(choice);
+    StartPlannedWork(plan, choice, interrupts);
     return plan;
 }
 

@@ -81,7 +81,9 @@ class ReadyStation {
     const std::string& ShownJournal() const { return shownJournal_; }
 
   private:
-    friend StationPlan PlanStation(const StationChoice& choice, const std::atomic<int>* interrupts);
+    friend StationPlan CheckStation(const StationChoice& choice);
+    friend void StartPlannedWork(StationPlan& plan, const StationChoice& choice,
+                                 const std::atomic<int>* interrupts);
     ReadyStation() = default;
 
     ConfigImage templateImage_{};
@@ -99,10 +101,26 @@ struct StationPlan {
     std::optional<TableEncoding> readAs;
     // The units the table holds, once its rows are read without a problem.
     std::optional<std::size_t> unitCount;
+    // TemplateFingerprint and TableFingerprint, once each is read without a problem: what a job
+    // is saved with and a floor compares.
+    std::string templateFingerprint;
+    std::string tableFingerprint;
     // Nothing is opened after the first problem but the table's rows, which are all listed.
     std::vector<PlanProblem> problems;
-    std::unique_ptr<ReadyStation> ready;  // when there are no problems
+    // When there are no problems. A plan of CheckStation has no work yet: Setup().work is null
+    // until StartPlannedWork.
+    std::unique_ptr<ReadyStation> ready;
 };
+
+// What PlanStation checks before it opens anything: the template, the table and the ports. A
+// window checks a job being set up or saved so, and a job's fingerprints are compared before its
+// journal is opened or its floor joined.
+StationPlan CheckStation(const StationChoice& choice);
+
+// Opens the journal or joins the floor for a plan CheckStation made ready; a problem doing so is
+// added to its problems and the plan is no longer ready. A plan not ready is left as it is.
+void StartPlannedWork(StationPlan& plan, const StationChoice& choice,
+                      const std::atomic<int>* interrupts);
 
 // Reads the template and the table, resolves the ports, opens the journal or joins the floor, in
 // that order: a table with a problem is found before any port or journal is touched.

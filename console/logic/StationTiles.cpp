@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace telikon {
@@ -63,11 +64,23 @@ std::string DescriptionStart(const StationTile& tile) {
     return tile.slot + ", " + tile.device + ": ";
 }
 
-// The description of `tile` without its slot and port.
-std::string StateWords(const StationTile& tile) {
-    const std::string start = DescriptionStart(tile);
-    return tile.description.starts_with(start) ? tile.description.substr(start.size())
-                                               : tile.description;
+constexpr std::string_view kFailedMark = "✗ ";
+
+// The verdict of `tile` in words: "zaprogramowany A-07", "błąd A-07: Błąd weryfikacji 2",
+// "przerwano A-07"; empty for a tile with no unit's end on it.
+std::string VerdictWords(const StationTile& tile) {
+    switch (tile.verdict) {
+        case TileVerdict::Programmed:
+            return "zaprogramowany " + tile.unit;
+        case TileVerdict::Failed:
+            // The verdict's text is the mark, the unit and the log's reason.
+            return "błąd " + tile.verdictText.substr(kFailedMark.size());
+        case TileVerdict::Waiting:
+            return tile.unit.empty() ? std::string() : "przerwano " + tile.unit;
+        case TileVerdict::Working:
+            break;
+    }
+    return {};
 }
 
 // The phase's detail: which block and try, why the port or the journal cannot be used, how many
@@ -120,10 +133,13 @@ StationTile NextTile(const StationTile& previous, const PortState& state) {
     tile.phase = words.shown + detail;
     const std::string spoken = words.spoken + detail;
 
-    if (state.phase == PortPhase::Stopped || state.phase == PortPhase::Finished) {
-        // The port does nothing more; what it last did stays in sight.
-        tile.description = DescriptionStart(tile) + spoken +
-                           (previous.unit.empty() ? std::string() : ", " + StateWords(previous));
+    // Until the port waits for a module again the module is still in place (or the port lost,
+    // or the station stopped): what was done to it stays in sight.
+    const bool endsAttempt = state.phase == PortPhase::Done || state.phase == PortPhase::Failed ||
+                             state.phase == PortPhase::Interrupted;
+    if (!endsAttempt && state.unit.empty() && state.phase != PortPhase::WaitingForModule &&
+        !previous.unit.empty()) {
+        tile.description = DescriptionStart(tile) + spoken + ", " + VerdictWords(previous);
         return tile;
     }
 
@@ -137,24 +153,21 @@ StationTile NextTile(const StationTile& previous, const PortState& state) {
     switch (state.phase) {
         case PortPhase::Done:
             tile.verdictText = "✓ " + state.unit;
-            tile.description = DescriptionStart(tile) + spoken + " " + state.unit;
             break;
         case PortPhase::Failed:
-            tile.verdictText = "✗ " + state.unit + ": " + state.message;
-            tile.description =
-                DescriptionStart(tile) + "błąd " + state.unit + ": " + state.message + detail;
+            tile.verdictText = std::string(kFailedMark) + state.unit + ": " + state.message;
             break;
         case PortPhase::Interrupted:
             tile.verdictText = "Przerwano: " + state.unit;
-            tile.description = DescriptionStart(tile) + spoken + " " + state.unit;
             break;
         default:
             tile.verdictText = words.verdict == TileVerdict::Working ? "Programowanie " + state.unit
                                                                      : std::string("Oczekiwanie");
             tile.description =
                 DescriptionStart(tile) + (state.unit.empty() ? spoken : state.unit + ", " + spoken);
-            break;
+            return tile;
     }
+    tile.description = DescriptionStart(tile) + VerdictWords(tile) + detail;
     return tile;
 }
 

@@ -98,21 +98,21 @@ void StationWindowLogic::SetMode(StationMode mode) {
 void StationWindowLogic::Begin(const std::string& jobFile) {
     detected_ = view_.RefreshedPorts();
     view_.ShowMode(mode_);
-    if (!jobFile.empty()) {
-        OpenJobFile(jobFile);
-        return;
-    }
     BuildRows();
     Check();
+    if (!jobFile.empty()) {
+        OpenJobFile(jobFile);
+    }
 }
 
 // --- The setup ----------------------------------------------------------------------------
 
+std::optional<std::string> StationWindowLogic::AskInSetup(StationFileDialog kind) {
+    return InSetup() ? view_.AskFileName(kind) : std::nullopt;
+}
+
 void StationWindowLogic::OpenJob() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::OpenJob)) {
+    if (const auto path = AskInSetup(StationFileDialog::OpenJob)) {
         OpenJobFile(*path);
     }
 }
@@ -132,10 +132,7 @@ void StationWindowLogic::OpenJobFile(const std::string& path) {
 }
 
 void StationWindowLogic::SaveJob() {
-    if (!InSetup()) {
-        return;
-    }
-    const auto path = view_.AskFileName(StationFileDialog::SaveJob);
+    const auto path = AskInSetup(StationFileDialog::SaveJob);
     if (!path) {
         return;
     }
@@ -170,30 +167,21 @@ void StationWindowLogic::SaveJob() {
 }
 
 void StationWindowLogic::ChooseTemplate() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::Template)) {
+    if (const auto path = AskInSetup(StationFileDialog::Template)) {
         job_.choice.templateFile = *path;
         Check();
     }
 }
 
 void StationWindowLogic::ChooseTable() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::Table)) {
+    if (const auto path = AskInSetup(StationFileDialog::Table)) {
         job_.choice.unitsFile = *path;
         Check();
     }
 }
 
 void StationWindowLogic::ChooseJournal() {
-    if (!InSetup()) {
-        return;
-    }
-    if (const auto path = view_.AskFileName(StationFileDialog::Journal)) {
+    if (const auto path = AskInSetup(StationFileDialog::Journal)) {
         EditJournal(*path);
     }
 }
@@ -328,6 +316,7 @@ void StationWindowLogic::ApplyCheck(const JobCheck& check) {
 // What stops a start: the last check's problems, a chosen port that is not there, a choice not
 // made.
 void StationWindowLogic::ListProblems() {
+    startProblems_.clear();
     problems_ = checkProblems_;
     for (const StationPortRow& row : rows_) {
         if (row.chosen && !row.present) {
@@ -360,6 +349,7 @@ void StationWindowLogic::ShowSetup() {
     setup.stationName = job_.choice.stationName;
     setup.ports = rows_;
     setup.problems = problems_;
+    setup.problems.insert(setup.problems.end(), startProblems_.begin(), startProblems_.end());
     // Shown again only when it changed: a field being typed in keeps its cursor.
     if (shownSetup_ != setup) {
         view_.ShowSetup(setup);
@@ -408,6 +398,9 @@ void StationWindowLogic::StartRun(bool retryFailed) {
     endUs_.reset();
     closeWhenEnded_ = false;
     startUs_ = TheClock().NowUs();
+    ListProblems();
+    ShowSetup();
+    ShowTallies();  // the last run's are gone
     SetMode(StationMode::Starting);
     run_ = std::make_unique<StationRun>(std::move(job),
                                         StationRun::Options{.wake = options_.wake,
@@ -504,10 +497,17 @@ void StationWindowLogic::Drain() {
     }
     endUs_ = TheClock().NowUs();
     if (report.refused) {
-        ApplyCheck(*report.refused);
-        ShowSetup();
         SetMode(StationMode::Setup);
-        view_.ShowMessage(Lines("Stanowisko nie ruszyło:", CheckLines(*report.refused)));
+        // What a start finds beyond the setup's own checks is listed beside them.
+        const std::vector<std::string> lines = CheckLines(*report.refused);
+        Check();
+        for (const std::string& line : lines) {
+            if (std::find(problems_.begin(), problems_.end(), line) == problems_.end()) {
+                startProblems_.push_back(line);
+            }
+        }
+        ShowSetup();
+        view_.ShowMessage(Lines("Stanowisko nie ruszyło:", lines));
     } else {
         ShowTallies();
         view_.ShowOtherStations({});

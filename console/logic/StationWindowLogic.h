@@ -89,6 +89,8 @@ class StationWindowLogic {
     // The setup: the job's ports from the rows, the rows from the job and the detected ports,
     // the checks, and what the window shows of them.
     void OpenJobFile(const std::string& path);
+    // The file dialog of `kind`, in Setup and Ended modes only.
+    std::optional<std::string> AskInSetup(StationFileDialog kind);
     void SyncJobPorts();
     void BuildRows();
     void Check();
@@ -114,7 +116,10 @@ class StationWindowLogic {
     std::string encoding_;
     std::string unitCount_;
     std::vector<std::string> checkProblems_;
-    std::vector<std::string> problems_;
+    std::vector<std::string> problems_;  // what stops a start
+    // Why the last start did not go (a journal another station holds, a floor that refused):
+    // listed until the setup changes, but no bar to trying again.
+    std::vector<std::string> startProblems_;
     std::optional<StationSetupView> shownSetup_;
 
     std::vector<StationTile> tiles_;

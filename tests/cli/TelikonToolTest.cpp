@@ -243,6 +243,63 @@ TEST(TelikonToolTest, StationRefusesATableItCannotReadAsText) {
     }
 }
 
+// A job is saved only once it checks as a start would check it, its journal unopened; a job that
+// cannot be read, or whose table changed since, is one line and exit 2, and nothing starts.
+TEST(TelikonToolTest, StationSavesAJobAndRefusesOneThatNoLongerHolds) {
+    TempDir dir;
+    ASSERT_EQ(Telikon(dir, {"new", "site.tkn"}).code, 0);
+    const auto writeUnits = [&dir](const std::string& table) {
+        WriteBytes(dir / "units.csv", {table.begin(), table.end()});
+    };
+    writeUnits("unit\nA-01\n");
+    const std::vector<std::string> save{"station",   "--template", "site.tkn", "--units",
+                                        "units.csv", "--journal",  "j.sqlite", "--port",
+                                        "/dev/null", "--save-job", "job.tkj"};
+    ToolRun run = Telikon(dir, save);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "units.csv: read as UTF-8\njob.tkj: saved\n");
+    const auto job = nlohmann::json::parse(test::TextOf(dir / "job.tkj"));
+    EXPECT_EQ(job["units"], "units.csv");
+    EXPECT_EQ(job["journal"], "j.sqlite");
+    EXPECT_EQ(job["ports"][0], (nlohmann::json{{"port", "/dev/null"}, {"slot", "Gniazdo 1"}}));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentioned;
+    };
+    const Case cases[] = {
+        {{"station", "--job", "units.csv"}, "units.csv: not a station job: not JSON"},
+        {{"station", "--job", "none.tkj"}, "none.tkj: "},
+        // Beside a job, an option is the one used.
+        {{"station", "--job", "job.tkj", "--units", "other.csv"}, "other.csv: "},
+        {{"station", "--units", "units.csv", "--journal", "j.sqlite", "--port", "/dev/null"},
+         "--template is required"},
+        {{"station", "--job", "job.tkj", "--port", "LPT1", "--save-job", "lpt.tkj"},
+         "'LPT1' is not a port"},
+    };
+    for (const Case& c : cases) {
+        run = Telikon(dir, c.args);
+        EXPECT_EQ(run.code, 2) << c.mentioned;
+        EXPECT_EQ(LineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "lpt.tkj"));
+
+    writeUnits("unit\nA-02\n");
+    run = Telikon(dir, {"station", "--job", "job.tkj"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "telikon: " + (dir / "units.csv").string() +
+                           " changed since the job was saved; save the job again\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "j.sqlite"));
+    // Saved again, over itself, it has the table's new fingerprint.
+    run = Telikon(dir, {"station", "--job", "job.tkj", "--save-job", "job.tkj"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const auto again = nlohmann::json::parse(test::TextOf(dir / "job.tkj"));
+    EXPECT_EQ(again["fingerprints"]["template"], job["fingerprints"]["template"]);
+    EXPECT_NE(again["fingerprints"]["units"], job["fingerprints"]["units"]);
+    EXPECT_FALSE(std::filesystem::exists(dir / "j.sqlite"));
+}
+
 // A journal written before images were kept lists as it always did; its units' images cannot be
 // saved, nor one of a unit never programmed. A unit programmed since gets the image it was sent.
 TEST(TelikonToolTest, JournalSavesTheImageAUnitWasProgrammedWith) {

@@ -15,28 +15,32 @@ using station::PortState;
 using station::UnitOutcome;
 
 // One state a port reports and the tile it leaves, each after the one before.
-struct Step {
-    PortState state;
+struct Shown {
     std::string phase;
     int progress;
     TileVerdict verdict;
     std::string verdictText;
-    std::string description;
+    std::string description;  // after "Gniazdo 1, /dev/pts/3: "
+};
+struct Step {
+    PortState state;
+    Shown shown;
 };
 
 void Follow(const std::vector<Step>& steps) {
     StationTile tile = FirstTile("Gniazdo 1", "/dev/pts/3");
     EXPECT_EQ(tile.phase, "Oczekiwanie na moduł");
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.phase);
+        const Shown& shown = step.shown;
+        SCOPED_TRACE(shown.phase);
         tile = NextTile(tile, step.state);
         EXPECT_EQ(tile.slot, "Gniazdo 1");
         EXPECT_EQ(tile.device, "/dev/pts/3");
-        EXPECT_EQ(tile.phase, step.phase);
-        EXPECT_EQ(tile.progress, step.progress);
-        EXPECT_EQ(tile.verdict, step.verdict);
-        EXPECT_EQ(tile.verdictText, step.verdictText);
-        EXPECT_EQ(tile.description, "Gniazdo 1, /dev/pts/3: " + step.description);
+        EXPECT_EQ(tile.phase, shown.phase);
+        EXPECT_EQ(tile.progress, shown.progress);
+        EXPECT_EQ(tile.verdict, shown.verdict);
+        EXPECT_EQ(tile.verdictText, shown.verdictText);
+        EXPECT_EQ(tile.description, "Gniazdo 1, /dev/pts/3: " + shown.description);
     }
 }
 
@@ -48,65 +52,29 @@ constexpr auto Working = TileVerdict::Working;
 TEST(StationTiles, AUnitProgrammedAndItsVerdictKeptUntilTheModuleIsOff) {
     Follow({
         {{.phase = PortPhase::PortNotOpened, .message = "Permission denied"},
-         "Brak portu: Permission denied",
-         0,
-         Waiting,
-         "Oczekiwanie",
-         "brak portu: Permission denied"},
+         {"Brak portu: Permission denied", 0, Waiting, "Oczekiwanie",
+          "brak portu: Permission denied"}},
         {{.phase = PortPhase::NoUnitWaiting},
-         "Moduł czeka na jednostkę",
-         0,
-         Waiting,
-         "Oczekiwanie",
-         "moduł czeka na jednostkę"},
+         {"Moduł czeka na jednostkę", 0, Waiting, "Oczekiwanie", "moduł czeka na jednostkę"}},
         {{.phase = PortPhase::Connecting, .unit = "A-07"},
-         "Łączenie",
-         0,
-         Working,
-         "Programowanie A-07",
-         "A-07, łączenie"},
+         {"Łączenie", 0, Working, "Programowanie A-07", "A-07, łączenie"}},
         {{.phase = PortPhase::WritingBlock, .unit = "A-07", .block = 1, .blockAttempt = 1},
-         "Blok 1 z 3",
-         16,
-         Working,
-         "Programowanie A-07",
-         "A-07, blok 1 z 3"},
+         {"Blok 1 z 3", 16, Working, "Programowanie A-07", "A-07, blok 1 z 3"}},
         {{.phase = PortPhase::WritingBlock, .unit = "A-07", .block = 2, .blockAttempt = 2},
-         "Blok 2 z 3, próba 2",
-         33,
-         Working,
-         "Programowanie A-07",
-         "A-07, blok 2 z 3, próba 2"},
+         {"Blok 2 z 3, próba 2", 33, Working, "Programowanie A-07", "A-07, blok 2 z 3, próba 2"}},
         {{.phase = PortPhase::Restarting, .unit = "A-07"},
-         "Restart modułu",
-         66,
-         Working,
-         "Programowanie A-07",
-         "A-07, restart modułu"},
+         {"Restart modułu", 66, Working, "Programowanie A-07", "A-07, restart modułu"}},
         {{.phase = PortPhase::Verifying, .unit = "A-07"},
-         "Weryfikacja",
-         83,
-         Working,
-         "Programowanie A-07",
-         "A-07, weryfikacja"},
+         {"Weryfikacja", 83, Working, "Programowanie A-07", "A-07, weryfikacja"}},
         {{.phase = PortPhase::Done, .unit = "A-07", .outcome = UnitOutcome::Programmed},
-         "Zaprogramowany",
-         100,
-         TileVerdict::Programmed,
-         "✓ A-07",
-         "zaprogramowany A-07"},
+         {"Zaprogramowany", 100, TileVerdict::Programmed, "✓ A-07", "zaprogramowany A-07"}},
+        {{.phase = PortPhase::PortNotOpened, .message = "No such device"},
+         {"Brak portu: No such device", 100, TileVerdict::Programmed, "✓ A-07",
+          "brak portu: No such device, zaprogramowany A-07"}},
         {{.phase = PortPhase::Stopped},
-         "Zatrzymany",
-         100,
-         TileVerdict::Programmed,
-         "✓ A-07",
-         "zatrzymany, zaprogramowany A-07"},
+         {"Zatrzymany", 100, TileVerdict::Programmed, "✓ A-07", "zatrzymany, zaprogramowany A-07"}},
         {{.phase = PortPhase::WaitingForModule},
-         "Oczekiwanie na moduł",
-         0,
-         Waiting,
-         "Oczekiwanie",
-         "oczekiwanie na moduł"},
+         {"Oczekiwanie na moduł", 0, Waiting, "Oczekiwanie", "oczekiwanie na moduł"}},
     });
 }
 
@@ -115,56 +83,34 @@ TEST(StationTiles, AUnitProgrammedAndItsVerdictKeptUntilTheModuleIsOff) {
 TEST(StationTiles, AFailureTheJournalAwayAndAnInterruption) {
     Follow({
         {{.phase = PortPhase::WritingBlock, .unit = "A-08", .block = 3, .blockAttempt = 1},
-         "Blok 3 z 3",
-         50,
-         Working,
-         "Programowanie A-08",
-         "A-08, blok 3 z 3"},
+         {"Blok 3 z 3", 50, Working, "Programowanie A-08", "A-08, blok 3 z 3"}},
         {{.phase = PortPhase::Failed,
           .unit = "A-08",
           .outcome = UnitOutcome::Verification,
           .message = "Błąd weryfikacji 3",
           .onlyKept = true},
-         "Błąd – czeka na zapis w dzienniku",
-         50,
-         TileVerdict::Failed,
-         "✗ A-08: Błąd weryfikacji 3",
-         "błąd A-08: Błąd weryfikacji 3 – czeka na zapis w dzienniku"},
+         {"Błąd – czeka na zapis w dzienniku", 50, TileVerdict::Failed,
+          "✗ A-08: Błąd weryfikacji 3",
+          "błąd A-08: Błąd weryfikacji 3 – czeka na zapis w dzienniku"}},
+        {{.phase = PortPhase::Stopped},
+         {"Zatrzymany", 50, TileVerdict::Failed, "✗ A-08: Błąd weryfikacji 3",
+          "zatrzymany, błąd A-08: Błąd weryfikacji 3"}},
         {{.phase = PortPhase::WaitingForModule},
-         "Oczekiwanie na moduł",
-         0,
-         Waiting,
-         "Oczekiwanie",
-         "oczekiwanie na moduł"},
+         {"Oczekiwanie na moduł", 0, Waiting, "Oczekiwanie", "oczekiwanie na moduł"}},
         {{.phase = PortPhase::JournalUnreachable,
           .message = "connection refused",
           .attemptsKept = 1},
-         "Dziennik niedostępny: connection refused",
-         0,
-         Waiting,
-         "Oczekiwanie",
-         "dziennik niedostępny: connection refused"},
+         {"Dziennik niedostępny: connection refused", 0, Waiting, "Oczekiwanie",
+          "dziennik niedostępny: connection refused"}},
         {{.phase = PortPhase::RecordingKept, .attemptsKept = 2},
-         "Zapis zachowanych prób (2)",
-         0,
-         Waiting,
-         "Oczekiwanie",
-         "zapis zachowanych prób (2)"},
+         {"Zapis zachowanych prób (2)", 0, Waiting, "Oczekiwanie", "zapis zachowanych prób (2)"}},
         {{.phase = PortPhase::Interrupted,
           .unit = "A-09",
           .outcome = UnitOutcome::Interrupted,
           .message = "stopped by the operator"},
-         "Przerwano",
-         0,
-         Waiting,
-         "Przerwano: A-09",
-         "przerwano A-09"},
+         {"Przerwano", 0, Waiting, "Przerwano: A-09", "przerwano A-09"}},
         {{.phase = PortPhase::Finished},
-         "Koniec",
-         0,
-         Waiting,
-         "Przerwano: A-09",
-         "koniec, przerwano A-09"},
+         {"Koniec", 0, Waiting, "Przerwano: A-09", "koniec, przerwano A-09"}},
     });
 }
 
