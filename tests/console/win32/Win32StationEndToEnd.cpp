@@ -33,6 +33,7 @@
 #include "StationJob.h"
 #include "Templates.h"
 #include "UnitsTable.h"
+#include "Utf8Path.h"
 #include "Win32Text.h"
 
 namespace {
@@ -69,14 +70,14 @@ fs::path WriteJob(const fs::path& folder, std::size_t ports) {
     for (std::size_t n = 0; n < 2 * ports; ++n) {
         table += UnitName(n) + ";" + std::to_string(1000 + n) + "\n";
     }
-    std::ofstream(folder / "moduły.csv", std::ios::binary) << table;
+    std::ofstream(folder / L"moduły.csv", std::ios::binary) << table;
     const station::UnitsTable rows = station::ReadUnitsTable(table, image);
     Require(rows.problems.empty(), "the test's units table is refused");
 
     station::StationJob job;
-    job.choice.templateFile = (folder / "szablon.tkn").string();
-    job.choice.unitsFile = (folder / "moduły.csv").string();
-    job.choice.journal = (folder / "dziennik.sqlite").string();
+    job.choice.templateFile = Utf8FromPath(folder / "szablon.tkn");
+    job.choice.unitsFile = Utf8FromPath(folder / L"moduły.csv");
+    job.choice.journal = Utf8FromPath(folder / "dziennik.sqlite");
     job.choice.stationName = "Stanowisko Wine";
     for (std::size_t i = 0; i < ports; ++i) {
         job.choice.ports.push_back("COM" + std::to_string(i + 1));
@@ -85,7 +86,7 @@ fs::path WriteJob(const fs::path& folder, std::size_t ports) {
     job.templateFingerprint = station::TemplateFingerprint(image);
     job.tableFingerprint = station::TableFingerprint(rows.rows);
     const fs::path path = folder / "zadanie.tkj";
-    const station::JobStatus written = station::WriteStationJob(path.string(), job);
+    const station::JobStatus written = station::WriteStationJob(Utf8FromPath(path), job);
     Require(written.ok(), "cannot write the job: " + written.reason());
     return path;
 }
