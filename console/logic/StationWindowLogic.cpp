@@ -401,12 +401,13 @@ void StationWindowLogic::StartRun(bool retryFailed) {
     ListProblems();
     ShowSetup();
     ShowTallies();  // the last run's are gone
-    SetMode(StationMode::Starting);
     run_ = std::make_unique<StationRun>(std::move(job),
                                         StationRun::Options{.wake = options_.wake,
                                                             .portFactory = options_.portFactory,
                                                             .clock = options_.clock,
                                                             .describe = options_.describe});
+    // Only now: a view shown the mode asks at once which buttons the run allows.
+    SetMode(StationMode::Starting);
 }
 
 void StationWindowLogic::FinishCurrent() {

@@ -5,13 +5,17 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "PortAssignments.h"
 #include "PortDiscovery.h"
+#include "PortName.h"
 #include "StationIds.h"
 #include "StationWindowLogic.h"
 #include "Templates.h"
@@ -91,6 +95,25 @@ int IndexOf(const std::array<int, ids::kMaxPorts>& row, int id) {
         }
     }
     return -1;
+}
+
+// Discovery's ports, and those a TELIKON_COMn variable points at that it does not list (an
+// emulator's line under Wine): whoever set the variable named the device, and Windows cannot tell
+// that a device path is there without opening it (Wine says a character device has no attributes).
+std::vector<PortDescription> StationPorts() {
+    std::vector<PortDescription> ports = MakeSystemPortDiscovery()->ListPorts();
+    for (int number = 1; number <= kPortNumbers; ++number) {
+        const std::string variable = "TELIKON_" + ComPortName(number);
+        const char* device = std::getenv(variable.c_str());
+        if (device != nullptr && *device != '\0' && FindPort(ports, device) == nullptr) {
+            PortDescription named;
+            named.device = device;
+            named.driver = variable;
+            named.accessible = true;
+            ports.push_back(std::move(named));
+        }
+    }
+    return ports;
 }
 
 FileNameQuestion QuestionFor(StationFileDialog kind) {
@@ -267,9 +290,7 @@ class StationDialog final : public StationWindowView {
         MessageBeep(sound == StationSound::Programmed ? MB_OK : MB_ICONHAND);
     }
 
-    std::vector<PortDescription> RefreshedPorts() override {
-        return MakeSystemPortDiscovery()->ListPorts();
-    }
+    std::vector<PortDescription> RefreshedPorts() override { return StationPorts(); }
 
     void Close() override { DestroyWindow(window_); }
 

@@ -178,6 +178,9 @@ void RunStation(const fs::path& program, const fs::path& work, const fs::path& p
     Require(IsWindowEnabled(finish) != FALSE, "\"Zakończ po bieżących\" is disabled mid-run");
     Click(finish);
     Require(WaitFor(kShowMs, [&] { return IsWindowEnabled(finish) == FALSE; }),
+            "\"Zakończ po bieżących\" stays enabled once pressed");
+    // Start again once the run has ended: until then closing would ask first.
+    Require(WaitFor(kShowMs, [&] { return IsWindowEnabled(start) != FALSE; }),
             "the run does not end after \"Zakończ po bieżących\"");
     const std::wstring left = ControlText(station.Control(ids::kLeftTally));
     Require(left == std::to_wstring(ports), "\"Pozostało\" reads " + Utf8FromWide(left));
