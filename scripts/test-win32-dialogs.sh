@@ -10,7 +10,7 @@
 # of telikon-console.exe against two Linux emulators (from build/test, or TELIKON_LINUX_BUILD;
 # the step is left out when there is none): one sound on COM1, one on COM2 that fails the
 # verification of a send; then the station window (`telikon-console.exe --station JOB.tkj`) with
-# a sound emulator on each of COM1 to COM8. With --screenshots, a PNG of each dialog template and
+# a sound emulator on each of COM1 to COM7 and one on COM8 that fails the verification. With --screenshots, a PNG of each dialog template and
 # of the windows telikon-console.exe shows in those tests go to <folder> (docs/screenshots/windows
 # for the README).
 #
@@ -146,10 +146,17 @@ echo "== telikon-console.exe end-to-end test: $((SECONDS - end_to_end_started)) 
 
 station_started=$SECONDS
 step "Windows: the station window against eight emulators under Wine"
-# Eight sound modules at the line rate, on COM1 to COM8 of the station's own.
+# Seven sound modules at the line rate on COM1 to COM7 of the station's own, COM6 and COM7 slow
+# to answer (still working while the others are done), and on COM8 one that never verifies (as
+# COM2 above): its tile shows a failure.
 station_ports=()
 for n in 1 2 3 4 5 6 7 8; do
-    start_emulator "$emulator" "$work/station$n.out" --line-rate ||
+    options=(--line-rate)
+    case $n in
+    6 | 7) options+=(--fault slow:100) ;;
+    8) options=(--image "$work/module.bin" --fault ignore-write:10) ;;
+    esac
+    start_emulator "$emulator" "$work/station$n.out" "${options[@]}" ||
         { echo "telikon: the emulator named no device" >&2; exit 1; }
     emulators+=("$emulator_pid")
     station_ports+=("TELIKON_COM$n=$port")

@@ -72,11 +72,32 @@ struct BrushDeleter {
 using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
 
 // Set only when it differs: an edit being typed in keeps its caret, and a label does not flicker.
-void SetText(HWND control, std::string_view text) {
+// True when it changed.
+bool SetText(HWND control, std::string_view text) {
     const std::wstring wide = WideFromUtf8(text);
-    if (WindowText(control) != wide) {
-        SetWindowTextW(control, wide.c_str());
+    if (WindowText(control) == wide) {
+        return false;
     }
+    SetWindowTextW(control, wide.c_str());
+    return true;
+}
+
+// A verdict's mark as Marlett draws it: the dialog's fonts have no ✓ or ✗ (Tahoma has neither),
+// and Marlett is on every Windows, for the window frames' own glyphs.
+constexpr struct {
+    wchar_t mark;
+    wchar_t marlett;
+} kMarks[] = {{L'✓', L'a'}, {L'✗', L'r'}};
+
+UniqueFont MarkFont(HFONT verdictFont) {
+    LOGFONTW font{};
+    if (verdictFont == nullptr || GetObjectW(verdictFont, sizeof font, &font) == 0) {
+        return {};
+    }
+    // Marlett's marks fill less of their cell than letters do.
+    return UniqueFont(CreateFontW(MulDiv(font.lfHeight, 3, 2), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                  FALSE, SYMBOL_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                  DEFAULT_QUALITY, DEFAULT_PITCH, L"Marlett"));
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -235,11 +256,11 @@ class StationDialog final : public StationWindowView {
         SendMessageW(Item(ids::kTileProgress[index]), PBM_SETPOS,
                      static_cast<WPARAM>(tile.progress), 0);
         HWND verdict = Item(ids::kTileVerdicts[index]);
-        if (verdicts_[index] != tile.verdict) {
-            verdicts_[index] = tile.verdict;
+        const bool newVerdict = verdicts_[index] != tile.verdict;
+        verdicts_[index] = tile.verdict;
+        if (SetText(verdict, tile.verdictText) || newVerdict) {
             InvalidateRect(verdict, nullptr, TRUE);
         }
-        SetText(verdict, tile.verdictText);
         accessibleNames_.Set(frame, WideFromUtf8(tile.slot), WideFromUtf8(tile.description));
     }
 
@@ -332,8 +353,13 @@ class StationDialog final : public StationWindowView {
              {ids::kProgrammedTally, ids::kFailedTally, ids::kLeftTally, ids::kInHandTally}) {
             SendMessageW(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(tallyFont_.get()), TRUE);
         }
+        markFont_ = MarkFont(verdictFont_.get());
         for (int id : ids::kTileVerdicts) {
-            SendMessageW(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(verdictFont_.get()), TRUE);
+            HWND label = Item(id);
+            SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(verdictFont_.get()), TRUE);
+            // Drawn here: the colours of its verdict, and its mark in a font that has it.
+            const LONG_PTR style = GetWindowLongPtrW(label, GWL_STYLE);
+            SetWindowLongPtrW(label, GWL_STYLE, (style & ~LONG_PTR{SS_TYPEMASK}) | SS_OWNERDRAW);
         }
     }
 
@@ -370,24 +396,47 @@ class StationDialog final : public StationWindowView {
                     logic_.Tick();
                 }
                 return TRUE;
-            case WM_CTLCOLORSTATIC:
-                return VerdictColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+            case WM_DRAWITEM:
+                return DrawVerdict(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             default:
                 return FALSE;
         }
     }
 
   private:
-    INT_PTR VerdictColour(HDC dc, HWND control) {
-        const int index = IndexOf(ids::kTileVerdicts, GetDlgCtrlID(control));
+    // The verdict's words on its colour, the mark ahead of them and the words wrapping beside it.
+    INT_PTR DrawVerdict(const DRAWITEMSTRUCT& item) {
+        const int index = IndexOf(ids::kTileVerdicts, static_cast<int>(item.CtlID));
         if (index < 0) {
             return FALSE;
         }
         const TileVerdict verdict = verdicts_[static_cast<std::size_t>(index)];
-        const VerdictColours colours = ColoursOf(verdict);
-        SetTextColor(dc, colours.text);
-        SetBkColor(dc, colours.background);
-        return reinterpret_cast<INT_PTR>(brushes_[static_cast<std::size_t>(verdict)].get());
+        HDC dc = item.hDC;
+        FillRect(dc, &item.rcItem, brushes_[static_cast<std::size_t>(verdict)].get());
+        SetTextColor(dc, ColoursOf(verdict).text);
+        SetBkMode(dc, TRANSPARENT);
+        std::wstring text = WindowText(item.hwndItem);
+        RECT words = item.rcItem;
+        const HGDIOBJ before = SelectObject(dc, verdictFont_.get());
+        SIZE line{};
+        GetTextExtentPoint32W(dc, L"Ł", 1, &line);
+        for (const auto& [mark, marlett] : kMarks) {
+            if (text.empty() || text.front() != mark || markFont_ == nullptr) {
+                continue;
+            }
+            SelectObject(dc, markFont_.get());
+            SIZE size{};
+            GetTextExtentPoint32W(dc, &marlett, 1, &size);
+            // Centred on the first line of the words.
+            TextOutW(dc, words.left, words.top + (line.cy - size.cy) / 2, &marlett, 1);
+            SelectObject(dc, verdictFont_.get());
+            words.left += size.cx + size.cx / 4;
+            text.erase(0, text.size() > 1 && text[1] == L' ' ? 2 : 1);
+        }
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &words,
+                  DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, before);
+        return TRUE;
     }
 
     void Command(int id, int code) {
@@ -453,6 +502,7 @@ class StationDialog final : public StationWindowView {
     UniqueFont font_;
     UniqueFont tallyFont_;
     UniqueFont verdictFont_;
+    UniqueFont markFont_;
     std::array<UniqueBrush, kVerdicts.size()> brushes_;
     std::array<TileVerdict, ids::kMaxPorts> verdicts_{};
     AccessibleNames accessibleNames_;

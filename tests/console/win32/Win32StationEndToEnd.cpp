@@ -1,14 +1,15 @@
 // Starts `telikon-console.exe --station JOB.tkj` as an operator would and works the station
 // window from outside through window messages, against module emulators: a job kept beside its
 // template, table and journal (paths relative to it), Start, every tile's verdict read from its
-// label, "Zakończ po bieżących" once each port waits for its module to be taken off, the
-// journal's attempts, and the window closed. Prints how fast the window answered during the run
-// and what share of a core it took.
+// label (the last port's a failure in red words), "Zakończ po bieżących" once each port waits for
+// its module to be taken off, the journal's attempts, and the window closed. Prints how fast the
+// window answered during the run and what share of a core it took.
 //
 //   test_win32_station_end_to_end.exe <telikon-console.exe> <work folder> [<picture folder>]
 //
-// TELIKON_COM1, TELIKON_COM2, ... name sound emulators, one a port. With a picture folder it also
-// saves the window set up and mid-run as .bmp files there.
+// TELIKON_COM1, TELIKON_COM2, ... name sound emulators, one a port, at least two; the last one's
+// module never verifies (it does not store a byte written). With a picture folder it also saves
+// the window set up and mid-run as .bmp files there.
 
 #include <windows.h>
 
@@ -99,8 +100,12 @@ std::vector<std::wstring> Verdicts(const ConsoleProcess& station, std::size_t po
     return verdicts;
 }
 
-bool Decided(const std::wstring& verdict) {
-    return verdict.starts_with(L"✓") || verdict.starts_with(L"✗");
+bool Programmed(const std::wstring& verdict) {
+    return verdict.starts_with(L"✓");
+}
+
+bool Failed(const std::wstring& verdict) {
+    return verdict.starts_with(L"✗");
 }
 
 // The units the journal holds as programmed, and how many attempts it has.
@@ -124,7 +129,7 @@ std::map<std::string, int> ProgrammedInJournal(const fs::path& path, int& attemp
 
 void RunStation(const fs::path& program, const fs::path& work, const fs::path& pictures) {
     const std::size_t ports = EmulatedPorts();
-    Require(ports > 0, "no TELIKON_COM1: no emulator to program");
+    Require(ports > 1, "no TELIKON_COM1 and TELIKON_COM2: too few emulators to program");
     const fs::path folder = work / L"stanowisko żółte";
     fs::create_directories(folder);
     const fs::path job = WriteJob(folder, ports);
@@ -156,20 +161,28 @@ void RunStation(const fs::path& program, const fs::path& work, const fs::path& p
                                         std::to_string(kAnswerMs) + " ms during the run");
         longestAnswerMs = std::max(longestAnswerMs, *answer);
         const std::vector<std::wstring> verdicts = Verdicts(station, ports);
-        const auto done = std::count_if(verdicts.begin(), verdicts.end(), Decided);
-        if (!midRunPictured && done > 0) {
+        const auto programmed = std::count_if(verdicts.begin(), verdicts.end(), Programmed);
+        const auto failed = std::count_if(verdicts.begin(), verdicts.end(), Failed);
+        const auto done = static_cast<std::size_t>(programmed + failed);
+        // The picture shows every kind of tile at once where the run gives a moment for it.
+        if (!midRunPictured && failed > 0 && programmed > 0 && done < ports) {
             SavePicture(station.Window(), pictures.wstring(), "station-running");
             midRunPictured = true;
         }
-        return static_cast<std::size_t>(done) == ports;
+        return done == ports;
     });
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const double cpuSeconds = station.CpuSeconds() - cpuBefore;
     Require(decided, "not every tile has its verdict");
-    for (const std::wstring& verdict : Verdicts(station, ports)) {
-        Require(verdict.starts_with(L"✓ Łąka-"), "a tile reads " + Utf8FromWide(verdict));
+    const std::vector<std::wstring> verdicts = Verdicts(station, ports);
+    for (std::size_t i = 0; i + 1 < ports; ++i) {
+        Require(verdicts[i].starts_with(L"✓ Łąka-"), "a tile reads " + Utf8FromWide(verdicts[i]));
     }
+    // "✗ Łąka-3: <reason>": the mark, the unit and why, not the colour alone.
+    const std::wstring& failure = verdicts.back();
+    Require(failure.starts_with(L"✗ Łąka-") && failure.find(L": ") != std::wstring::npos,
+            "the failing port's tile reads " + Utf8FromWide(failure));
     if (!midRunPictured) {
         SavePicture(station.Window(), pictures.wstring(), "station-running");
     }
@@ -182,22 +195,23 @@ void RunStation(const fs::path& program, const fs::path& work, const fs::path& p
     // Start again once the run has ended: until then closing would ask first.
     Require(WaitFor(kShowMs, [&] { return IsWindowEnabled(start) != FALSE; }),
             "the run does not end after \"Zakończ po bieżących\"");
+    // The unit that failed once is not given up: it is left with those never tried.
     const std::wstring left = ControlText(station.Control(ids::kLeftTally));
-    Require(left == std::to_wstring(ports), "\"Pozostało\" reads " + Utf8FromWide(left));
+    Require(left == std::to_wstring(ports + 1), "\"Pozostało\" reads " + Utf8FromWide(left));
     const std::optional<DWORD> status = station.Close(kShowMs);
     Require(status == DWORD{0}, "the window did not close with status 0");
 
     int attempts = 0;
     const std::map<std::string, int> programmed =
         ProgrammedInJournal(folder / "dziennik.sqlite", attempts);
-    Require(programmed.size() == ports && attempts == static_cast<int>(ports),
+    Require(programmed.size() == ports - 1 && attempts == static_cast<int>(ports),
             "the journal holds " + std::to_string(programmed.size()) + " units programmed in " +
                 std::to_string(attempts) + " attempts");
     for (const auto& [unit, times] : programmed) {
         Require(times == 1, unit + " programmed " + std::to_string(times) + " times");
     }
-    std::printf("ok      station run: %zu units programmed on %zu ports, %.1f s\n", ports, ports,
-                wallSeconds);
+    std::printf("ok      station run: %zu units programmed and one failed on %zu ports, %.1f s\n",
+                ports - 1, ports, wallSeconds);
     std::printf(
         "station window (Win32): answer max %.0f ms, CPU %.0f %% of a core over %zu ports\n",
         longestAnswerMs, wallSeconds > 0 ? 100 * cpuSeconds / wallSeconds : 0.0, ports);
