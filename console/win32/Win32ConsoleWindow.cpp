@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ConsoleCommands.h"
@@ -61,18 +62,10 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     int Run(int show) {
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                            ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
-        InitCommonControlsEx(&controls);
-        const DialogTemplateBuffer buffer = BuildDialogTemplate(ConsoleDialogTemplate());
-        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr,
-                                             &WindowObjectProc<ConsoleWindow>,
-                                             reinterpret_cast<LPARAM>(this));
-        if (window_ == nullptr) {
-            throw std::runtime_error("the console window could not be made");
-        }
-        font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
-        accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
+        MadeDialog made = MakeDialog(instance_, ConsoleDialogTemplate(), *this,
+                                     ICC_PROGRESS_CLASS | ICC_BAR_CLASSES, "the console window");
+        font_ = std::move(made.font);
+        accessibleNames_ = std::move(made.accessibleNames);
         AddAboutToSystemMenu();
         AttachMenu();
         SetIcons();

@@ -175,17 +175,10 @@ class StationDialog final : public StationWindowView {
     }
 
     void Open(const std::string& jobFile, int show) {
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&controls);
-        const DialogTemplateBuffer buffer = BuildDialogTemplate(StationDialogTemplate());
-        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr,
-                                             &WindowObjectProc<StationDialog>,
-                                             reinterpret_cast<LPARAM>(this));
-        if (window_ == nullptr) {
-            throw std::runtime_error("the station window could not be made");
-        }
-        font_ = UseCentralEuropeanFont(window_, StationDialogTemplate());
-        accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
+        MadeDialog made = MakeDialog(instance_, StationDialogTemplate(), *this, ICC_PROGRESS_CLASS,
+                                     "the station window");
+        font_ = std::move(made.font);
+        accessibleNames_ = std::move(made.accessibleNames);
         MakeFonts();
         for (std::size_t i = 0; i < brushes_.size(); ++i) {
             brushes_[i].reset(CreateSolidBrush(ColoursOf(kVerdicts[i]).background));
