@@ -281,6 +281,17 @@ std::wstring RealizedFace(HWND window, HFONT font) {
 
 }  // namespace
 
+UniqueFont LargeBoldFont(HFONT base, int percent) {
+    LOGFONTW font{};
+    if (base == nullptr || GetObjectW(base, sizeof font, &font) == 0) {
+        return {};
+    }
+    font.lfHeight = MulDiv(font.lfHeight, percent, 100);
+    font.lfWidth = 0;
+    font.lfWeight = FW_BOLD;
+    return UniqueFont(CreateFontIndirectW(&font));
+}
+
 UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate) {
     if (dialogTemplate.fontFamily.empty() || dialogTemplate.fontPointSize <= 0) {
         return {};

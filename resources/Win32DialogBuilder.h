@@ -57,6 +57,13 @@ using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 // Tahoma stands in. Empty for a template without a font.
 UniqueFont UseCentralEuropeanFont(HWND dialog, const DialogTemplate& dialogTemplate);
 
+// `base` at `percent` of its height and bold, for what is read from across a bench (the
+// station's tallies and verdicts). Empty when `base` is.
+UniqueFont LargeBoldFont(HFONT base, int percent);
+// The sizes of the station window's tallies and of its tiles' verdicts (bold).
+inline constexpr int kTallyFontPercent = 200;
+inline constexpr int kVerdictFontPercent = 100;  // two lines of it fill the label
+
 // The menu bar with its popups; the caller owns it (SetMenu hands it to a window). Throws
 // std::runtime_error if Windows cannot make it.
 HMENU BuildMenu(const MenuTemplate& menuTemplate);

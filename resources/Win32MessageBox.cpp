@@ -25,4 +25,9 @@ void ShowMessageBox(HWND owner, std::string_view text) {
                 MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool AskYesNo(HWND owner, std::string_view question) {
+    return MessageBoxW(owner, WideFromUtf8(question).c_str(), ProgramTitle().c_str(),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 }  // namespace telikon::win32

@@ -1,7 +1,7 @@
 #pragma once
 
-// The message boxes of the native windows: an OK box with the exclamation icon, titled with the
-// program's name.
+// The message boxes of the native windows, titled with the program's name: an OK box with the
+// exclamation icon, and a question answered Yes or No.
 
 #include <windows.h>
 
@@ -15,5 +15,8 @@ std::wstring ProgramTitle();
 
 // Shows `text` (UTF-8) owned by `owner` and returns once the user has dismissed it.
 void ShowMessageBox(HWND owner, std::string_view text);
+
+// Asks `question` (UTF-8) owned by `owner`; true for Yes.
+bool AskYesNo(HWND owner, std::string_view question);
 
 }  // namespace telikon::win32

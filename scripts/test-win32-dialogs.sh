@@ -9,8 +9,10 @@
 # The cross build is build/win, or TELIKON_WINDOWS_BUILD. After the dialogs, the end-to-end test
 # of telikon-console.exe against two Linux emulators (from build/test, or TELIKON_LINUX_BUILD;
 # the step is left out when there is none): one sound on COM1, one on COM2 that fails the
-# verification of a send. With --screenshots, a PNG of each dialog template and of the windows
-# telikon-console.exe shows in that test go to <folder> (docs/screenshots/windows for the README).
+# verification of a send; then the station window (`telikon-console.exe --station JOB.tkj`) with
+# a sound emulator on each of COM1 to COM7 and one on COM8 that fails the verification. With --screenshots, a PNG of each dialog template and
+# of the windows telikon-console.exe shows in those tests go to <folder> (docs/screenshots/windows
+# for the README).
 #
 # Runs in the build's Wine prefix with the Wine fonts in it (a dialog's font and its dialog
 # units come from them), a virtual desktop (windows get their frames and menus) and the Polish
@@ -24,6 +26,7 @@ build=$(realpath "${TELIKON_WINDOWS_BUILD:-build/win}")
 linux=${TELIKON_LINUX_BUILD:-build/test}
 program=$build/tests/resources/test_win32_dialogs.exe
 end_to_end=$build/tests/console/win32/test_win32_console_end_to_end.exe
+station_end_to_end=$build/tests/console/win32/test_win32_station_end_to_end.exe
 editors=$build/tests/editors/win32/test_win32_editors.exe
 pictures=
 if [ "${1:-}" = "--screenshots" ]; then
@@ -140,5 +143,27 @@ console="Z:${build//\//\\}\\console\\win32\\telikon-console.exe"
 TELIKON_COM1=${ports[0]} TELIKON_COM2=${ports[1]} timeout 900 wine "$end_to_end" "$console" \
     "Z:${work//\//\\}\\console" ${pictures:+"Z:${pictures//\//\\}"} </dev/null
 echo "== telikon-console.exe end-to-end test: $((SECONDS - end_to_end_started)) s"
+
+station_started=$SECONDS
+step "Windows: the station window against eight emulators under Wine"
+# Seven sound modules at the line rate on COM1 to COM7 of the station's own, COM6 and COM7 slow
+# to answer (still working while the others are done), and on COM8 one that never verifies (as
+# COM2 above): its tile shows a failure.
+station_ports=()
+for n in 1 2 3 4 5 6 7 8; do
+    options=(--line-rate)
+    case $n in
+    6 | 7) options+=(--fault slow:100) ;;
+    8) options=(--image "$work/module.bin" --fault ignore-write:10) ;;
+    esac
+    start_emulator "$emulator" "$work/station$n.out" "${options[@]}" ||
+        { echo "telikon: the emulator named no device" >&2; exit 1; }
+    emulators+=("$emulator_pid")
+    station_ports+=("TELIKON_COM$n=$port")
+done
+mkdir -p "$work/station"
+env "${station_ports[@]}" timeout 600 wine "$station_end_to_end" "$console" \
+    "Z:${work//\//\\}\\station" ${pictures:+"Z:${pictures//\//\\}"} </dev/null
+echo "== station window end-to-end test: $((SECONDS - station_started)) s"
 
 pictures_to_png

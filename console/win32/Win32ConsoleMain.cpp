@@ -5,6 +5,7 @@
 
 #include "ProgramVersion.h"
 #include "Win32ConsoleWindow.h"
+#include "Win32StationWindow.h"
 #include "Win32Text.h"
 
 namespace {
@@ -25,6 +26,20 @@ std::wstring ArgumentText(std::wstring_view line) {
         ++i;
     }
     return std::wstring(line.substr(i));
+}
+
+constexpr std::string_view kStationOption = "--station";
+
+// `--station JOB.tkj`: the job file, without the quotes a name with spaces comes in.
+std::string JobFileOf(std::string_view arguments) {
+    std::string_view job = arguments.substr(kStationOption.size());
+    while (!job.empty() && (job.front() == ' ' || job.front() == '\t')) {
+        job.remove_prefix(1);
+    }
+    if (job.size() >= 2 && job.front() == '"' && job.back() == '"') {
+        job = job.substr(1, job.size() - 2);
+    }
+    return std::string(job);
 }
 
 // A window program gets no console of its own: the version goes where its standard output was
@@ -55,6 +70,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const std::string arguments = telikon::win32::Utf8FromWide(ArgumentText(GetCommandLineW()));
     if (arguments == "--version") {
         return PrintVersion();
+    }
+    if (arguments == kStationOption || arguments.starts_with(std::string(kStationOption) + " ")) {
+        return telikon::win32::RunStationWindow(instance, JobFileOf(arguments), show);
     }
     return telikon::win32::RunConsoleWindow(instance, arguments, show);
 }

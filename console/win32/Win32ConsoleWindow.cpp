@@ -1,7 +1,6 @@
 #include "Win32ConsoleWindow.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <dbt.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ConsoleCommands.h"
@@ -28,8 +28,11 @@
 #include "Win32Accessibility.h"
 #include "Win32DialogBuilder.h"
 #include "Win32Editors.h"
+#include "Win32FileName.h"
 #include "Win32MessageBox.h"
+#include "Win32StationWindow.h"
 #include "Win32Text.h"
+#include "Win32WindowObject.h"
 
 namespace telikon::win32 {
 
@@ -59,17 +62,10 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     int Run(int show) {
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                            ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
-        InitCommonControlsEx(&controls);
-        const DialogTemplateBuffer buffer = BuildDialogTemplate(ConsoleDialogTemplate());
-        window_ = CreateDialogIndirectParamW(instance_, buffer.Get(), nullptr, &DialogProc,
-                                             reinterpret_cast<LPARAM>(this));
-        if (window_ == nullptr) {
-            throw std::runtime_error("the console window could not be made");
-        }
-        font_ = UseCentralEuropeanFont(window_, ConsoleDialogTemplate());
-        accessibleNames_ = AccessibleNames(window_, buffer.accessibleNames);
+        MadeDialog made = MakeDialog(instance_, ConsoleDialogTemplate(), *this,
+                                     ICC_PROGRESS_CLASS | ICC_BAR_CLASSES, "the console window");
+        font_ = std::move(made.font);
+        accessibleNames_ = std::move(made.accessibleNames);
         AddAboutToSystemMenu();
         AttachMenu();
         SetIcons();
@@ -89,7 +85,8 @@ class ConsoleWindow final : public ConsoleView {
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (!IsDialogMessageW(window_, &message)) {
+            if ((station_ == nullptr || !station_->DialogMessage(message)) &&
+                !IsDialogMessageW(window_, &message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -104,29 +101,11 @@ class ConsoleWindow final : public ConsoleView {
     }
 
     std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) override {
-        std::wstring file(32768, L'\0');
-        static constexpr wchar_t kFilter[] = L"Pliki konfiguracji (*.TKN)\0*.tkn\0";
-        OPENFILENAMEW dialog{};
-        dialog.lStructSize = sizeof dialog;
-        dialog.hwndOwner = window_;
-        dialog.lpstrFilter = kFilter;
-        dialog.nFilterIndex = 1;
-        dialog.lpstrFile = file.data();
-        dialog.nMaxFile = static_cast<DWORD>(file.size());
-        dialog.lpstrDefExt = L"tkn";
-        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        BOOL chosen = FALSE;
-        if (kind == ConfigFileDialog::Open) {
-            chosen = GetOpenFileNameW(&dialog);
-        } else {
-            dialog.Flags |= OFN_OVERWRITEPROMPT;
-            chosen = GetSaveFileNameW(&dialog);
-        }
-        if (!chosen) {
-            return std::nullopt;
-        }
-        file.resize(file.find(L'\0'));
-        return Utf8FromWide(file);
+        const bool save = kind != ConfigFileDialog::Open;
+        return AskFileName(window_, {.filter = L"Pliki konfiguracji (*.TKN)\0*.tkn\0",
+                                     .defaultExtension = L"tkn",
+                                     .save = save,
+                                     .askBeforeReplacing = save});
     }
 
     void ShowLog(const ConsoleLogModel& log) override {
@@ -340,13 +319,6 @@ class ConsoleWindow final : public ConsoleView {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    static std::wstring WindowText(HWND control) {
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(
-            GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-        return text;
-    }
-
     static BOOL CALLBACK CollectEnabledButton(HWND child, LPARAM self) {
         std::array<wchar_t, 16> className{};
         GetClassNameW(child, className.data(), static_cast<int>(className.size()));
@@ -356,17 +328,8 @@ class ConsoleWindow final : public ConsoleView {
         return TRUE;
     }
 
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_INITDIALOG) {
-            SetWindowLongPtrW(window, DWLP_USER, lParam);
-            return FALSE;  // the focus is set once the window is filled
-        }
-        auto* self = reinterpret_cast<ConsoleWindow*>(GetWindowLongPtrW(window, DWLP_USER));
-        if (self == nullptr) {
-            return FALSE;
-        }
-        return self->Handle(message, wParam, lParam);
-    }
+  public:  // for WindowObjectProc
+    void Attach(HWND window) { window_ = window; }
 
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
@@ -374,7 +337,10 @@ class ConsoleWindow final : public ConsoleView {
                 Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
                 return TRUE;
             case WM_CLOSE:
-                if (!logic_.IsBusy()) {  // the close box waits for the operation
+                // A station at work is asked to end first: its window says what that means.
+                if (station_ != nullptr && station_->Running()) {
+                    SendMessageW(station_->Handle(), WM_CLOSE, 0, 0);
+                } else if (!logic_.IsBusy()) {  // the close box waits for the operation
                     DestroyWindow(window_);
                 }
                 return TRUE;
@@ -417,6 +383,7 @@ class ConsoleWindow final : public ConsoleView {
         }
     }
 
+  private:
     void Command(int id, int code, HWND control) {
         if (control != nullptr && code != BN_CLICKED) {
             return;
@@ -434,6 +401,9 @@ class ConsoleWindow final : public ConsoleView {
                     ShowAbout();
                 }
                 return;
+            case ConsoleCommand::Station:
+                OpenStation();
+                return;
             case ConsoleCommand::Cancel:  // Escape, through the hidden Cancel button
                 logic_.Key(WindowKey::Escape, true);
                 return;
@@ -448,6 +418,20 @@ class ConsoleWindow final : public ConsoleView {
         }
         try {
             RunEditor(kind, logic_.Image(), window_);
+        } catch (const std::exception& error) {
+            ShowMessage(std::string("telikon: ") + error.what());
+        }
+    }
+
+    // One station window at a time: a second command brings the open one forward.
+    void OpenStation() {
+        if (station_ != nullptr && station_->Handle() != nullptr) {
+            SetForegroundWindow(station_->Handle());
+            return;
+        }
+        station_.reset();
+        try {
+            station_ = std::make_unique<StationWindow>(instance_, std::string(), false, SW_SHOW);
         } catch (const std::exception& error) {
             ShowMessage(std::string("telikon: ") + error.what());
         }
@@ -501,6 +485,7 @@ class ConsoleWindow final : public ConsoleView {
     OperationWorker worker_{[this] { PostMessageW(window_, kWorkerMessage, 0, 0); }};
     std::vector<HWND> lockedButtons_;
     HWND focusBefore_ = nullptr;
+    std::unique_ptr<StationWindow> station_;
     // Last: the logic talks to the window from its constructor on.
     ConsoleLogic logic_;
 };

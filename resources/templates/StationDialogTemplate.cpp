@@ -23,21 +23,21 @@ constexpr std::uint32_t kPaneStyle =
 void AddSetup(std::vector<ControlTemplate>& controls) {
     controls.push_back(Control(kNoControlId, GroupBox, "Zadanie", 7, 4, 200, 362));
     controls.push_back(Text("Szablon konfiguracji:", 13, 15, 150, 8));
-    controls.push_back(Control(kTemplateEdit, Edit, "", 13, 24, 150, 12, kPathStyle, "Szablon"));
-    controls.push_back(Control(kTemplateButton, PushButton, "Wybierz…", 166, 23, 35, 14, kButton,
+    controls.push_back(Control(kTemplateEdit, Edit, "", 13, 24, 148, 12, kPathStyle, "Szablon"));
+    controls.push_back(Control(kTemplateButton, PushButton, "Wybierz…", 164, 23, 37, 14, kButton,
                                "Wybierz szablon"));
     controls.push_back(Text("Tabela modułów:", 13, 41, 150, 8));
-    controls.push_back(Control(kTableEdit, Edit, "", 13, 50, 150, 12, kPathStyle, "Tabela"));
+    controls.push_back(Control(kTableEdit, Edit, "", 13, 50, 148, 12, kPathStyle, "Tabela"));
     controls.push_back(
-        Control(kTableButton, PushButton, "Wybierz…", 166, 49, 35, 14, kButton, "Wybierz tabelę"));
-    controls.push_back(Text("Kodowanie:", 13, 66, 40, 8));
+        Control(kTableButton, PushButton, "Wybierz…", 164, 49, 37, 14, kButton, "Wybierz tabelę"));
+    controls.push_back(Text("Kodowanie:", 13, 66, 42, 8));
     controls.push_back(
-        Control(kEncodingLabel, Label, "", 55, 66, 55, 8, kNoWordWrap, "Kodowanie tabeli"));
+        Control(kEncodingLabel, Label, "", 57, 66, 53, 8, kNoWordWrap, "Kodowanie tabeli"));
     controls.push_back(
         Control(kUnitCountLabel, Label, "", 112, 66, 89, 8, kNoWordWrap, "Liczba modułów"));
     controls.push_back(Text("Dziennik (plik lub adres postgresql://):", 13, 80, 188, 8));
-    controls.push_back(Control(kJournalEdit, Edit, "", 13, 89, 150, 12, kEditStyle, "Dziennik"));
-    controls.push_back(Control(kJournalButton, PushButton, "Wybierz…", 166, 88, 35, 14, kButton,
+    controls.push_back(Control(kJournalEdit, Edit, "", 13, 89, 148, 12, kEditStyle, "Dziennik"));
+    controls.push_back(Control(kJournalButton, PushButton, "Wybierz…", 164, 88, 37, 14, kButton,
                                "Wybierz dziennik"));
     controls.push_back(Text("Nazwa stanowiska:", 13, 107, 70, 8));
     controls.push_back(

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,9 @@ class OpenDialog {
   public:
     explicit OpenDialog(const DialogTemplate& dialogTemplate)
         : buffer_(BuildDialogTemplate(dialogTemplate)) {
+        // The progress bar's class is registered here, as the windows that have one do.
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
         dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), buffer_.Get(), nullptr,
                                              OpenDialogProc, reinterpret_cast<LPARAM>(&painted_));
         if (dialog_ == nullptr) {

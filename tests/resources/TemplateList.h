@@ -25,6 +25,7 @@ inline constexpr NamedTemplate kTemplates[] = {
     {"SmsCodes", SmsCodesTemplate},
     {"Reports", ReportsTemplate},
     {"InputLines", InputLinesTemplate},
+    {"Station", StationDialogTemplate},
 };
 
 }  // namespace telikon

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <ostream>
@@ -10,6 +12,7 @@
 
 #include "ConsoleIds.h"
 #include "OpenDialog.h"
+#include "StationIds.h"
 #include "TemplateList.h"
 #include "Templates.h"
 #include "Win32DialogBuilder.h"
@@ -102,6 +105,8 @@ KindExpectation ExpectedKind(const ControlTemplate& control) {
             return {L"static", SS_TYPEMASK, SS_ICON};
         case ControlKind::BlackFrame:
             return {L"static", SS_TYPEMASK, SS_BLACKFRAME};
+        case ControlKind::ProgressBar:
+            return {L"msctls_progress32", PBS_SMOOTH | PBS_VERTICAL | PBS_MARQUEE, 0};
     }
     return {L"?", 0, 0};
 }
@@ -323,6 +328,48 @@ TEST_P(Win32DialogTest, EveryTextShowsWholeInItsControlsFont) {
                     fit.needed.cy <= fit.room.cy)
             << "control " << i << " \"" << control.text << "\" needs " << fit.needed.cx << "x"
             << fit.needed.cy << " px, has " << fit.room.cx << "x" << fit.room.cy;
+    }
+}
+
+// The station window's tiles and port rows are hidden in its template and its tallies and
+// verdicts are shown in larger type: their longest texts, shown as the window shows them.
+TEST(Win32StationDialog, RunTextsShowWholeInTheWindowsFonts) {
+    namespace ids = station_ids;
+    const DialogTemplate& dialogTemplate = StationDialogTemplate();
+    OpenDialog dialog(dialogTemplate);
+    const UniqueFont tally = LargeBoldFont(FontOf(dialog.get()), kTallyFontPercent);
+    const UniqueFont verdict = LargeBoldFont(FontOf(dialog.get()), kVerdictFontPercent);
+    const struct {
+        int id;
+        const char* text;
+        HFONT font;  // null: the dialog's
+    } kTexts[] = {
+        {ids::kPortChecks[15], "/dev/ttyUSB15 (brak)", nullptr},
+        {ids::kPortChecks[15], "COM16 (brak)", nullptr},
+        {ids::kTileFrames[15], "Gniazdo 16", nullptr},
+        {ids::kTileDevices[15], "/dev/ttyUSB15", nullptr},
+        {ids::kTileUnits[15], "ŻÓŁW-12345", nullptr},
+        {ids::kTilePhases[15], "Oczekiwanie na moduł", nullptr},
+        {ids::kTileVerdicts[15], "✗ A-1207: Błąd weryfikacji 12", verdict.get()},
+        {ids::kProgrammedTally, "100000", tally.get()},
+        {ids::kRateLabel, "1240 szt./h", nullptr},
+        {ids::kElapsedLabel, "100:02:03", nullptr},
+    };
+    for (const auto& shown : kTexts) {
+        const auto control =
+            std::find_if(dialogTemplate.controls.begin(), dialogTemplate.controls.end(),
+                         [&](const ControlTemplate& c) { return c.id == shown.id; });
+        ASSERT_NE(control, dialogTemplate.controls.end()) << shown.id;
+        HWND window = GetDlgItem(dialog.get(), shown.id);
+        if (shown.font != nullptr) {
+            SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(shown.font), FALSE);
+        }
+        SetWindowTextW(window, WideFromUtf8(shown.text).c_str());
+        const TextFit fit = MeasureText(window, *control);
+        EXPECT_TRUE(fit.needed.cx > 0 && fit.needed.cx <= fit.room.cx &&
+                    fit.needed.cy <= fit.room.cy)
+            << "\"" << shown.text << "\" needs " << fit.needed.cx << "x" << fit.needed.cy
+            << " px, has " << fit.room.cx << "x" << fit.room.cy;
     }
 }
 

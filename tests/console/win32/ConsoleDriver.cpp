@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "Templates.h"
 #include "Win32Text.h"
+#include "WindowPicture.h"
 
 namespace telikon::win32::driver {
 
@@ -127,6 +129,18 @@ std::wstring StaticTexts(HWND dialog) {
     return texts;
 }
 
+void SavePicture(HWND window, const std::wstring& folder, const char* name) {
+    if (folder.empty() || window == nullptr || name == nullptr) {
+        return;
+    }
+    Sleep(500);  // painted, caret and all
+    const std::string path =
+        (std::filesystem::path(folder) / (std::string(name) + ".bmp")).string();
+    if (!SaveWindowPicture(window, path)) {
+        std::printf("note    picture %s not saved\n", path.c_str());
+    }
+}
+
 std::string DescribeChildren(HWND window) {
     std::string children;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
@@ -160,8 +174,9 @@ bool ConsoleProcess::Start(const std::wstring& program, const std::wstring& argu
                           folder.c_str(), &startup, &process_) != 0;
 }
 
-bool ConsoleProcess::WaitForWindow(DWORD limitMs) {
-    const std::wstring caption = WideFromUtf8(ConsoleDialogTemplate().caption);
+bool ConsoleProcess::WaitForWindow(DWORD limitMs, const std::string& captionText) {
+    const std::wstring caption =
+        WideFromUtf8(captionText.empty() ? ConsoleDialogTemplate().caption : captionText);
     return WaitFor(
         limitMs,
         [&] {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,19 @@ namespace telikon::win32::driver {
 
 // A window that takes longer than this to answer a message does not answer.
 constexpr DWORD kAnswerMs = 2000;
+constexpr DWORD kStartMs = 60000;  // Wine's first start of a program is slow
+constexpr DWORD kShowMs = 10000;   // a window's answer to a click
+
+// A step of a scenario that did not hold.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline void Require(bool holds, const std::string& what) {
+    if (!holds) {
+        throw Failure(what);
+    }
+}
 
 // Tries `ready` every `pollMs` until it holds or `limitMs` has gone by.
 bool WaitFor(DWORD limitMs, const std::function<bool()>& ready, DWORD pollMs = 100);
@@ -33,6 +47,9 @@ std::wstring StaticTexts(HWND dialog);
 // "Edit#1152 Button#1 ...": the children of a window, for a failure's message.
 std::string DescribeChildren(HWND window);
 
+// Saves what `window` shows as <folder>/<name>.bmp once it has painted; nothing without a folder.
+void SavePicture(HWND window, const std::wstring& folder, const char* name);
+
 // A running telikon-console.exe and its main window.
 class ConsoleProcess {
   public:
@@ -44,8 +61,9 @@ class ConsoleProcess {
     // Starts `program` with `arguments` in `folder`; false when it did not start.
     bool Start(const std::wstring& program, const std::wstring& arguments,
                const std::wstring& folder);
-    // Waits for the visible main window; false when none came within `limitMs`.
-    bool WaitForWindow(DWORD limitMs);
+    // Waits for the visible main window, captioned `caption` (UTF-8; the console's when
+    // empty); false when none came within `limitMs`.
+    bool WaitForWindow(DWORD limitMs, const std::string& caption = {});
 
     HWND Window() const { return window_; }
     HWND Control(int id) const { return GetDlgItem(window_, id); }

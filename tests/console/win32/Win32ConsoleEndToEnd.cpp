@@ -40,7 +40,6 @@
 #include "PortName.h"
 #include "PortTexts.h"
 #include "Win32Text.h"
-#include "WindowPicture.h"
 
 namespace {
 
@@ -51,8 +50,6 @@ using telikon::win32::WideFromUtf8;
 namespace ids = console_ids;
 namespace fs = std::filesystem;
 
-constexpr DWORD kStartMs = 60000;      // Wine's first start of a program is slow
-constexpr DWORD kShowMs = 10000;       // a window's answer to a click
 constexpr DWORD kOperationMs = 90000;  // a module operation at 1200 baud, with retries
 
 const std::wstring kFileName = L"Łódź żółć.tkn";
@@ -70,16 +67,6 @@ const std::wstring kSendLog =
     L"Zapis bloku 1...\r\nWeryfikacja ...OK.\r\nZapis bloku 2...\r\nWeryfikacja ...OK.\r\n"
     L"Zapis bloku 3...\r\nWeryfikacja ...OK.\r\nŁadowanie konfiguracji zakończone.\r\n"
     L"Restart modułu z nową konfiguracją...OK.\r\n";
-
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void Require(bool holds, const std::string& what) {
-    if (!holds) {
-        throw Failure(what);
-    }
-}
 
 std::string Quoted(const std::wstring& text) {
     std::string out = "\"";
@@ -133,14 +120,7 @@ class Run {
     const std::wstring& Program() const { return program_; }
 
     void Picture(HWND window, const char* name) const {
-        if (pictures_.empty() || window == nullptr || name == nullptr) {
-            return;
-        }
-        Sleep(500);  // painted, caret and all
-        const std::string path = (pictures_ / (std::string(name) + ".bmp")).string();
-        if (!telikon::win32::SaveWindowPicture(window, path)) {
-            std::printf("note    picture %s not saved\n", path.c_str());
-        }
+        SavePicture(window, pictures_.wstring(), name);
     }
 
   private:
