@@ -20,6 +20,7 @@
 #include "DialogBuilder.h"
 #include "Editors.h"
 #include "StationIds.h"
+#include "StationTiles.h"
 
 namespace {
 
@@ -92,9 +93,14 @@ bool ShootSendInProgress(CConsoleDialog& window, const QString& path) {
     return QFileInfo::exists(path);
 }
 
-StationTile Tile(const char* slot, const char* device, const char* unit, const char* phase,
-                 int progress, TileVerdict verdict, const char* verdictText) {
-    return {slot, device, unit, phase, progress, verdict, verdictText, ""};
+// A tile as the window's logic makes it of its port's states, the last of them `state`.
+StationTile Tile(const char* slot, int port, station::PortState state) {
+    const std::string device = "/dev/ttyUSB" + std::to_string(port);
+    StationTile tile = FirstTile(slot, device);
+    if (state.phase == station::PortPhase::Done || state.phase == station::PortPhase::Failed) {
+        tile = NextTile(tile, {.phase = station::PortPhase::Verifying, .unit = state.unit});
+    }
+    return NextTile(tile, state);
 }
 
 // The station window set up for eight ports, then in the middle of a run: made-up states shown
@@ -128,20 +134,20 @@ bool ShootStation(const QDir& folder) {
 
     view.ShowMode(StationMode::Running);
     view.ShowTileCount(8);
+    using station::PortPhase;
     const StationTile tiles[] = {
-        Tile("A1", "/dev/ttyUSB0", "A-041", "Blok 2 z 3", 55, TileVerdict::Working, "W toku"),
-        Tile("A2", "/dev/ttyUSB1", "A-038", "Zdejmij moduł", 100, TileVerdict::Programmed,
-             "✓ A-038"),
-        Tile("A3", "/dev/ttyUSB2", "A-042", "Blok 1 z 3", 20, TileVerdict::Working, "W toku"),
-        Tile("A4", "/dev/ttyUSB3", "A-036", "Zdejmij moduł", 40, TileVerdict::Failed,
-             "✗ A-036: Błąd weryfikacji 2"),
-        Tile("B1", "/dev/ttyUSB4", "A-039", "Zdejmij moduł", 100, TileVerdict::Programmed,
-             "✓ A-039"),
-        Tile("B2", "/dev/ttyUSB5", "A-043", "Odczyt kontrolny", 85, TileVerdict::Working, "W toku"),
-        Tile("B3", "/dev/ttyUSB6", "", "Oczekiwanie na moduł", 0, TileVerdict::Waiting,
-             "Oczekiwanie"),
-        Tile("B4", "/dev/ttyUSB7", "A-040", "Zdejmij moduł", 100, TileVerdict::Programmed,
-             "✓ A-040"),
+        Tile("A1", 0, {.phase = PortPhase::WritingBlock, .unit = "A-041", .block = 2}),
+        Tile("A2", 1, {.phase = PortPhase::Done, .unit = "A-038"}),
+        Tile("A3", 2, {.phase = PortPhase::WritingBlock, .unit = "A-042", .block = 1}),
+        Tile("A4", 3,
+             {.phase = PortPhase::Failed,
+              .unit = "A-036",
+              .outcome = station::UnitOutcome::Verification,
+              .message = "Błąd weryfikacji 2"}),
+        Tile("B1", 4, {.phase = PortPhase::Done, .unit = "A-039"}),
+        Tile("B2", 5, {.phase = PortPhase::Verifying, .unit = "A-043"}),
+        Tile("B3", 6, {.phase = PortPhase::WaitingForModule}),
+        Tile("B4", 7, {.phase = PortPhase::Done, .unit = "A-040"}),
     };
     for (std::size_t n = 0; n < std::size(tiles); ++n) {
         view.ShowTile(n, tiles[n]);
