@@ -44,7 +44,10 @@ class StationJobTest : public ::testing::Test {
         job_.slotLabels = {DefaultSlotLabel(0), "Lewy żółty"};
     }
 
-    std::string Path(const std::string& name) const { return Utf8FromPath(dir_ / name); }
+    // With the system's own separators, as a job's paths are read back.
+    std::string Path(const std::string& name) const {
+        return Utf8FromPath((dir_ / name).make_preferred());
+    }
     void WriteTable(const std::string& text) const {
         test::WriteBytes(dir_ / "site" / "tables" / "units.csv", {text.begin(), text.end()});
     }
