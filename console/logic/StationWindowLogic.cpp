@@ -67,6 +67,24 @@ std::vector<std::string> CheckLines(const JobCheck& check) {
     return lines;
 }
 
+// The choices not made yet, one line each.
+std::vector<std::string> MissingChoices(const station::StationChoice& choice) {
+    std::vector<std::string> lines;
+    if (choice.templateFile.empty()) {
+        lines.emplace_back("Nie wybrano szablonu");
+    }
+    if (choice.unitsFile.empty()) {
+        lines.emplace_back("Nie wybrano tabeli jednostek");
+    }
+    if (choice.ports.empty()) {
+        lines.emplace_back("Nie wybrano żadnego portu");
+    }
+    if (choice.journal.empty()) {
+        lines.emplace_back("Nie podano dziennika");
+    }
+    return lines;
+}
+
 std::string Lines(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text = heading;
     for (const std::string& line : lines) {
@@ -144,10 +162,8 @@ void StationWindowLogic::SaveJob() {
     for (const station::PlanProblem& problem : check.plan.problems) {
         stopping.push_back(problem.status.reason());
     }
-    if (job_.choice.templateFile.empty() || job_.choice.unitsFile.empty() ||
-        job_.choice.ports.empty() || job_.choice.journal.empty()) {
-        stopping.insert(stopping.end(), problems_.begin(), problems_.end());
-    }
+    const std::vector<std::string> missing = MissingChoices(job_.choice);
+    stopping.insert(stopping.end(), missing.begin(), missing.end());
     if (!stopping.empty()) {
         view_.ShowMessage(Lines("Zadanie nie zostało zapisane:", stopping));
         ShowSetup();
@@ -323,19 +339,8 @@ void StationWindowLogic::ListProblems() {
             problems_.push_back(row.port + ": nie ma takiego portu w systemie");
         }
     }
-    const station::StationChoice& choice = job_.choice;
-    if (choice.templateFile.empty()) {
-        problems_.push_back("Nie wybrano szablonu");
-    }
-    if (choice.unitsFile.empty()) {
-        problems_.push_back("Nie wybrano tabeli jednostek");
-    }
-    if (choice.ports.empty()) {
-        problems_.push_back("Nie wybrano żadnego portu");
-    }
-    if (choice.journal.empty()) {
-        problems_.push_back("Nie podano dziennika");
-    }
+    const std::vector<std::string> missing = MissingChoices(job_.choice);
+    problems_.insert(problems_.end(), missing.begin(), missing.end());
 }
 
 void StationWindowLogic::ShowSetup() {

@@ -303,6 +303,13 @@ TEST_F(StationWindowLogicTest, TheSetupListsTheTableAndThePortsUnderTheirSlotLab
     EXPECT_FALSE(logic_->CanStart());
     logic_->Start();
     EXPECT_EQ(view_.modes, std::vector<StationMode>{StationMode::Setup});
+
+    // Saving refuses with every line that stops a start, each once.
+    logic_->EditJournal("");
+    logic_->SaveJob();
+    EXPECT_EQ(view_.messages,
+              std::vector<std::string>{"Zadanie nie zostało zapisane:\n" + Path("units.csv") +
+                                       ":2: pin: a PIN is up to 4 digits\nNie podano dziennika"});
 }
 
 // A whole run: A-01 programmed, A-02 failing all its three tries. The tiles follow the port,
