@@ -41,6 +41,7 @@ class StationWindowLogic {
     ~StationWindowLogic();  // a run still going is cut off and waited for
 
     StationMode Mode() const { return mode_; }
+    bool InSetup() const { return SettingUp(mode_); }
     const station::StationJob& Job() const { return job_; }
 
     // Before the window first shows: the detected ports and, when `jobFile` is given (the
@@ -81,7 +82,6 @@ class StationWindowLogic {
     void Tick();
 
   private:
-    bool InSetup() const { return mode_ == StationMode::Setup || mode_ == StationMode::Ended; }
     bool Running() const { return run_ != nullptr && !InSetup(); }
     Clock& TheClock() const;
     void SetMode(StationMode mode);

@@ -21,6 +21,11 @@ enum class StationMode {
     Ended,      // the run is over; its tiles and tallies stay until the next start
 };
 
+// No run goes in `mode` (Setup or Ended): the job may be set up, and the window may close.
+constexpr bool SettingUp(StationMode mode) {
+    return mode == StationMode::Setup || mode == StationMode::Ended;
+}
+
 // The verdict of a tile, told by its words and mark as well as its colour.
 enum class TileVerdict {
     Waiting,     // neutral: no module, or a module waiting for a unit

@@ -124,7 +124,7 @@ CStationDialog::CStationDialog(const std::string& jobFile, QWidget* parent, Opti
     if (ports_ != nullptr) {
         // An adapter plugged in or out while the job is set up shows in the list at once.
         connect(ports_, &PortWatch::portsChanged, this, [this] {
-            if (logic_->Mode() == StationMode::Setup || logic_->Mode() == StationMode::Ended) {
+            if (logic_->InSetup()) {
                 Pass([this] { logic_->RefreshPorts(); });
             }
         });
@@ -366,7 +366,7 @@ void CStationDialog::ShowOtherStations(const std::vector<station::StationAtWork>
 }
 
 void CStationDialog::ShowMode(StationMode mode) {
-    const bool settingUp = mode == StationMode::Setup || mode == StationMode::Ended;
+    const bool settingUp = SettingUp(mode);
     for (QWidget* control : setupControls_) {
         control->setEnabled(settingUp);
     }

@@ -192,9 +192,7 @@ class StationDialog final : public StationWindowView {
     }
 
     HWND Handle() const { return window_; }
-    bool Running() const {
-        return logic_.Mode() != StationMode::Setup && logic_.Mode() != StationMode::Ended;
-    }
+    bool Running() const { return !logic_.InSetup(); }
 
     // StationWindowView
     void ShowSetup(const StationSetupView& setup) override {
@@ -278,9 +276,7 @@ class StationDialog final : public StationWindowView {
     }
 
     void ShowMode(StationMode mode) override {
-        const bool going = mode == StationMode::Starting || mode == StationMode::Running ||
-                           mode == StationMode::Finishing;
-        if (going) {
+        if (!SettingUp(mode)) {
             SetTimer(window_, kTickTimer, 1000, nullptr);
         } else {
             KillTimer(window_, kTickTimer);
@@ -327,8 +323,7 @@ class StationDialog final : public StationWindowView {
     }
 
     void EnableSetup() {
-        const bool setup =
-            logic_.Mode() == StationMode::Setup || logic_.Mode() == StationMode::Ended;
+        const bool setup = logic_.InSetup();
         for (int id : kSetupControls) {
             Enable(id, setup);
         }
