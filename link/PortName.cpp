@@ -6,32 +6,34 @@
 
 namespace telikon {
 
-namespace {
-
-const char* FromEnvironment(int number) {
-    const std::string variable = "TELIKON_COM" + std::to_string(number);
-    const char* device = std::getenv(variable.c_str());
-    return device != nullptr && *device != '\0' ? device : nullptr;
-}
-
-}  // namespace
-
 std::string ComPortName(int number) {
     return "COM" + std::to_string(number);
 }
 
+std::string PortEnvironmentVariable(int number) {
+    return "TELIKON_" + ComPortName(number);
+}
+
+std::optional<std::string> PortDeviceFromEnvironment(int number) {
+    const char* device = std::getenv(PortEnvironmentVariable(number).c_str());
+    if (device == nullptr || *device == '\0') {
+        return std::nullopt;
+    }
+    return device;
+}
+
 PortName PortForNumber(int number) {
     const std::string label = ComPortName(number);
-    if (const char* device = FromEnvironment(number)) {
-        return {label, device};
+    if (std::optional<std::string> device = PortDeviceFromEnvironment(number)) {
+        return {label, *device};
     }
     return PortForNumber(number, CurrentPortAssignments());
 }
 
 PortName PortForNumber(int number, const PortAssignments& assignments) {
     const std::string label = ComPortName(number);
-    if (const char* device = FromEnvironment(number)) {
-        return {label, device};
+    if (std::optional<std::string> device = PortDeviceFromEnvironment(number)) {
+        return {label, *device};
     }
     if (number >= 1 && number <= kPortNumbers && !assignments.For(number).empty()) {
         return {label, assignments.For(number)};

@@ -27,6 +27,11 @@ std::string ComPortName(int number);
 PortName PortForNumber(int number);
 PortName PortForNumber(int number, const PortAssignments& assignments);
 
+// The variable that names port n's device for tests and scripts, "TELIKON_COM<n>", and the
+// device it names; nothing when it is unset or empty.
+std::string PortEnvironmentVariable(int number);
+std::optional<std::string> PortDeviceFromEnvironment(int number);
+
 // The device of port n when nothing else names one: /dev/ttyS<n-1> on POSIX. One definition per
 // operating system.
 std::string DefaultPortDevice(int number);

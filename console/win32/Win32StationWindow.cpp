@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -124,12 +123,11 @@ int IndexOf(const std::array<int, ids::kMaxPorts>& row, int id) {
 std::vector<PortDescription> StationPorts() {
     std::vector<PortDescription> ports = MakeSystemPortDiscovery()->ListPorts();
     for (int number = 1; number <= kPortNumbers; ++number) {
-        const std::string variable = "TELIKON_" + ComPortName(number);
-        const char* device = std::getenv(variable.c_str());
-        if (device != nullptr && *device != '\0' && FindPort(ports, device) == nullptr) {
+        const std::optional<std::string> device = PortDeviceFromEnvironment(number);
+        if (device && FindPort(ports, *device) == nullptr) {
             PortDescription named;
-            named.device = device;
-            named.driver = variable;
+            named.device = *device;
+            named.driver = PortEnvironmentVariable(number);
             named.accessible = true;
             ports.push_back(std::move(named));
         }
