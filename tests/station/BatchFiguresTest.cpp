@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "StationOnFakes.h"
@@ -10,52 +12,52 @@
 namespace telikon::station {
 namespace {
 
-struct Port {
-    const char* station;
-    const char* port;
-    const char* byId;
-    const char* serial;
-};
-constexpr Port kA1{"A", "COM1", "usb-FTDI_A1", "A1"};
-constexpr Port kA2{"A", "COM2", "", ""};  // no lasting name: known by what it was called
-constexpr Port kB1{"B", "COM1", "usb-FTDI_B1", "B1"};
-
-Attempt At(const char* unit, const Port& port, const char* start, const char* end,
-           UnitOutcome outcome, const char* checksum = "1A2B") {
+// The ports the batch used, as the journal names them: station, port, lasting name, adapter.
+Attempt OnPort(std::string_view port) {
     Attempt a;
-    a.unit = unit;
-    a.station = port.station;
-    a.port = port.port;
-    a.device = port.port;
-    a.byId = port.byId;
-    a.adapterSerial = port.serial;
-    a.checksum = checksum;
-    a.startedAt = std::string("2026-12-01T") + start + "Z";
-    a.finishedAt = std::string("2026-12-01T") + end + "Z";
-    a.outcome = outcome;
+    a.station = port.substr(0, 1);
+    a.port = a.device = port == "B1" ? "COM1" : "COM" + std::string(port.substr(1));
+    if (port != "A2") {  // A2 has no lasting name: it is known by what it was called
+        a.byId = "usb-FTDI_" + std::string(port);
+        a.adapterSerial = port;
+    }
     return a;
 }
 
 // Two stations, three ports, every kind of failure: u1 programmed twice, u2 and u5 given up after
-// three failures, u3 interrupted and then programmed, u6 one failure short of given up.
+// three failures, u3 interrupted and then programmed, u6 one failure short of given up. One row
+// an attempt: unit, port, start and finish on 2026-12-01, outcome, checksum.
+constexpr std::string_view kBatch = R"(
+u1 A1 10:00:00 10:00:22 programmed            1A2B
+u2 A2 10:01:00 10:01:05 no-connection         1A2B
+u2 A2 10:02:00 10:02:05 verification          1A2B
+u2 B1 10:03:00 10:03:05 block-read            1A2B
+u3 B1 10:10:00 10:10:03 interrupted           1A2B
+u3 B1 11:05:00 11:05:21 programmed            1A2B
+u1 A1 11:30:00 11:30:31 programmed            3C4D
+u4 A2 12:00:00 12:00:04 write-error           1A2B
+u4 A2 12:01:00 12:01:24 programmed            1A2B
+u5 B1 12:02:00 12:02:01 port-not-opened       1A2B
+u5 B1 12:03:00 12:03:30 restart-not-delivered 1A2B
+u5 B1 12:04:00 12:04:30 read-back-differs     1A2B
+u6 B1 12:05:00 12:05:30 read-back-differs     1A2B
+u6 B1 12:06:00 12:06:02 no-connection         1A2B
+)";
+
 std::vector<Attempt> Batch() {
-    using O = UnitOutcome;
-    return {
-        At("u1", kA1, "10:00:00", "10:00:22", O::Programmed),
-        At("u2", kA2, "10:01:00", "10:01:05", O::NoConnection),
-        At("u2", kA2, "10:02:00", "10:02:05", O::Verification),
-        At("u2", kB1, "10:03:00", "10:03:05", O::BlockRead),
-        At("u3", kB1, "10:10:00", "10:10:03", O::Interrupted),
-        At("u3", kB1, "11:05:00", "11:05:21", O::Programmed),
-        At("u1", kA1, "11:30:00", "11:30:31", O::Programmed, "3C4D"),
-        At("u4", kA2, "12:00:00", "12:00:04", O::WriteError),
-        At("u4", kA2, "12:01:00", "12:01:24", O::Programmed),
-        At("u5", kB1, "12:02:00", "12:02:01", O::PortNotOpened),
-        At("u5", kB1, "12:03:00", "12:03:30", O::RestartNotDelivered),
-        At("u5", kB1, "12:04:00", "12:04:30", O::ReadBackDiffers),
-        At("u6", kB1, "12:05:00", "12:05:30", O::ReadBackDiffers),
-        At("u6", kB1, "12:06:00", "12:06:02", O::NoConnection),
-    };
+    std::vector<Attempt> attempts;
+    std::istringstream rows{std::string(kBatch)};
+    std::string unit, port, start, end, outcome, checksum;
+    while (rows >> unit >> port >> start >> end >> outcome >> checksum) {
+        Attempt a = OnPort(port);
+        a.unit = unit;
+        a.startedAt = "2026-12-01T" + start + "Z";
+        a.finishedAt = "2026-12-01T" + end + "Z";
+        a.outcome = ParseUnitOutcome(outcome).value();
+        a.checksum = checksum;
+        attempts.push_back(a);
+    }
+    return attempts;
 }
 
 BatchFigures Read(std::vector<Attempt> attempts, const ReportFilter& filter = {},
