@@ -125,7 +125,8 @@ void AddReportCommands(CLI::App& app, CommandContext& context) {
                        "Only attempts started at or after this UTC time (2026-12-01T08:00:00Z)");
     report->add_option("--to", filter->to, "Only attempts started before this UTC time");
     report->add_option("--station", filter->station, "Only the attempts of this station");
-    report->callback([&context, path, filter] { PrintReport(*path, *filter, context); });
+    // The flag's value lives as long as the command: CLI11 writes it after this returns.
+    report->callback([&context, path, filter, json] { PrintReport(*path, *filter, context); });
 }
 
 }  // namespace telikon::cli
