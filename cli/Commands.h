@@ -40,6 +40,8 @@ void AddPortCommands(CLI::App& app, CommandContext& context);
 void AddStationCommands(CLI::App& app, CommandContext& context);
 // journal
 void AddJournalCommands(CLI::App& app, CommandContext& context);
+// report
+void AddReportCommands(CLI::App& app, CommandContext& context);
 
 // Reads a configuration file a command works on. A file that cannot be used is reported as bad
 // input, with `untouched` (what was therefore not done, e.g. "nothing was sent") after a rejection.
