@@ -11,6 +11,10 @@
 
 namespace telikon::cli {
 
+using report::DiffImages;
+using report::FormatReport;
+using report::ImageToJson;
+
 void CommandContext::Fail(int code, std::string_view message) {
     std::string line(message);
     for (char& c : line) {

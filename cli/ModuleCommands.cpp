@@ -24,6 +24,10 @@
 
 namespace telikon::cli {
 
+using report::CompareImages;
+using report::DiffScope;
+using report::ImageDiff;
+
 namespace {
 
 // The events of a module operation on the tool's streams; a bar only on a real terminal.

@@ -9,7 +9,7 @@
 #include "Checksum.h"
 #include "FieldCatalogue.h"
 
-namespace telikon::cli {
+namespace telikon::report {
 namespace {
 
 const char* YesNo(bool on) {
@@ -352,4 +352,4 @@ ImageDiff CompareImages(const ConfigImage& before, const ConfigImage& after, Dif
     return diff;
 }
 
-}  // namespace telikon::cli
+}  // namespace telikon::report

@@ -11,7 +11,7 @@
 #include "ConfigImage.h"
 #include "ImageLayout.h"
 
-namespace telikon::cli {
+namespace telikon::report {
 
 struct ReportItem {
     std::string section;  // the editor that shows the field
@@ -46,4 +46,4 @@ struct ImageDiff {
 };
 ImageDiff CompareImages(const ConfigImage& before, const ConfigImage& after, DiffScope scope);
 
-}  // namespace telikon::cli
+}  // namespace telikon::report

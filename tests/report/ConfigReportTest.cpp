@@ -9,7 +9,7 @@
 #include "PhoneNumber.h"
 #include "SmsText.h"
 
-namespace telikon::cli {
+namespace telikon::report {
 namespace {
 
 // An image with something unusual in most fields.
@@ -158,4 +158,4 @@ TEST(ConfigReportTest, DiffNamesChangedFieldsAndSumsUpTheRest) {
 }
 
 }  // namespace
-}  // namespace telikon::cli
+}  // namespace telikon::report

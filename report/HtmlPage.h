@@ -1,0 +1,24 @@
+#pragma once
+
+// The frame every page of the program shares: one self-contained HTML document (styles inline,
+// no script, no reference to any other file or address) that reads in any browser and prints on
+// A4.
+
+#include <string>
+#include <string_view>
+
+namespace telikon::report {
+
+// `text` with &, <, >, " and ' escaped, for element content and quoted attribute values alike.
+std::string EscapeHtml(std::string_view text);
+
+// The document's start up to and including <body>: the language ("pl": the editors' own words;
+// "en": the tool's), the title, the shared style sheet (screen and print) and then `extraCss`, a
+// page's own rules.
+std::string PageStart(std::string_view language, std::string_view title,
+                      std::string_view extraCss = {});
+
+// The document's end, closing what PageStart opened.
+std::string PageEnd();
+
+}  // namespace telikon::report
