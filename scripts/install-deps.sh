@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds, tests and runs with; with --windows also
 # the MinGW-w64 cross compiler and Wine, for the Windows build and its tests; with --pictures
-# what the pictures of the Windows windows need; with --packages the Windows ones and the tools
+# what the pictures of the Windows windows and of the example pages need; with --packages the Windows ones and the tools
 # that build and check the .deb and the .msi (scripts/package.sh).
 # Installs only what is missing; runs apt-get as root, or through sudo otherwise.
 set -euo pipefail
@@ -45,8 +45,10 @@ if $windows; then
         librsvg2-bin icoutils)
 fi
 if $pictures; then
-    # netpbm: the pictures of the Windows windows, from Wine's BMP to PNG.
-    packages+=(netpbm)
+    # netpbm: the pictures of the Windows windows, from Wine's BMP to PNG. weasyprint and
+    # poppler-utils: the example report and sheet printed to PDF and their first pages to PNG
+    # (scripts/examples.sh).
+    packages+=(netpbm weasyprint poppler-utils)
 fi
 if $packaging; then
     # The .deb is built with debhelper and checked with lintian, desktop-file-validate and man;
