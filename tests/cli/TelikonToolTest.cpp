@@ -154,6 +154,7 @@ TEST(TelikonToolTest, HelpForEveryCommand) {
                                                  {"new", "--help"},
                                                  {"show", "-h"},
                                                  {"diff", "--help"},
+                                                 {"sheet", "--help"},
                                                  {"verify", "--help"}}) {
         const ToolRun run = Telikon(dir, args);
         EXPECT_EQ(run.code, 0);
