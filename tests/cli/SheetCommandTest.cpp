@@ -137,7 +137,7 @@ std::string WithoutFileLine(const std::string& page) {
 }
 
 // The sheet of what a unit was sent is the sheet of the file saved from it, under the unit's
-// name; the journal's refusals are those of --save.
+// name. (What the journal refuses, --save and --sheet alike, TelikonToolTest tries.)
 TEST(SheetCommandTest, JournalWritesTheSheetOfTheImageAUnitWasProgrammedWith) {
     TempDir dir;
     std::filesystem::copy_file(TELIKON_STATION_FIXTURES "/journal-without-images.sqlite",
@@ -170,31 +170,6 @@ TEST(SheetCommandTest, JournalWritesTheSheetOfTheImageAUnitWasProgrammedWith) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(Holds(TextOf(dir / "A-07.html"), "<h1>Klatka B</h1>"));
     EXPECT_TRUE(Holds(TextOf(dir / "A-07.html"), "4711"));
-
-    struct Case {
-        std::vector<std::string> args;
-        int code;
-        std::string said;
-    };
-    const Case cases[] = {
-        {{"--unit", "A-03", "--sheet", "s.html"}, 1, "unit 'A-03' was never programmed"},
-        {{"--unit", "A-01", "--sheet", "s.html"}, 1, "kept no image"},
-        {{"--sheet", "s.html"}, 2, "--sheet requires --unit"},
-        {{"--unit", "A-07"}, 2, "--unit requires --save or --sheet"},
-        {{"--unit", "A-07", "--save", "s.tkn", "--title", "T"}, 2, "--title requires --sheet"},
-        {{"--unit", "A-07", "--sheet", "no-such-folder/s.html"}, 2, "does not exist"},
-        {{"--unit", "A-07", "--sheet", "s.html", "--csv"}, 2, "excludes"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> args{"journal", "j.sqlite"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        run = Telikon(dir, args);
-        EXPECT_EQ(run.code, c.code) << c.said;
-        EXPECT_EQ(Lines(run.err), 1) << run.err;
-        EXPECT_TRUE(Holds(run.err, c.said)) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(dir / "s.html"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "s.tkn"));
-    }
 }
 
 TEST(SheetCommandTest, JournalWritesASheetFromAPostgresJournal) {
