@@ -111,7 +111,7 @@ class ItemList {
     void Add(std::string label, std::string value, ByteRange bytes, std::uint8_t mask = 0xFF) {
         items_.push_back({section_, std::move(label), std::move(value), bytes, mask, false, {}});
     }
-    // A field whose value only those who set it see; others are told `withheld` instead.
+    // A field a page keeps private unless asked to show it, saying `withheld` in its place.
     void AddPrivate(std::string label, std::string value, ByteRange bytes, std::string withheld) {
         Add(std::move(label), std::move(value), bytes);
         items_.back().withheld = std::move(withheld);
