@@ -42,10 +42,16 @@ void AddStationCommands(CLI::App& app, CommandContext& context);
 void AddJournalCommands(CLI::App& app, CommandContext& context);
 // report
 void AddReportCommands(CLI::App& app, CommandContext& context);
+// sheet
+void AddSheetCommands(CLI::App& app, CommandContext& context);
 
 // Reads a configuration file a command works on. A file that cannot be used is reported as bad
 // input, with `untouched` (what was therefore not done, e.g. "nothing was sent") after a rejection.
 bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext& context,
                     std::string_view untouched = {});
+
+// Whether a file a command is to write can be written there: not a directory, in a folder that
+// exists. Otherwise reported as bad input, before any work whose result it would hold.
+bool CheckOutputFile(const std::string& file, CommandContext& context);
 
 }  // namespace telikon::cli

@@ -44,6 +44,22 @@ bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext&
     return false;
 }
 
+bool CheckOutputFile(const std::string& file, CommandContext& context) {
+    const std::filesystem::path path = PathFromUtf8(file);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        context.Fail(kExitBadInput, file + ": is a directory");
+        return false;
+    }
+    const auto folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, error)) {
+        context.Fail(kExitBadInput,
+                     file + ": the folder " + Utf8FromPath(folder) + " does not exist");
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The texts of a command on one .tkn file with one flag.

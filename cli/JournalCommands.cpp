@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "AttemptSchema.h"
+#include "Checksum.h"
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "Journal.h"
 #include "JournalLocation.h"
+#include "SheetCommands.h"
 #include "UnitOutcome.h"
 #include "Utf8Path.h"
 
@@ -166,22 +168,22 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
     }
 }
 
+// Where the image of a unit goes: a .tkn file, its sheet, or both.
+struct UnitImageOutputs {
+    std::string save;
+    std::string sheet;
+    report::SheetOptions sheetOptions;  // the title given, whether the PIN is shown
+};
+
 // The image `unit` was last programmed with: the last attempt at it that ended Programmed, as
 // the station sent it (bytes 4 and 5 cleared). Failed attempts after it are not looked at: the
 // module still holds what that attempt verified, as far as the journal knows.
-void SaveUnitImage(const std::string& path, const std::string& unit, const std::string& output,
-                   CommandContext& context) {
-    const std::filesystem::path target = PathFromUtf8(output);
-    std::error_code error;
-    if (std::filesystem::is_directory(target, error)) {
-        context.Fail(kExitBadInput, output + ": is a directory");
-        return;
-    }
-    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, error)) {
-        context.Fail(kExitBadInput,
-                     output + ": the folder " + Utf8FromPath(folder) + " does not exist");
-        return;
+void WriteUnitImage(const std::string& path, const std::string& unit,
+                    const UnitImageOutputs& outputs, CommandContext& context) {
+    for (const std::string* output : {&outputs.save, &outputs.sheet}) {
+        if (!output->empty() && !CheckOutputFile(*output, context)) {
+            return;
+        }
     }
     std::unique_ptr<Journal> journal;
     if (!OpenForReading(path, journal, context)) {
@@ -203,40 +205,73 @@ void SaveUnitImage(const std::string& path, const std::string& unit, const std::
                                       " by a version that kept no image in the journal");
         return;
     }
+    // With its checksum, as a file saved from it holds it: the sheet shows the one the journal
+    // lists.
     ConfigImage image = *attempt->image;
-    if (const WriteStatus saved = WriteConfigFile(target, image); !saved.ok()) {
-        context.Fail(kExitFailed, output + ": cannot save the image: " + saved.reason());
-        return;
+    StoreImageChecksum(image);
+    const std::string programmed = " " + unit + " was programmed with at " + attempt->finishedAt +
+                                   " (checksum " + attempt->checksum + ")\n";
+    if (!outputs.save.empty()) {
+        if (const WriteStatus saved = WriteConfigFile(PathFromUtf8(outputs.save), image);
+            !saved.ok()) {
+            context.Fail(kExitFailed, outputs.save + ": cannot save the image: " + saved.reason());
+            return;
+        }
+        context.out << outputs.save << ": the image" << programmed;
     }
-    context.out << output << ": the image " << unit << " was programmed with at "
-                << attempt->finishedAt << " (checksum " << attempt->checksum << ")\n";
+    if (!outputs.sheet.empty()) {
+        report::SheetOptions options = outputs.sheetOptions;
+        if (options.title.empty()) {
+            options.title = unit;
+        }
+        if (WriteSheet(image, options, outputs.sheet, context)) {
+            context.out << outputs.sheet << ": the sheet of the image" << programmed;
+        }
+    }
 }
 
 }  // namespace
 
 void AddJournalCommands(CLI::App& app, CommandContext& context) {
     auto* journal = app.add_subcommand(
-        "journal", "Print every attempt a station recorded, or save the image a unit received");
+        "journal",
+        "Print every attempt a station recorded, or save the image a unit received or its sheet");
     auto path = std::make_shared<std::string>();
     auto csv = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
     auto unit = std::make_shared<std::string>();
-    auto save = std::make_shared<std::string>();
+    auto outputs = std::make_shared<UnitImageOutputs>();
     journal->add_option("journal", *path, "The station's SQLite journal, or a postgresql:// URI")
         ->required();
     auto* csvFlag = journal->add_flag("--csv", *csv, "As a CSV table");
     auto* jsonFlag = journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
-    auto* unitOption = journal->add_option("--unit", *unit, "The unit whose image --save writes");
-    auto* saveOption =
+    auto* unitOption =
+        journal->add_option("--unit", *unit, "The unit whose image --save or --sheet writes");
+    journal
+        ->add_option("--save", outputs->save,
+                     "Write the image the unit was last programmed with to this .tkn file")
+        ->needs(unitOption)
+        ->excludes(csvFlag, jsonFlag);
+    auto* sheetOption =
         journal
-            ->add_option("--save", *save,
-                         "Write the image the unit was last programmed with to this .tkn file")
+            ->add_option("--sheet", outputs->sheet,
+                         "Write that image's settings as one printable HTML page to this file")
             ->needs(unitOption)
             ->excludes(csvFlag, jsonFlag);
-    unitOption->needs(saveOption);
-    journal->callback([&context, path, csv, json, unit, save, saveOption] {
-        if (saveOption->count() > 0) {
-            SaveUnitImage(*path, *unit, *save, context);
+    journal
+        ->add_option("--title", outputs->sheetOptions.title,
+                     "The sheet's heading (default: the unit)")
+        ->needs(sheetOption);
+    journal
+        ->add_flag("--show-pin", outputs->sheetOptions.showPin,
+                   "Print the PIN on the sheet, not only whether one is set")
+        ->needs(sheetOption);
+    journal->callback([&context, path, csv, json, unit, outputs, unitOption] {
+        if (unitOption->count() > 0) {
+            if (outputs->save.empty() && outputs->sheet.empty()) {
+                throw CLI::RequiresError(unitOption->get_name(), "--save or --sheet");
+            }
+            WriteUnitImage(*path, *unit, *outputs, context);
         } else {
             PrintJournal(*path,
                          *csv    ? ListingFormat::Csv

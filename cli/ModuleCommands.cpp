@@ -122,18 +122,10 @@ void AddRead(CLI::App& app, CommandContext& context) {
     auto eeprom = std::make_shared<bool>(false);
     OnPort(*command, context, [&context, output, eeprom](const PortName& port) {
         // Refuse a file that cannot be saved before spending seconds on the line.
+        if (!CheckOutputFile(*output, context)) {
+            return;
+        }
         const std::filesystem::path path = PathFromUtf8(*output);
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
-            context.Fail(kExitBadInput, *output + ": is a directory");
-            return;
-        }
-        const auto folder = path.has_parent_path() ? path.parent_path() : ".";
-        if (!std::filesystem::is_directory(folder, error)) {
-            context.Fail(kExitBadInput,
-                         *output + ": the folder " + Utf8FromPath(folder) + " does not exist");
-            return;
-        }
 
         SerialLink link;
         TerminalEvents events = EventsFor(context);

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     AddStationCommands(app, context);
     AddJournalCommands(app, context);
     AddReportCommands(app, context);
+    AddSheetCommands(app, context);
     AddPortCommands(app, context);
     // A damaged assignments file is told once, by whichever command meets it first.
     telikon::SetAssignmentsProblemReceiver([&context](const std::filesystem::path& path,

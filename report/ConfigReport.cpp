@@ -109,7 +109,12 @@ class ItemList {
     void Section(std::string name) { section_ = std::move(name); }
 
     void Add(std::string label, std::string value, ByteRange bytes, std::uint8_t mask = 0xFF) {
-        items_.push_back({section_, std::move(label), std::move(value), bytes, mask, false});
+        items_.push_back({section_, std::move(label), std::move(value), bytes, mask, false, {}});
+    }
+    // A field a page keeps private unless asked to show it, saying `withheld` in its place.
+    void AddPrivate(std::string label, std::string value, ByteRange bytes, std::string withheld) {
+        Add(std::move(label), std::move(value), bytes);
+        items_.back().withheld = std::move(withheld);
     }
     void AddFlag(std::string label, const FieldEntry& entry, std::uint8_t mask) {
         Add(std::move(label), YesNo(FlagByte(image_, entry) & mask), entry.bytes, mask);
@@ -136,7 +141,8 @@ class ItemList {
                           Hex(image_[offset] & unnamed, 2),
                           {offset, 1},
                           unnamed,
-                          true});
+                          true,
+                          {}});
     }
 
     std::vector<ReportItem> Take() { return std::move(items_); }
@@ -209,7 +215,8 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
                      {"Numer 3", CatalogueField("phone3")}},
                     TextOrNone);
     constexpr const FieldEntry& pin = CatalogueField("pin");
-    items.Add("Numer PIN", TextOrNone(image, pin), pin.bytes);
+    items.AddPrivate("Numer PIN", TextOrNone(image, pin), pin.bytes,
+                     TextAsEdited(image, pin).empty() ? "nieustawiony" : "ustawiony");
     items.Add("Nr sieci GSM", GsmNetwork(image, catalogue::kGsmNetwork),
               catalogue::kGsmNetwork.bytes);
     items.AddFlag("Raport okresowy, aktywny", functionsA, mask::kPeriodicReportActive);
@@ -279,7 +286,7 @@ std::vector<ReportItem> DescribeImage(const ConfigImage& image) {
     return items.Take();
 }
 
-std::string FormatReport(const ConfigImage& image) {
+std::vector<ReportItem> ShownItems(const ConfigImage& image) {
     std::vector<ReportItem> items = DescribeImage(image);
     std::erase_if(items, [&image](const ReportItem& item) {
         bool anySet = false;
@@ -288,6 +295,11 @@ std::string FormatReport(const ConfigImage& image) {
         }
         return item.onlyWhenSet && !anySet;
     });
+    return items;
+}
+
+std::string FormatReport(const ConfigImage& image) {
+    const std::vector<ReportItem> items = ShownItems(image);
     std::ostringstream out;
     std::string section;
     for (const ReportItem& item : items) {

@@ -14,17 +14,23 @@
 namespace telikon::report {
 
 struct ReportItem {
-    std::string section;  // the editor that shows the field
-    std::string label;    // the field's name as that editor shows it
-    std::string value;    // the field's value as an installer reads it
-    ByteRange bytes;      // the image bytes the value comes from
-    std::uint8_t mask;    // the bits of those bytes it comes from
-    bool onlyWhenSet;     // bits without a meaning: listed only when one of them is set
+    std::string section;   // the editor that shows the field
+    std::string label;     // the field's name as that editor shows it
+    std::string value;     // the field's value as an installer reads it
+    ByteRange bytes;       // the image bytes the value comes from
+    std::uint8_t mask;     // the bits of those bytes it comes from
+    bool onlyWhenSet;      // bits without a meaning: listed only when one of them is set
+    std::string withheld;  // shown instead of the value where it is kept private (whether a PIN
+                           // is set, not the PIN); empty for every other field
 };
 
 // Every field of the image, in the order the report shows them (the checksum first, with no
 // section).
 std::vector<ReportItem> DescribeImage(const ConfigImage& image);
+
+// The items a reader is shown: those of DescribeImage but the bits without a meaning that are all
+// clear.
+std::vector<ReportItem> ShownItems(const ConfigImage& image);
 
 // The report of `telikon show`: one section per editor, one field a line.
 std::string FormatReport(const ConfigImage& image);

@@ -154,6 +154,7 @@ TEST(TelikonToolTest, HelpForEveryCommand) {
                                                  {"new", "--help"},
                                                  {"show", "-h"},
                                                  {"diff", "--help"},
+                                                 {"sheet", "--help"},
                                                  {"verify", "--help"}}) {
         const ToolRun run = Telikon(dir, args);
         EXPECT_EQ(run.code, 0);
@@ -301,7 +302,8 @@ TEST(TelikonToolTest, StationSavesAJobAndRefusesOneThatNoLongerHolds) {
 }
 
 // A journal written before images were kept lists as it always did; its units' images cannot be
-// saved, nor one of a unit never programmed. A unit programmed since gets the image it was sent.
+// saved, nor one of a unit never programmed, nor their sheets. A unit programmed since gets the
+// image it was sent.
 TEST(TelikonToolTest, JournalSavesTheImageAUnitWasProgrammedWith) {
     TempDir dir;
     std::filesystem::copy_file(TELIKON_STATION_FIXTURES "/journal-without-images.sqlite",
@@ -325,6 +327,13 @@ TEST(TelikonToolTest, JournalSavesTheImageAUnitWasProgrammedWith) {
         {{"--save", "a.tkn"}, 2, "--save requires --unit"},
         {{"--unit", "A-01"}, 2, "--unit requires --save"},
         {{"--unit", "A-01", "--save", "no-such-folder/a.tkn"}, 2, "does not exist"},
+        // The sheet of that image is refused as its file is.
+        {{"--unit", "A-03", "--sheet", "a.html"}, 1, "unit 'A-03' was never programmed"},
+        {{"--unit", "A-01", "--sheet", "a.html"}, 1, "kept no image"},
+        {{"--sheet", "a.html"}, 2, "--sheet requires --unit"},
+        {{"--unit", "A-01", "--save", "a.tkn", "--title", "T"}, 2, "--title requires --sheet"},
+        {{"--unit", "A-01", "--sheet", "no-such-folder/a.html"}, 2, "does not exist"},
+        {{"--unit", "A-01", "--sheet", "a.html", "--csv"}, 2, "excludes"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"journal", "j.sqlite"};
@@ -334,6 +343,7 @@ TEST(TelikonToolTest, JournalSavesTheImageAUnitWasProgrammedWith) {
         EXPECT_EQ(LineCount(run.err), 1) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "a.tkn"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.html"));
     }
 
     // Recorded by a station now: the image as sent, saved as any .tkn is.

@@ -1,0 +1,69 @@
+#include "SheetCommands.h"
+
+#include <CLI/CLI.hpp>
+#include <ctime>
+#include <memory>
+#include <span>
+
+#include "AtomicFile.h"
+#include "Utf8Path.h"
+
+namespace telikon::cli {
+
+namespace {
+
+// The tool's one thread asks, so localtime's shared result is nobody else's.
+std::string LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    char text[16] = "";
+    if (const std::tm* local = std::localtime(&now)) {
+        std::strftime(text, sizeof text, "%Y-%m-%d", local);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool WriteSheet(const ConfigImage& image, report::SheetOptions options, const std::string& output,
+                CommandContext& context) {
+    options.madeOn = LocalDate();
+    const std::string page = report::ConfigSheetHtml(image, options);
+    if (output.empty()) {
+        context.out << page << std::flush;
+        if (!context.out) {
+            context.exitCode = kExitFailed;
+        }
+        return static_cast<bool>(context.out);
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+    const WriteStatus written =
+        WriteFileAtomically(PathFromUtf8(output), std::span(bytes, page.size()));
+    if (!written.ok()) {
+        context.Fail(kExitFailed, output + ": cannot save the sheet: " + written.reason());
+    }
+    return written.ok();
+}
+
+void AddSheetCommands(CLI::App& app, CommandContext& context) {
+    auto* sheet = app.add_subcommand(
+        "sheet", "Write a configuration file's settings as one printable HTML page (in Polish)");
+    auto file = std::make_shared<std::string>();
+    auto output = std::make_shared<std::string>();
+    auto options = std::make_shared<report::SheetOptions>();
+    sheet->add_option("file", *file, "The .tkn file to describe")->required();
+    sheet->add_option("-o,--output", *output, "Write the page to this file, not to stdout");
+    sheet->add_option("--title", options->title, "The page's heading (default: the file's name)");
+    sheet->add_flag("--show-pin", options->showPin,
+                    "Print the PIN itself, not only whether one is set");
+    sheet->callback([&context, file, output, options] {
+        ConfigImage image{};
+        if (!LoadConfigFile(*file, image, context) ||
+            (!output->empty() && !CheckOutputFile(*output, context))) {
+            return;
+        }
+        options->fileName = *file;
+        WriteSheet(image, *options, *output, context);
+    });
+}
+
+}  // namespace telikon::cli
