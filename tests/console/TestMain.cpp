@@ -1,6 +1,6 @@
 // Runs every registered test class, in a configuration folder of the run's own and with every
-// address the windows open caught (OpenedUrls). Qt Test's own
-// options apply to each class; "-only NAME" runs one class.
+// address the windows open caught (OpenedUrls). Qt Test's own options apply to each class;
+// "-only NAME" runs one class.
 
 #include <QApplication>
 #include <QDesktopServices>
