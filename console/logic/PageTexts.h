@@ -1,7 +1,8 @@
 #pragma once
 
 // What the windows say about the pages they write for people to read (the batch's report, the
-// configuration sheet), in one place for both windows and both systems.
+// configuration sheet), in one place for both windows and both systems, and the local time the
+// windows show and stamp pages with.
 
 #include <ctime>
 #include <string>

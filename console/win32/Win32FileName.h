@@ -16,7 +16,7 @@ struct FileNameQuestion {
     bool askBeforeReplacing = false;            // with `save`: an existing file is asked about
     // The name the dialog starts with (UTF-8): a full path, or a bare name in the folder the
     // dialog was last in.
-    std::string initialFile;
+    std::string initialFile = {};
 };
 
 // The open or save dialog, modal to `owner`: the chosen full path in UTF-8, or nothing when the
