@@ -13,6 +13,7 @@ namespace telikon {
 enum class ConsoleCommand {
     OpenFile,
     SaveFile,
+    PrintSheet,  // "Drukuj arkusz…": the configuration sheet as a page, opened in the browser
     Exit,
     Cancel,  // the hidden Cancel button, which Escape reaches: it never closes the window
     Read,
@@ -43,7 +44,7 @@ inline constexpr auto kConsoleCommands = [] {
     using enum ConsoleCommand;
     constexpr std::size_t kPairs = 10;  // a button and a menu item that do the same
     std::array<ConsoleCommandEntry,
-               kPairs * 2 + 5 + ids::kPortRadios.size() + ids::kPortCommands.size()>
+               kPairs * 2 + 6 + ids::kPortRadios.size() + ids::kPortCommands.size()>
         table{};
     std::size_t n = 0;
     const auto pair = [&](int button, int item, ConsoleCommand command,
@@ -67,6 +68,7 @@ inline constexpr auto kConsoleCommands = [] {
     table[n++] = {ids::kAboutCommand, CommandSource::MenuItem, About};
     table[n++] = {ids::kAssignPortsCommand, CommandSource::MenuItem, AssignPorts};
     table[n++] = {ids::kStationCommand, CommandSource::MenuItem, Station};
+    table[n++] = {ids::kPrintSheetCommand, CommandSource::MenuItem, PrintSheet};
     for (std::size_t i = 0; i < ids::kPortRadios.size(); ++i) {
         table[n++] = {ids::kPortRadios[i], CommandSource::Button, SelectPort,
                       EditorKind::GeneralSettings, static_cast<int>(i) + 1};

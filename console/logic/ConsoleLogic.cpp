@@ -1,13 +1,20 @@
 #include "ConsoleLogic.h"
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <system_error>
 
 #include "AdapterHint.h"
+#include "AtomicFile.h"
 #include "ConfigFile.h"
 #include "ConfigFilePath.h"
+#include "ConfigSheetPage.h"
 #include "ConsoleIds.h"
 #include "ModuleOperations.h"
+#include "PageTexts.h"
 #include "PortAssignments.h"
 #include "PortName.h"
 #include "Utf8Path.h"
@@ -33,15 +40,22 @@ std::string ChosenFileName(std::string_view chosen) {
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleView& view, std::string argumentText)
-    : view_(view), argumentText_(std::move(argumentText)), operations_(SerialModuleOperations()) {}
+    : view_(view),
+      argumentText_(std::move(argumentText)),
+      operations_(SerialModuleOperations()),
+      today_([] { return LocalTimeText(std::time(nullptr), "%Y-%m-%d"); }) {}
 
 void ConsoleLogic::StartupLoad() {
     const std::string name = StartupFileName(argumentText_);
     // The line is logged for every file that could be opened, a rejected one too: the start-up
     // load reports which file it looked at, and a rejected file leaves the all-zero
     // configuration the program starts with.
-    if (ReadConfigFile(PathFromUtf8(name), image_).code() != ReadResult::NotOpened) {
+    const ReadResult read = ReadConfigFile(PathFromUtf8(name), image_).code();
+    if (read != ReadResult::NotOpened) {
         log_.SetLogString("Ustawienia odczytane z pliku:\r\n" + name + "\r\n");
+    }
+    if (read == ReadResult::Accepted) {
+        configFile_ = PathFromUtf8(name);
     }
 }
 
@@ -75,6 +89,7 @@ void ConsoleLogic::OpenFile() {
     if (const std::optional<std::string> path = view_.AskConfigFileName(ConfigFileDialog::Open)) {
         switch (ReadConfigFile(ConfigFilePath(*path), image_).code()) {
             case ReadResult::Accepted:
+                configFile_ = PathFromUtf8(*path);
                 log_.SetLogString("Otwarto konfigurację z pliku: " + ChosenFileName(*path) +
                                   "\r\n");
                 break;
@@ -101,8 +116,41 @@ void ConsoleLogic::SaveFile() {
         view_.ShowMessage("Nie można zapisać pliku !");
         return;
     }
+    configFile_ = PathFromUtf8(*path);
     log_.AppendToLogString("Zapisano konfigurację do pliku: " + ChosenFileName(*path) + "\r\n");
     Show();
+}
+
+void ConsoleLogic::PrintSheet() {
+    if (IsBusy()) {
+        return;
+    }
+    // A bare name: the dialog starts in the folder it was last in.
+    std::filesystem::path suggested = "arkusz.html";
+    if (!configFile_.empty()) {
+        std::error_code error;
+        suggested = std::filesystem::absolute(configFile_, error);
+        suggested.replace_extension(".html");
+    }
+    const std::optional<std::string> path = view_.AskPageFileName(Utf8(suggested));
+    if (!path) {
+        return;
+    }
+    const std::string page = report::ConfigSheetHtml(
+        image_, {.title = "",
+                 .fileName = configFile_.empty() ? "" : Utf8(configFile_.filename()),
+                 .madeOn = today_(),
+                 .showPin = false});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+    if (const WriteStatus written =
+            WriteFileAtomically(PathFromUtf8(*path), std::span(bytes, page.size()));
+        !written.ok()) {
+        view_.ShowMessage("Nie można zapisać arkusza w pliku " + *path + ": " + written.reason());
+        return;
+    }
+    if (!view_.OpenDocument(*path)) {
+        view_.ShowMessage(PageNotOpenedMessage(*path));
+    }
 }
 
 void ConsoleLogic::SelectPort(int number) {
@@ -159,6 +207,9 @@ bool ConsoleLogic::RunCommand(const ConsoleCommandEntry& entry) {
             return true;
         case ConsoleCommand::SaveFile:
             SaveFile();
+            return true;
+        case ConsoleCommand::PrintSheet:
+            PrintSheet();
             return true;
         case ConsoleCommand::Exit:
             Exit();

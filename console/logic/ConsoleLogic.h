@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ class ConsoleLogic final : public OperationReceiver {
 
     // Replaces the module operations (the serial ones by default).
     void SetOperations(ModuleOperationSet operations) { operations_ = std::move(operations); }
+    // Replaces the date a sheet says it was made on (today's, "YYYY-MM-DD", by default).
+    void SetToday(std::function<std::string()> today) { today_ = std::move(today); }
 
     // Loads the file the arguments name into the image the program starts with, before the
     // window first shows.
@@ -56,6 +59,10 @@ class ConsoleLogic final : public OperationReceiver {
 
     void OpenFile();
     void SaveFile();
+    // "Drukuj arkusz…": the configuration in memory as a printable page, saved where the user
+    // chooses (beside its .tkn as <name>.html when it came from or went to one) and opened in the
+    // browser.
+    void PrintSheet();
     // The one way a port is chosen (1..9); ignored while an operation runs.
     void SelectPort(int number);
     // "Koniec", OK and Enter: the controls are captured and the window closes; not while an
@@ -104,6 +111,9 @@ class ConsoleLogic final : public OperationReceiver {
     int portRadioIndex_ = 0;
     ConsoleLogModel log_;
     ModuleOperationSet operations_;
+    // The .tkn the image was last read from or saved to, as the user chose it; empty before.
+    std::filesystem::path configFile_;
+    std::function<std::string()> today_;
 
     // The running operation's copy of the image and its outcome, written by the worker and read
     // here once it has ended.

@@ -27,6 +27,13 @@ class ConsoleView {
     // it, or nothing when the user cancelled.
     virtual std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) = 0;
 
+    // The save dialog of a printable page (HTML), starting at `suggested`: a full path, or a bare
+    // name in the folder the dialog was last in. The chosen full path, or nothing when cancelled.
+    virtual std::optional<std::string> AskPageFileName(const std::string& suggested) = 0;
+    // The page at `path` opened in the system's browser, not waited for; false when it could
+    // not be.
+    virtual bool OpenDocument(const std::string& path) = 0;
+
     // The pane shows the log's pane text with its selection.
     virtual void ShowLog(const ConsoleLogModel& log) = 0;
     // The index of the checked port radio button (-1 for none); the window captures its other

@@ -6,10 +6,12 @@
 #include <system_error>
 #include <utility>
 
+#include "PageTexts.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
 #include "PortTexts.h"
 #include "StationIds.h"
+#include "StationReport.h"
 #include "StationRun.h"
 #include "StationTiles.h"
 #include "TableText.h"
@@ -34,15 +36,11 @@ std::string ModuleCount(std::size_t count) {
     return std::to_string(count) + " " + noun;
 }
 
-// The system's local time `secondsFromNow` ahead, "HH:MM". Called on the window's thread only,
-// so localtime's shared result is nobody else's.
+// The system's local time `secondsFromNow` ahead, "HH:MM".
 std::string LocalTimeOfDay(std::int64_t secondsFromNow) {
-    const std::time_t at = std::time(nullptr) + static_cast<std::time_t>(secondsFromNow);
-    char text[16] = "–";
-    if (const std::tm* local = std::localtime(&at)) {
-        std::strftime(text, sizeof text, "%H:%M", local);
-    }
-    return text;
+    const std::string text =
+        LocalTimeText(std::time(nullptr) + static_cast<std::time_t>(secondsFromNow), "%H:%M");
+    return text.empty() ? "–" : text;
 }
 
 // The device a port of the job opens, when its text names one.
@@ -431,16 +429,62 @@ void StationWindowLogic::Interrupt() {
     SetMode(StationMode::Finishing);
 }
 
+bool StationWindowLogic::CanWriteReport() const {
+    return !job_.choice.journal.empty() && report_ == nullptr;
+}
+
+void StationWindowLogic::WriteReport() {
+    if (!CanWriteReport()) {
+        return;
+    }
+    const std::filesystem::path path = StationReportPath(job_.choice, jobFile_);
+    report_ = std::make_unique<StationReport>(job_.choice.journal, path, options_.wake);
+    view_.ShowReportStatus("Zapisywanie raportu do pliku " + Utf8FromPath(path) + "…");
+}
+
+void StationWindowLogic::DrainReport() {
+    if (report_ == nullptr) {
+        return;
+    }
+    const std::optional<report::ReportStatus> outcome = report_->Outcome();
+    if (!outcome) {
+        return;
+    }
+    const std::string path = Utf8FromPath(report_->Path());
+    report_.reset();
+    if (!outcome->ok()) {
+        view_.ShowReportStatus("");
+        view_.ShowMessage("Raport nie został zapisany w pliku " + path + ":\n" + outcome->reason());
+    } else {
+        view_.ShowReportStatus("Raport zapisany w pliku " + path);
+        if (!view_.OpenDocument(path)) {
+            view_.ShowMessage(PageNotOpenedMessage(path));
+        }
+    }
+    CloseIfAsked();
+}
+
+void StationWindowLogic::CloseIfAsked() {
+    if (closeWhenEnded_ && !Running() && report_ == nullptr) {
+        view_.Close();
+    }
+}
+
 void StationWindowLogic::SetSound(bool on) {
     soundOn_ = on;
 }
 
 bool StationWindowLogic::CloseRequested() {
-    if (!Running()) {
+    if (!Running() && report_ == nullptr) {
         return true;
     }
     if (closeWhenEnded_) {
         return false;  // asked already: the window closes once the run has ended
+    }
+    if (!Running()) {
+        // A report being written is opened first; nothing to ask about.
+        closeWhenEnded_ = true;
+        return false;
     }
     if (!view_.Confirm("Stanowisko pracuje. Zakończyć po bieżących modułach i zamknąć okno?")) {
         return false;
@@ -452,6 +496,7 @@ bool StationWindowLogic::CloseRequested() {
 }
 
 void StationWindowLogic::Drain() {
+    DrainReport();
     if (run_ == nullptr) {
         return;
     }
@@ -522,9 +567,7 @@ void StationWindowLogic::Drain() {
             view_.ShowMessage(report.summary->recorded.reason());
         }
     }
-    if (closeWhenEnded_) {
-        view_.Close();
-    }
+    CloseIfAsked();
 }
 
 void StationWindowLogic::Tick() {

@@ -16,6 +16,7 @@
 
 namespace telikon {
 
+class StationReport;
 class StationRun;
 
 // What the station window does, apart from showing it: the job's setup and its checks, the job
@@ -69,11 +70,17 @@ class StationWindowLogic {
     void FinishCurrent();  // no new unit; the modules in hand are finished
     void Interrupt();      // after a confirmation: the attempts under way end as interrupted
     void RetryFailed();    // the units failed for good get their tries again
+    // "Raport": the batch's page written from the job's journal off the window's thread, then
+    // opened in the browser. Whenever the job names a journal, also while a run goes, one page
+    // at a time.
+    bool CanWriteReport() const;
+    void WriteReport();
     void SetSound(bool on);
     bool SoundOn() const { return soundOn_; }
 
     // The window's close box: true when it may close now. While a run goes, after a
-    // confirmation, it finishes as FinishCurrent does and the view's Close comes once it ended.
+    // confirmation, it finishes as FinishCurrent does and the view's Close comes once it ended;
+    // while a report is written, the Close comes once it is written and opened.
     bool CloseRequested();
 
     // On the window's thread after a wake: everything the run queued is shown.
@@ -101,6 +108,10 @@ class StationWindowLogic {
     // The run.
     void StartRun(bool retryFailed);
     void ShowTallies();
+    // The report written, opened or said why not, once its thread has ended.
+    void DrainReport();
+    // The Close a close box asked for, once neither a run nor a report goes on.
+    void CloseIfAsked();
 
     StationWindowView& view_;
     Options options_;
@@ -129,6 +140,7 @@ class StationWindowLogic {
     std::optional<std::int64_t> endUs_;
     bool closeWhenEnded_ = false;
     std::unique_ptr<StationRun> run_;
+    std::unique_ptr<StationReport> report_;  // while one is being written
 };
 
 }  // namespace telikon

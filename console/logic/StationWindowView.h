@@ -122,6 +122,13 @@ class StationWindowView {
     virtual std::vector<PortDescription> RefreshedPorts() = 0;
     // The window closes.
     virtual void Close() = 0;
+
+    // The line at the window's foot about the batch's report: being written, written where, or
+    // empty.
+    virtual void ShowReportStatus(std::string_view text) = 0;
+    // The page at `path` opened in the system's browser, not waited for; false when it could
+    // not be.
+    virtual bool OpenDocument(const std::string& path) = 0;
 };
 
 }  // namespace telikon

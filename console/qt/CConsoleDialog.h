@@ -91,6 +91,8 @@ class CConsoleDialog : public QDialog, private ConsoleView {
     // The ConsoleView the logic is shown through.
     void ShowMessage(std::string_view text) override;
     std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) override;
+    std::optional<std::string> AskPageFileName(const std::string& suggested) override;
+    bool OpenDocument(const std::string& path) override;
     void ShowLog(const ConsoleLogModel& log) override;
     int CapturePortRadio() override;
     void ShowPortRadio(int index) override;

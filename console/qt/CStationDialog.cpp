@@ -1,6 +1,7 @@
 #include "CStationDialog.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include "AppIcon.h"
 #include "DialogBuilder.h"
@@ -170,7 +172,11 @@ void CStationDialog::TakeControls() {
                   &StationWindowLogic::CanInterrupt},
         RunButton{ui::RequireControl<QPushButton>(this, ids::kRetryFailedButton),
                   &StationWindowLogic::CanRetryFailed},
+        RunButton{ui::RequireControl<QPushButton>(this, ids::kReportButton),
+                  &StationWindowLogic::CanWriteReport},
     };
+    auto* status = ui::RequireControl<QLabel>(this, ids::kReportStatusLabel);
+    reportStatus_ = ui::ValueLabel(status, status->accessibleName());
     soundCheck_ = ui::RequireControl<QCheckBox>(this, ids::kSoundCheck);
 
     const int tallyIds[] = {ids::kProgrammedTally, ids::kFailedTally, ids::kLeftTally,
@@ -234,6 +240,7 @@ void CStationDialog::ConnectControls() {
         {ids::kFinishCurrentButton, &StationWindowLogic::FinishCurrent},
         {ids::kInterruptButton, &StationWindowLogic::Interrupt},
         {ids::kRetryFailedButton, &StationWindowLogic::RetryFailed},
+        {ids::kReportButton, &StationWindowLogic::WriteReport},
     };
     for (const auto& button : kButtons) {
         connect(ui::RequireControl<QPushButton>(this, button.id), &QPushButton::clicked, this,
@@ -397,6 +404,14 @@ std::optional<std::string> CStationDialog::AskFileName(StationFileDialog kind) {
 
 void CStationDialog::PlaySound(StationSound sound) {
     sounds_.Play(sound);
+}
+
+void CStationDialog::ShowReportStatus(std::string_view text) {
+    reportStatus_.Show(FromUtf8(text));
+}
+
+bool CStationDialog::OpenDocument(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 std::vector<PortDescription> CStationDialog::RefreshedPorts() {

@@ -76,6 +76,8 @@ class CStationDialog : public QDialog, private StationWindowView {
     void PlaySound(StationSound sound) override;
     std::vector<PortDescription> RefreshedPorts() override;
     void Close() override;
+    void ShowReportStatus(std::string_view text) override;
+    bool OpenDocument(const std::string& path) override;
 
     struct TileControls {
         QGroupBox* frame = nullptr;
@@ -111,10 +113,11 @@ class CStationDialog : public QDialog, private StationWindowView {
     std::array<QCheckBox*, station_ids::kMaxPorts> portChecks_{};
     std::array<QLineEdit*, station_ids::kMaxPorts> slotEdits_{};
     std::vector<QWidget*> setupControls_;
-    std::array<RunButton, 4> runButtons_;
+    std::array<RunButton, 5> runButtons_;  // "Raport" too, usable while a run goes
     QCheckBox* soundCheck_ = nullptr;
     std::array<ui::ValueLabel, 4> tallies_;
     std::array<ui::ValueLabel, 3> times_;
+    ui::ValueLabel reportStatus_;
     std::array<TileControls, station_ids::kMaxPorts> tiles_;
     std::unique_ptr<StationTileGrid> grid_;
 };

@@ -22,27 +22,57 @@ YesNoHandler& QuestionHandler() {
     return handler;
 }
 
-// What each of the window's file dialogs lists and takes.
-struct FileKind {
-    StationFileDialog kind;
+PageFileDialogHandler& PageHandler() {
+    static PageFileDialogHandler handler;
+    return handler;
+}
+
+// What a file dialog lists and takes.
+struct FileShape {
     const char* filter;
     const char* suffix;
     QFileDialog::AcceptMode accept;
     QFileDialog::FileMode files;
 };
 
+struct FileKind {
+    StationFileDialog kind;
+    FileShape shape;
+};
+
 constexpr const char* kJobs = "Zadania stanowiska (*.tkj)";
 const FileKind kFileKinds[] = {
-    {StationFileDialog::OpenJob, kJobs, "tkj", QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
-    {StationFileDialog::SaveJob, kJobs, "tkj", QFileDialog::AcceptSave, QFileDialog::AnyFile},
-    {StationFileDialog::Template, "Konfiguracje (*.tkn)", "tkn", QFileDialog::AcceptOpen,
-     QFileDialog::ExistingFile},
-    {StationFileDialog::Table, "Tabele modułów (*.csv)", "csv", QFileDialog::AcceptOpen,
-     QFileDialog::ExistingFile},
+    {StationFileDialog::OpenJob,
+     {kJobs, "tkj", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
+    {StationFileDialog::SaveJob, {kJobs, "tkj", QFileDialog::AcceptSave, QFileDialog::AnyFile}},
+    {StationFileDialog::Template,
+     {"Konfiguracje (*.tkn)", "tkn", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
+    {StationFileDialog::Table,
+     {"Tabele modułów (*.csv)", "csv", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
     // A new journal is made at the first start.
-    {StationFileDialog::Journal, "Dzienniki (*.sqlite *.db)", "sqlite", QFileDialog::AcceptOpen,
-     QFileDialog::AnyFile},
+    {StationFileDialog::Journal,
+     {"Dzienniki (*.sqlite *.db)", "sqlite", QFileDialog::AcceptOpen, QFileDialog::AnyFile}},
 };
+
+constexpr FileShape kPages = {"Strony HTML (*.html *.htm)", "html", QFileDialog::AcceptSave,
+                              QFileDialog::AnyFile};
+
+// Qt's own file dialog of that shape, starting at `suggested` when given: the chosen full path.
+std::optional<QString> AskFile(QWidget* parent, const FileShape& file, const QString& suggested) {
+    QFileDialog dialog(parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAcceptMode(file.accept);
+    dialog.setFileMode(file.files);
+    dialog.setNameFilter(QString::fromUtf8(file.filter));
+    dialog.setDefaultSuffix(QString::fromLatin1(file.suffix));
+    // As the console's own file dialogs: Qt's dialog lists "A.TKN" beside "b.tkn".
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!suggested.isEmpty()) {
+        dialog.selectFile(suggested);
+    }
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    return chosen ? std::optional(dialog.selectedFiles().first()) : std::nullopt;
+}
 
 }  // namespace
 
@@ -52,16 +82,14 @@ std::optional<QString> AskStationFileName(QWidget* parent, StationFileDialog kin
     }
     const FileKind& file = *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
                                          [kind](const FileKind& k) { return k.kind == kind; });
-    QFileDialog dialog(parent);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAcceptMode(file.accept);
-    dialog.setFileMode(file.files);
-    dialog.setNameFilter(QString::fromUtf8(file.filter));
-    dialog.setDefaultSuffix(QString::fromLatin1(file.suffix));
-    // As the console's own file dialogs: Qt's dialog lists "A.TKN" beside "b.tkn".
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    return chosen ? std::optional(dialog.selectedFiles().first()) : std::nullopt;
+    return AskFile(parent, file.shape, {});
+}
+
+std::optional<QString> AskPageFileName(QWidget* parent, const QString& suggested) {
+    if (PageHandler()) {
+        return PageHandler()(parent, suggested);
+    }
+    return AskFile(parent, kPages, suggested);
 }
 
 bool AskYesNo(QWidget* parent, const QString& question) {
@@ -78,6 +106,12 @@ bool AskYesNo(QWidget* parent, const QString& question) {
 StationFileDialogHandler SetStationFileDialogHandler(StationFileDialogHandler handler) {
     StationFileDialogHandler previous = std::move(FileHandler());
     FileHandler() = std::move(handler);
+    return previous;
+}
+
+PageFileDialogHandler SetPageFileDialogHandler(PageFileDialogHandler handler) {
+    PageFileDialogHandler previous = std::move(PageHandler());
+    PageHandler() = std::move(handler);
     return previous;
 }
 

@@ -30,6 +30,7 @@
 #include "Win32Editors.h"
 #include "Win32FileName.h"
 #include "Win32MessageBox.h"
+#include "Win32OpenDocument.h"
 #include "Win32StationWindow.h"
 #include "Win32Text.h"
 #include "Win32WindowObject.h"
@@ -106,6 +107,18 @@ class ConsoleWindow final : public ConsoleView {
                                      .defaultExtension = L"tkn",
                                      .save = save,
                                      .askBeforeReplacing = save});
+    }
+
+    std::optional<std::string> AskPageFileName(const std::string& suggested) override {
+        return AskFileName(window_, {.filter = L"Strony HTML (*.html)\0*.html;*.htm\0",
+                                     .defaultExtension = L"html",
+                                     .save = true,
+                                     .askBeforeReplacing = true,
+                                     .initialFile = suggested});
+    }
+
+    bool OpenDocument(const std::string& path) override {
+        return win32::OpenDocument(window_, path);
     }
 
     void ShowLog(const ConsoleLogModel& log) override {

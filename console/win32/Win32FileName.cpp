@@ -7,7 +7,8 @@
 namespace telikon::win32 {
 
 std::optional<std::string> AskFileName(HWND owner, const FileNameQuestion& question) {
-    std::wstring file(32768, L'\0');
+    std::wstring file = WideFromUtf8(question.initialFile);
+    file.resize(32768, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;

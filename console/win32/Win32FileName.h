@@ -14,6 +14,9 @@ struct FileNameQuestion {
     const wchar_t* defaultExtension = nullptr;  // given to a name typed without one
     bool save = false;                          // the save dialog: a name that need not exist
     bool askBeforeReplacing = false;            // with `save`: an existing file is asked about
+    // The name the dialog starts with (UTF-8): a full path, or a bare name in the folder the
+    // dialog was last in.
+    std::string initialFile = {};
 };
 
 // The open or save dialog, modal to `owner`: the chosen full path in UTF-8, or nothing when the

@@ -22,6 +22,7 @@
 #include "Win32DialogBuilder.h"
 #include "Win32FileName.h"
 #include "Win32MessageBox.h"
+#include "Win32OpenDocument.h"
 #include "Win32Text.h"
 #include "Win32WindowObject.h"
 
@@ -302,6 +303,15 @@ class StationDialog final : public StationWindowView {
 
     void Close() override { DestroyWindow(window_); }
 
+    void ShowReportStatus(std::string_view text) override {
+        SetText(Item(ids::kReportStatusLabel), text);
+        Enable(ids::kReportButton, logic_.CanWriteReport());
+    }
+
+    bool OpenDocument(const std::string& path) override {
+        return win32::OpenDocument(window_, path);
+    }
+
   private:
     HWND Item(int id) const { return GetDlgItem(window_, id); }
 
@@ -330,6 +340,7 @@ class StationDialog final : public StationWindowView {
             Enable(ids::kSlotEdits[row], setup && row < portRows_);
         }
         Enable(ids::kStartButton, logic_.CanStart());
+        Enable(ids::kReportButton, logic_.CanWriteReport());
     }
 
     void MakeFonts() {
@@ -458,6 +469,8 @@ class StationDialog final : public StationWindowView {
                 return logic_.Interrupt();
             case ids::kRetryFailedButton:
                 return logic_.RetryFailed();
+            case ids::kReportButton:
+                return logic_.WriteReport();
             case ids::kSoundCheck:
                 return logic_.SetSound(IsDlgButtonChecked(window_, id) == BST_CHECKED);
             case kIdCancel:  // "Zamknij", and Escape

@@ -42,6 +42,8 @@ inline constexpr std::array<int, 6> kPortCommands = {32776, 32777, 32778, 32779,
 inline constexpr int kAssignPortsCommand = 32796;
 // The station window, in the file menu.
 inline constexpr int kStationCommand = 32797;
+// The configuration sheet, in the file menu below the save.
+inline constexpr int kPrintSheetCommand = 32798;
 
 // The port assignment dialog: the device choice of ports 1 to 9, in order.
 inline constexpr std::array<int, 9> kPortChoices = {1100, 1101, 1102, 1103, 1104,

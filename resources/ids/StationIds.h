@@ -42,6 +42,10 @@ inline constexpr int kFinishCurrentButton = 1261;  // "Zakończ po bieżących"
 inline constexpr int kInterruptButton = 1262;      // "Przerwij"
 inline constexpr int kRetryFailedButton = 1263;    // "Powtórz nieudane"
 inline constexpr int kSoundCheck = 1264;
+// "Raport": the batch's report page from the journal, opened in the browser; the line at the
+// window's foot says while it is being written and where it went.
+inline constexpr int kReportButton = 1265;
+inline constexpr int kReportStatusLabel = 1266;
 
 // The tallies across the top, in large type, and the run's times.
 inline constexpr int kProgrammedTally = 1300;

@@ -73,6 +73,7 @@ const MenuTemplate& ConsoleMenuTemplate() {
                 {"&Plik",
                  {{kOpenCommand, "Otwórz konfigurację z dysku"},
                   {kSaveCommand, "Zapisz konfigurację na dysk"},
+                  {kPrintSheetCommand, "Drukuj arkusz…"},
                   {0, ""},
                   {kStationCommand, "Stanowisko programowania…"},
                   {0, ""},

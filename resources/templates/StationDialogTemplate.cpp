@@ -63,15 +63,19 @@ void AddSetup(std::vector<ControlTemplate>& controls) {
 
 void AddButtons(std::vector<ControlTemplate>& controls) {
     controls.push_back(
-        Control(kStartButton, DefaultPushButton, "Start", 214, 372, 60, 14, kButton | kDisabled));
-    controls.push_back(Control(kFinishCurrentButton, PushButton, "Zakończ po bieżących", 278, 372,
+        Control(kStartButton, DefaultPushButton, "Start", 214, 372, 42, 14, kButton | kDisabled));
+    controls.push_back(Control(kFinishCurrentButton, PushButton, "Zakończ po bieżących", 260, 372,
                                90, 14, kButton | kDisabled));
     controls.push_back(
-        Control(kInterruptButton, PushButton, "Przerwij", 372, 372, 55, 14, kButton | kDisabled));
-    controls.push_back(Control(kRetryFailedButton, PushButton, "Powtórz nieudane", 431, 372, 75, 14,
+        Control(kInterruptButton, PushButton, "Przerwij", 354, 372, 44, 14, kButton | kDisabled));
+    controls.push_back(Control(kRetryFailedButton, PushButton, "Powtórz nieudane", 402, 372, 72, 14,
                                kButton | kDisabled));
-    controls.push_back(Control(kSoundCheck, CheckBox, "Dźwięk", 512, 374, 45, 10, kTabStop));
-    controls.push_back(Control(kIdCancel, PushButton, "Zamknij", 566, 372, 55, 14, kButton));
+    controls.push_back(
+        Control(kReportButton, PushButton, "Raport", 478, 372, 44, 14, kButton | kDisabled));
+    controls.push_back(Control(kSoundCheck, CheckBox, "Dźwięk", 527, 374, 42, 10, kTabStop));
+    controls.push_back(Control(kIdCancel, PushButton, "Zamknij", 577, 372, 44, 14, kButton));
+    controls.push_back(
+        Control(kReportStatusLabel, Label, "", 7, 391, 614, 8, kNoWordWrap, "Stan raportu"));
 }
 
 // The counts across the top: a caption and its number, which the window shows in large type.
@@ -138,7 +142,7 @@ const DialogTemplate& StationDialogTemplate() {
             .id = 140,
             .caption = "Stanowisko programowania TELIKON",
             .width = 628,
-            .height = 392,
+            .height = 404,
             .menuId = 0,
             .controls = {},
         };

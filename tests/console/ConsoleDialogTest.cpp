@@ -22,6 +22,8 @@
 #include "Checksum.h"
 #include "ConfigFile.h"
 #include "ConsoleTestSupport.h"
+#include "OpenedUrls.h"
+#include "StationDialogs.h"
 #include "TestRegistry.h"
 
 using namespace telikon;
@@ -462,6 +464,31 @@ class ConsoleDialogTest : public QObject {
         dialog->SaveFile();
         QCOMPARE(boxes.texts.size(), 2);
         QVERIFY(QFileInfo(PathOf("taken.tkn/inside")).isDir());
+    }
+
+    // "Drukuj arkusz…" in the file menu: the save dialog starts beside the saved .tkn, the page is
+    // written there and the desktop is asked to open it.
+    void printSheetWritesThePageAndOpensIt() {
+        FileDialogAnswerer files;
+        MessageBoxRecorder boxes;
+        auto dialog = MakeDialog();
+        files.answer = PathOf("arkusz próba.tkn");
+        dialog->SaveFile();
+        QStringList suggested;
+        const ui::ScopedPageFileDialogHandler pages([&](QWidget*, const QString& start) {
+            suggested << start;
+            return std::optional(PathOf("arkusz próba.html"));
+        });
+        OpenedUrls::Instance().urls.clear();
+        QAction* item = ui::FindMenuAction(dialog.get(), ids::kPrintSheetCommand);
+        QVERIFY(item != nullptr && item->isEnabled());
+        QCOMPARE(item->text(), QString("Drukuj arkusz…"));
+        item->trigger();
+        QCOMPARE(suggested, QStringList{PathOf("arkusz próba.html")});
+        QVERIFY(QFile::exists(PathOf("arkusz próba.html")));
+        QCOMPARE(OpenedUrls::Instance().urls,
+                 QList<QUrl>{QUrl::fromLocalFile(PathOf("arkusz próba.html"))});
+        QVERIFY(boxes.texts.isEmpty());
     }
 
     void openOfADamagedFileKeepsTheConfiguration() {

@@ -11,11 +11,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "CConsoleApp.h"
 #include "CStationDialog.h"
 #include "ConsoleTestSupport.h"
+#include "JournalLocation.h"
+#include "OpenedUrls.h"
+#include "PaneText.h"
 #include "StationIds.h"
 #include "TestRegistry.h"
 
@@ -244,6 +248,36 @@ class StationDialogTest : public QObject {
         }
         QCOMPARE(AccessibleName(ui::FindControl(&window, ids::kTileFrames[1])), QString("A2"));
         QVERIFY(!reached.contains(ui::FindControl(&window, ids::kPortChecks[2])));
+    }
+
+    // "Raport" waits for a journal; then Tab reaches it, and it writes the batch's page beside
+    // the journal, says so on the window's foot and asks the desktop to open it.
+    void theReportButtonWritesThePageAndOpensIt() {
+        console_test::MessageBoxRecorder boxes;
+        QTemporaryDir folder;
+        const QString journalPath = folder.filePath("dziennik zolty.sqlite");
+        std::unique_ptr<station::Journal> journal;
+        QVERIFY(station::OpenJournalForStation(ToUtf8(journalPath), "A", journal).ok());
+        journal.reset();
+        CStationDialog window("", nullptr, NoPorts());
+        window.show();
+        auto* report = ui::Control<QPushButton>(&window, ids::kReportButton);
+        QVERIFY(!report->isEnabled());
+        QTest::keyClicks(ui::Control<QLineEdit>(&window, ids::kJournalEdit), journalPath);
+        QVERIFY(report->isEnabled());
+        QVERIFY((report->focusPolicy() & Qt::TabFocus) != 0);
+        QCOMPARE(AccessibleName(report), QString("Raport"));
+
+        console_test::OpenedUrls::Instance().urls.clear();
+        report->click();
+        const QString page = folder.filePath("dziennik zolty-raport.html");
+        QTRY_COMPARE(console_test::OpenedUrls::Instance().urls,
+                     QList<QUrl>{QUrl::fromLocalFile(page)});
+        QVERIFY(QFile::exists(page));
+        QCOMPARE(ui::Control<QLabel>(&window, ids::kReportStatusLabel)->text(),
+                 "Raport zapisany w pliku " + page);
+        QVERIFY(report->isEnabled());
+        QVERIFY(boxes.texts.isEmpty());
     }
 
     void theConsoleMenuOpensOneStationWindow() {

@@ -4,14 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ConfigFile.h"
+#include "ConfigSheetPage.h"
 #include "ConsoleLogModel.h"
 #include "ConsoleView.h"
 #include "OwnConfigFolder.h"
+#include "PageTexts.h"
 #include "PortAssignments.h"
 #include "PortTexts.h"
 #include "TempDir.h"
@@ -33,11 +36,23 @@ class FakeView final : public ConsoleView {
     bool closed = false;
     std::vector<PortDescription> ports;
     std::function<void(OperationEvents&)> job;
+    std::optional<std::string> pageAnswer;
+    std::vector<std::string> pagesSuggested;
+    std::vector<std::string> opened;
+    bool opens = true;
 
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
     std::optional<std::string> AskConfigFileName(ConfigFileDialog kind) override {
         asked.push_back(kind);
         return fileAnswer;
+    }
+    std::optional<std::string> AskPageFileName(const std::string& suggested) override {
+        pagesSuggested.push_back(suggested);
+        return pageAnswer;
+    }
+    bool OpenDocument(const std::string& path) override {
+        opened.push_back(path);
+        return opens;
     }
     void ShowLog(const ConsoleLogModel& log) override { pane = log.PaneText(); }
     int CapturePortRadio() override { return checkedRadio; }
@@ -186,6 +201,66 @@ TEST_F(ConsoleLogicTest, AFailedSaveShowsABoxAndLeavesTheLogAlone) {
     EXPECT_EQ(logic.Log().LogString(), "Wybrano port COM4\r\n");
 }
 
+// "Drukuj arkusz…" suggests a name beside the configuration's file once there is one, writes the
+// sheet of the image in memory where the user chose and opens it; a cancel does nothing.
+TEST_F(ConsoleLogicTest, ThePrintedSheetGoesWhereChosenAndOpens) {
+    ConsoleLogic logic(view_, "");
+    logic.SetToday([] { return std::string("2026-05-04"); });
+    const auto sheetOf = [&](const std::string& fileName) {
+        return report::ConfigSheetHtml(logic.Image(), {"", fileName, "2026-05-04", false});
+    };
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    view_.pageAnswer.reset();
+    logic.PrintSheet();
+    EXPECT_EQ(view_.pagesSuggested, std::vector<std::string>{"arkusz.html"});
+    EXPECT_TRUE(view_.opened.empty());
+
+    view_.pageAnswer = PathOf("nowy.html").string();
+    logic.PrintSheet();
+    EXPECT_EQ(read(PathOf("nowy.html")), sheetOf(""));
+
+    view_.fileAnswer = WriteGoodFile("zażółć.tkn", PatternImage(9));
+    logic.OpenFile();
+    view_.pageAnswer = PathOf("zażółć.html").string();
+    logic.PrintSheet();
+    EXPECT_EQ(read(PathOf("zażółć.html")), sheetOf("zażółć.tkn"));
+
+    view_.fileAnswer = PathOf("kopia.tkn").string();
+    logic.SaveFile();
+    view_.pageAnswer = PathOf("kopia.html").string();
+    logic.PrintSheet();
+
+    EXPECT_EQ(view_.pagesSuggested, (std::vector<std::string>{"arkusz.html", "arkusz.html",
+                                                              PathOf("zażółć.html").string(),
+                                                              PathOf("kopia.html").string()}));
+    EXPECT_EQ(view_.opened, (std::vector<std::string>{PathOf("nowy.html").string(),
+                                                      PathOf("zażółć.html").string(),
+                                                      PathOf("kopia.html").string()}));
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(ConsoleLogicTest, ASheetNotWrittenOrNotOpenedIsToldInABox) {
+    ConsoleLogic logic(view_, "");
+    const std::string unwritable = PathOf("no-such-folder/arkusz.html").string();
+    view_.pageAnswer = unwritable;
+    logic.PrintSheet();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_TRUE(
+        view_.messages[0].starts_with("Nie można zapisać arkusza w pliku " + unwritable + ": "))
+        << view_.messages[0];
+    EXPECT_TRUE(view_.opened.empty());
+
+    view_.pageAnswer = PathOf("arkusz.html").string();
+    view_.opens = false;
+    logic.PrintSheet();
+    EXPECT_EQ(view_.messages.back(), PageNotOpenedMessage(*view_.pageAnswer));
+    EXPECT_TRUE(std::filesystem::exists(PathOf("arkusz.html")));
+}
+
 TEST_F(ConsoleLogicTest, PortSelectionLogsItsLineAndChecksRadioAndMenuItem) {
     ConsoleLogic logic(view_, "");
     logic.SelectPort(9);
@@ -214,10 +289,12 @@ TEST_F(ConsoleLogicTest, WhileAnOperationRunsTheCommandsWait) {
     view_.fileAnswer = PathOf("x.tkn").string();
     logic.OpenFile();
     logic.SaveFile();
+    logic.PrintSheet();
     logic.StartOperation(ModuleOperation::Read);  // not a second job
     EXPECT_FALSE(logic.CaptureUnlessBusy());
     EXPECT_EQ(logic.SelectedPort(), 1);
     EXPECT_TRUE(view_.asked.empty());
+    EXPECT_TRUE(view_.pagesSuggested.empty());
     EXPECT_EQ(view_.locks, std::vector<bool>{true});
 
     Worker(view_, logic).Finish();

@@ -24,6 +24,9 @@
 #include "FakeModule.h"
 #include "FakeSerialLine.h"
 #include "ImageLayout.h"
+#include "JournalLocation.h"
+#include "PageTexts.h"
+#include "StationReport.h"
 #include "StationWindowLogic.h"
 #include "TempDir.h"
 #include "Utf8Path.h"
@@ -72,6 +75,11 @@ class RecordingView final : public StationWindowView {
     void PlaySound(StationSound sound) override { sounds.push_back(sound); }
     std::vector<PortDescription> RefreshedPorts() override { return ports; }
     void Close() override { ++closes; }
+    void ShowReportStatus(std::string_view text) override { reportStatus.emplace_back(text); }
+    bool OpenDocument(const std::string& path) override {
+        opened.push_back(path);
+        return opens;
+    }
 
     StationMode Mode() const { return modes.empty() ? StationMode::Setup : modes.back(); }
 
@@ -79,6 +87,7 @@ class RecordingView final : public StationWindowView {
     std::vector<PortDescription> ports{FakePort()};
     std::map<StationFileDialog, std::string> fileNames;
     bool confirm = false;
+    bool opens = true;
 
     // Recorded.
     StationSetupView setup;
@@ -89,6 +98,8 @@ class RecordingView final : public StationWindowView {
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<StationSound> sounds;
+    std::vector<std::string> reportStatus;
+    std::vector<std::string> opened;
     int closes = 0;
 };
 
@@ -318,6 +329,7 @@ TEST_F(StationWindowLogicTest, AWholeRunWithOneUnitFailing) {
     ScriptModule({2, 3, 4});
     logic_->Start();
     EXPECT_EQ(view_.Mode(), StationMode::Starting);
+    EXPECT_TRUE(logic_->CanWriteReport());  // a batch under way may be looked at
     clock_.windowUs = 30 * kMinuteUs;
     ASSERT_TRUE(DrainToEnd());
 
@@ -539,6 +551,95 @@ TEST_F(StationWindowLogicTest, AJournalThatCannotBeOpenedStopsTheStart) {
     logic_->EditJournal(Path("journal.sqlite"));
     EXPECT_TRUE(view_.setup.problems.empty());
     EXPECT_TRUE(logic_->CanStart());
+}
+
+// "Raport": only with a journal named; the page is written off the window's thread beside a
+// SQLite journal, one at a time, said on the status line and opened; a close box pressed
+// meanwhile closes the window once it is open.
+TEST_F(StationWindowLogicTest, TheReportIsWrittenBesideTheJournalAndOpened) {
+    logic_->EditJournal("");
+    EXPECT_FALSE(logic_->CanWriteReport());
+    logic_->WriteReport();
+    EXPECT_TRUE(view_.reportStatus.empty());
+
+    logic_->EditJournal(Path("journal.sqlite"));
+    std::unique_ptr<station::Journal> journal;
+    ASSERT_TRUE(station::OpenJournalForStation(Path("journal.sqlite"), "A", journal).ok());
+    journal.reset();
+    logic_->WriteReport();
+    EXPECT_FALSE(logic_->CanWriteReport());
+    EXPECT_FALSE(logic_->CloseRequested());
+    ASSERT_TRUE(DrainUntil([this] { return logic_->CanWriteReport(); }));
+
+    const std::string page = Path("journal-raport.html");
+    EXPECT_EQ(view_.reportStatus,
+              (std::vector<std::string>{"Zapisywanie raportu do pliku " + page + "…",
+                                        "Raport zapisany w pliku " + page}));
+    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(page)));
+    EXPECT_EQ(view_.opened, std::vector<std::string>{page});
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(view_.closes, 1);
+}
+
+// A page that cannot be written or opened is said in a box; nothing else changes.
+struct ReportFailureCase {
+    const char* name;
+    std::function<void(StationWindowLogicTest&)> spoil;
+    std::string message;  // its start; the page's path follows where it is written
+    bool opened;
+};
+
+class StationReportFailureTest : public StationWindowLogicTest,
+                                 public ::testing::WithParamInterface<ReportFailureCase> {};
+
+TEST_P(StationReportFailureTest, IsSaidInABox) {
+    const ReportFailureCase& c = GetParam();
+    std::unique_ptr<station::Journal> journal;
+    ASSERT_TRUE(station::OpenJournalForStation(Path("journal.sqlite"), "A", journal).ok());
+    journal.reset();
+    c.spoil(*this);
+    logic_->WriteReport();
+    ASSERT_TRUE(DrainUntil([this] { return !view_.messages.empty(); }));
+
+    const std::string page = Path("journal-raport.html");
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_TRUE(view_.messages[0].starts_with(c.message + page)) << view_.messages[0];
+    EXPECT_EQ(view_.opened.size(), c.opened ? 1u : 0u);
+    EXPECT_TRUE(logic_->CanWriteReport());
+    EXPECT_TRUE(logic_->CanStart());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StationReportFailureTest,
+    ::testing::Values(
+        ReportFailureCase{
+            "JournalMissing",
+            [](Fixture& t) { std::filesystem::remove(PathFromUtf8(t.Path("journal.sqlite"))); },
+            "Raport nie został zapisany w pliku ", false},
+        ReportFailureCase{"FolderInThePagesPlace",
+                          [](Fixture& t) {
+                              std::filesystem::create_directory(
+                                  PathFromUtf8(t.Path("journal-raport.html")));
+                          },
+                          "Raport nie został zapisany w pliku ", false},
+        ReportFailureCase{"NoBrowser", [](Fixture& t) { t.view_.opens = false; }, "Plik ", true}),
+    [](const ::testing::TestParamInfo<ReportFailureCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(StationReportPathTest, BesideTheJournalOrForADatabaseBesideTheJobOrTemplate) {
+    const auto path = [](std::string journal, std::string name, std::string job) {
+        station::StationChoice choice;
+        choice.journal = std::move(journal);
+        choice.stationName = std::move(name);
+        choice.templateFile = "/site/szablon.tkn";
+        return Utf8FromPath(StationReportPath(choice, job));
+    };
+    const std::string uri = "postgresql://floor@db/telikon";
+    EXPECT_EQ(path("/batch/dziennik.sqlite", "A", "/jobs/z.tkj"), "/batch/dziennik-raport.html");
+    EXPECT_EQ(path(uri, "Linia 2", "/jobs/z.tkj"), "/jobs/raport-Linia 2.html");
+    EXPECT_EQ(path(uri, "", ""), "/site/raport-stanowisko.html");
+    EXPECT_EQ(path(uri, "hala/3:A", ""), "/site/raport-hala_3_A.html");
 }
 
 // A window closed on a run that goes on is not held up: the run is cut off and waited for.

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Templates.h"
+#include "Utf8Path.h"
 #include "Win32Text.h"
 #include "WindowPicture.h"
 
@@ -59,6 +60,24 @@ double Seconds(const FILETIME& time) {
 }
 
 }  // namespace
+
+void RecordOpenedDocuments(const std::filesystem::path& record) {
+    SetEnvironmentVariableW(L"TELIKON_OPENED_DOCUMENTS", record.wstring().c_str());
+}
+
+bool WaitForOpened(const std::filesystem::path& record, const std::filesystem::path& page,
+                   DWORD limitMs) {
+    return WaitFor(limitMs, [&] {
+        std::ifstream lines(record, std::ios::binary);
+        std::error_code error;
+        for (std::string line; std::getline(lines, line);) {
+            if (std::filesystem::equivalent(PathFromUtf8(line), page, error)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
 
 bool WaitFor(DWORD limitMs, const std::function<bool()>& ready, DWORD pollMs) {
     const ULONGLONG end = GetTickCount64() + limitMs;

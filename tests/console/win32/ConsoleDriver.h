@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +47,13 @@ void MenuCommand(HWND window, int command);
 std::wstring StaticTexts(HWND dialog);
 // "Edit#1152 Button#1 ...": the children of a window, for a failure's message.
 std::string DescribeChildren(HWND window);
+
+// Every telikon-console.exe started from here on writes the paths of the pages it would open in
+// the browser to `record`, one a line, and opens none (TELIKON_OPENED_DOCUMENTS).
+void RecordOpenedDocuments(const std::filesystem::path& record);
+// Waits until `record` names the file at `page` (which must exist by then).
+bool WaitForOpened(const std::filesystem::path& record, const std::filesystem::path& page,
+                   DWORD limitMs);
 
 // Saves what `window` shows as <folder>/<name>.bmp once it has painted; nothing without a folder.
 void SavePicture(HWND window, const std::wstring& folder, const char* name);

@@ -1,10 +1,11 @@
 // Starts telikon-console.exe as a user would and works it from outside through window messages,
 // against module emulators: the start-up log with and without a file, the port radios and menu
 // items with their tooltips, version, read (with and without "/eeprom") and send with their
-// exact logs, a file saved and opened under a Polish name through the system's file dialogs, a
-// file that fails its checksum and a module that fails verification with their message boxes,
-// the about box from the menu and the system menu, a window that answers during a send, and the
-// four settings editors: what each sets reaches the module, and a value out of range is refused.
+// exact logs, a file saved and opened under a Polish name through the system's file dialogs (and
+// its printed sheet, suggested beside it, written and handed to the browser), a file that fails
+// its checksum and a module that fails verification with their message boxes, the about box from
+// the menu and the system menu, a window that answers during a send, and the four settings
+// editors: what each sets reaches the module, and a value out of range is refused.
 //
 //   test_win32_console_end_to_end.exe <telikon-console.exe> <work folder> [<picture folder>]
 //
@@ -233,31 +234,47 @@ HWND FirstEdit(HWND window) {
     return found;
 }
 
-// Chooses `path` in the file dialog that `button` opens: typed into its file name box, then OK.
+// A file dialog the window has just been asked for, and its file name box.
+struct FileDialog {
+    HWND dialog = nullptr;
+    HWND name = nullptr;
+};
+
+FileDialog WaitForFileDialog(const ConsoleProcess& console) {
+    FileDialog found;
+    found.dialog = WaitForDialog(console, 30000);
+    Require(found.dialog != nullptr, "no file dialog within 30 s");
+    // The file name box: an edit in Wine's dialog, a combo box's edit in Windows' older one.
+    Require(WaitFor(kShowMs,
+                    [&] {
+                        found.name = GetDlgItem(found.dialog, 0x480);
+                        if (found.name == nullptr) {
+                            found.name = FirstEdit(GetDlgItem(found.dialog, 0x47c));
+                        }
+                        return found.name != nullptr && IsWindowVisible(found.name);
+                    }),
+            "the file dialog has no file name box among " + DescribeChildren(found.dialog));
+    return found;
+}
+
+// Chooses `path` in the dialog: typed into its file name box, then OK.
+void ChooseIn(const FileDialog& dialog, const fs::path& path) {
+    const std::wstring typed = path.wstring();
+    DWORD_PTR result = 0;
+    Require(SendMessageTimeoutW(dialog.name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()),
+                                SMTO_ABORTIFHUNG, kAnswerMs, &result) != 0,
+            "the file name box does not take the name");
+    Click(GetDlgItem(dialog.dialog, IDOK));
+    RequireGone(dialog.dialog, "the file dialog");
+}
+
+// Chooses `path` in the file dialog that `button` opens.
 void ChooseFile(const ConsoleProcess& console, int button, const fs::path& path, const Run& run,
                 const char* picture) {
     Click(console.Control(button));
-    const HWND dialog = WaitForDialog(console, 30000);
-    Require(dialog != nullptr, "no file dialog within 30 s");
-    // The file name box: an edit in Wine's dialog, a combo box's edit in Windows' older one.
-    HWND name = nullptr;
-    Require(WaitFor(kShowMs,
-                    [&] {
-                        name = GetDlgItem(dialog, 0x480);
-                        if (name == nullptr) {
-                            name = FirstEdit(GetDlgItem(dialog, 0x47c));
-                        }
-                        return name != nullptr && IsWindowVisible(name);
-                    }),
-            "the file dialog has no file name box among " + DescribeChildren(dialog));
-    run.Picture(dialog, picture);
-    const std::wstring typed = path.wstring();
-    DWORD_PTR result = 0;
-    Require(SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()),
-                                SMTO_ABORTIFHUNG, kAnswerMs, &result) != 0,
-            "the file name box does not take the name");
-    Click(GetDlgItem(dialog, IDOK));
-    RequireGone(dialog, "the file dialog");
+    const FileDialog dialog = WaitForFileDialog(console);
+    run.Picture(dialog.dialog, picture);
+    ChooseIn(dialog, path);
 }
 
 // What a module operation showed while it ran.
@@ -362,6 +379,8 @@ void StartupScenarios(Run& run) {
 // One window through everything, as a user's session goes.
 void SessionScenarios(Run& run) {
     const fs::path folder = run.Folder(L"session");
+    const fs::path opened = folder / L"opened.txt";
+    RecordOpenedDocuments(opened);
     ConsoleProcess console;
     // Each step starts from the bare window, whatever the step before it left open.
     const auto step = [&](const char* name, const std::function<std::string()>& body) {
@@ -480,6 +499,18 @@ void SessionScenarios(Run& run) {
         RequirePane(console, L"Zapisano konfigurację do pliku: " + kFileName + L"\r\n", kShowMs);
         Require(fs::exists(folder / kFileName), "no file saved under the Polish name");
         return Utf8FromWide(kFileName);
+    });
+
+    step("print the sheet beside the saved file", [&] {
+        MenuCommand(console.Window(), ids::kPrintSheetCommand);
+        const FileDialog dialog = WaitForFileDialog(console);
+        const std::wstring suggested = ControlText(dialog.name);
+        const std::wstring name = fs::path(kFileName).replace_extension(L".html").wstring();
+        Require(suggested.ends_with(name), "the sheet's dialog suggests " + Quoted(suggested));
+        const fs::path page = folder / name;
+        ChooseIn(dialog, page);
+        Require(WaitForOpened(opened, page, kShowMs), "the sheet was not written and opened");
+        return Utf8FromWide(name) + " written and opened";
     });
 
     step("open under a Polish name", [&] {

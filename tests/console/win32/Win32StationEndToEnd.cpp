@@ -2,8 +2,9 @@
 // window from outside through window messages, against module emulators: a job kept beside its
 // template, table and journal (paths relative to it), Start, every tile's verdict read from its
 // label (the last port's a failure in red words), "Zakończ po bieżących" once each port waits for
-// its module to be taken off, the journal's attempts, and the window closed. Prints how fast the
-// window answered during the run and what share of a core it took.
+// its module to be taken off, the batch's report written and opened, the journal's attempts, and
+// the window closed. Prints how fast the window answered during the run and what share of a core
+// it took.
 //
 //   test_win32_station_end_to_end.exe <telikon-console.exe> <work folder> [<picture folder>]
 //
@@ -133,6 +134,8 @@ void RunStation(const fs::path& program, const fs::path& work, const fs::path& p
     const fs::path folder = work / L"stanowisko żółte";
     fs::create_directories(folder);
     const fs::path job = WriteJob(folder, ports);
+    const fs::path opened = work / L"opened.txt";
+    RecordOpenedDocuments(opened);
 
     ConsoleProcess station;
     Require(
@@ -198,6 +201,16 @@ void RunStation(const fs::path& program, const fs::path& work, const fs::path& p
     // The unit that failed once is not given up: it is left with those never tried.
     const std::wstring left = ControlText(station.Control(ids::kLeftTally));
     Require(left == std::to_wstring(ports + 1), "\"Pozostało\" reads " + Utf8FromWide(left));
+    // "Raport" after the run: the batch's page beside the journal, opened.
+    HWND report = station.Control(ids::kReportButton);
+    Require(IsWindowEnabled(report) != FALSE, "\"Raport\" is disabled after the run");
+    Click(report);
+    Require(WaitForOpened(opened, folder / "dziennik-raport.html", kShowMs),
+            "the report was not written and opened; the status line reads " +
+                Utf8FromWide(ControlText(station.Control(ids::kReportStatusLabel))));
+    Require(ControlText(station.Control(ids::kReportStatusLabel)).starts_with(L"Raport zapisany"),
+            "the status line reads " +
+                Utf8FromWide(ControlText(station.Control(ids::kReportStatusLabel))));
     const std::optional<DWORD> status = station.Close(kShowMs);
     Require(status == DWORD{0}, "the window did not close with status 0");
 
