@@ -19,6 +19,13 @@ using station::PlaceFigures;
 using station::UnitFigures;
 
 // The page's words, in the tool's language, in one place for the translation to come.
+// Long names (a port's lasting name) break anywhere rather than push a table off the page; the
+// batch's own table reads as a list of names and values.
+constexpr std::string_view kPageCss = R"(
+td { overflow-wrap: anywhere; }
+#batch td:first-child { white-space: nowrap; font-weight: bold; }
+)";
+
 namespace words {
 constexpr const char* kTitle = "Batch report";
 constexpr const char* kJournal = "Journal";
@@ -69,9 +76,10 @@ constexpr const char* kStation = "Station";
 constexpr const char* kPort = "Port";
 constexpr const char* kAdapterSerial = "Adapter serial";
 constexpr const char* kFirstAttempts = "First attempts";
-constexpr const char* kFirstPassed = "Programmed at the first";
+constexpr const char* kFirstPassed = "Passed at first";
 constexpr const char* kFirstPassYield = "First-pass yield";
 constexpr const char* kFailures = "Failures";
+constexpr const char* kFailuresSeries = "failures";
 constexpr const char* kOf = " of ";
 constexpr const char* kFailuresNote = " failures";
 constexpr const char* kNoFirstAttempt = "no first attempt";
@@ -204,7 +212,7 @@ std::string BatchSection(const BatchFigures& f) {
     const auto known = [](const std::optional<std::size_t>& count) {
         return count ? Count(*count) : Cell{words::kNotKnown};
     };
-    const std::vector<std::vector<Cell>> rows = {
+    std::vector<std::vector<Cell>> rows = {
         {{words::kChecksums}, {Joined(f.checksums)}},
         {{words::kInTable}, known(f.inTable)},
         {{words::kUnits}, Count(f.units)},
@@ -218,6 +226,9 @@ std::string BatchSection(const BatchFigures& f) {
         {{words::kAttempts}, Count(f.attempts)},
         {{words::kInterrupted}, Count(f.interrupted)},
     };
+    for (std::vector<Cell>& row : rows) {
+        row[1].number = false;
+    }
     return Section(words::kBatch) + Table("batch", {}, rows);
 }
 
@@ -377,7 +388,7 @@ std::string UnitsSection(std::string_view id, std::string_view heading,
 }  // namespace
 
 std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeading& heading) {
-    std::string page = PageStart("en", words::kTitle);
+    std::string page = PageStart("en", words::kTitle, kPageCss);
     page += Element("h1", words::kTitle) + "\n" + HeadingTable(heading);
     if (figures.attempts == 0) {
         return page + "<p id=\"nothing-yet\">" + EscapeHtml(words::kNothingYet) + "</p>\n" +

@@ -14,7 +14,7 @@ namespace telikon::report {
 namespace {
 
 constexpr double kWidth = 680;
-constexpr double kCharWidth = 6.3;  // a character's average advance at the charts' 11 px
+constexpr double kCharWidth = 6.9;  // a character's average advance at the charts' 11 px
 constexpr double kLegendY = 14;
 
 // The first series dark and solid, the second light with a dashed dark outline: apart in colour,
@@ -299,7 +299,7 @@ std::string HorizontalBarChart(const ChartText& text, const std::string& axis, d
     for (const ChartBar& bar : bars) {
         widest = std::max(widest, TextWidth(bar.label));
     }
-    const double labelWidth = std::min(widest, 230.0);
+    const double labelWidth = std::min(widest, 220.0);
     const double labelRoom = labelWidth + 12;
     const Plot plot{labelRoom, 10, kWidth - labelRoom - kNoteRoom,
                     kRow * static_cast<double>(bars.size())};
