@@ -9,6 +9,7 @@
 #include "ProtocolMinimum.h"
 #include "SvgChart.h"
 #include "UtcClock.h"
+#include "Utf8Path.h"
 
 namespace telikon::report {
 
@@ -424,7 +425,7 @@ ReportStatus WriteReportFile(const std::filesystem::path& path, std::string_view
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (const WriteStatus written = WriteFileAtomically(path, std::span(bytes, text.size()));
         !written.ok()) {
-        return {ReportError::Write, written.reason()};
+        return {ReportError::Write, Utf8FromPath(path) + ": cannot save: " + written.reason()};
     }
     return {};
 }

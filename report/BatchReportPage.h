@@ -41,6 +41,7 @@ ReportStatus ReadReportFigures(const std::string& location, const station::Repor
                                station::BatchFigures& figures);
 
 // Writes a report's `text` to `path` through the atomic writer: a reader never sees half a page.
+// The reason names the file.
 ReportStatus WriteReportFile(const std::filesystem::path& path, std::string_view text);
 
 // Reads the journal at `location` (a SQLite file or a postgresql:// URI, read-only) and writes

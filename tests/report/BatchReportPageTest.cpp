@@ -222,6 +222,10 @@ TEST(BatchReportPage, AJournalOrFileThatCannotBeUsedIsSaidAsSuch) {
     status = WriteBatchReport(Utf8FromPath(dir / "journal.sqlite"), {}, nullptr,
                               dir / "no-such-folder" / "report.html");
     EXPECT_EQ(status.code(), ReportError::Write);
+    EXPECT_EQ(status.reason().rfind(
+                  Utf8FromPath(dir / "no-such-folder" / "report.html") + ": cannot save: ", 0),
+              0U)
+        << status.reason();
 }
 
 }  // namespace
