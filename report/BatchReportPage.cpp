@@ -19,7 +19,6 @@ using station::BatchFigures;
 using station::PlaceFigures;
 using station::UnitFigures;
 
-// The page's words, in the tool's language, in one place for the translation to come.
 // Long names (a port's lasting name) break anywhere rather than push a table off the page; the
 // batch's own table reads as a list of names and values.
 constexpr std::string_view kPageCss = R"(
@@ -27,92 +26,102 @@ td { overflow-wrap: anywhere; }
 #batch td:first-child { white-space: nowrap; font-weight: bold; }
 )";
 
+// The page's words, in the tool's language, in one place for the translation to come: each part
+// of the page has its own, in the order it uses them.
+struct HeadingWords {
+    const char *title, *journal, *madeAt, *covers, *all, *from, *to, *atStation, *nothingYet;
+};
+struct BatchWords {
+    const char *heading, *checksums, *inTable, *units, *programmed, *failedForGood, *left,
+        *notKnown, *firstAttempt, *lastAttempt, *stations, *ports, *attempts, *interrupted, *none,
+        *noName;
+};
+struct ColumnWords {
+    const char *hour, *failedAttempts, *station, *port, *adapterSerial, *firstAttempts,
+        *firstPassed, *firstPassYield, *failures, *kind, *share, *cumulativeShare, *fromSeconds,
+        *toSeconds, *unit;
+};
+struct LabelWords {
+    const char *programmed, *failedAttempts, *failures, *runningShare, *of, *failuresNote,
+        *noFirstAttempt, *minimum, *seconds, *noFailures, *noDurations, *givenUp, *programmedAgain,
+        *noUnits;
+};
+// A chart's heading, which is also its title to a screen reader, what it shows, and its axes.
+struct ChartWords {
+    const char *heading, *description, *xAxis, *yAxis;
+};
+
 namespace words {
-constexpr const char* kTitle = "Batch report";
-constexpr const char* kJournal = "Journal";
-constexpr const char* kMadeAt = "Made at (UTC)";
-constexpr const char* kCovers = "Attempts counted";
-constexpr const char* kAllAttempts = "all";
-constexpr const char* kFrom = "started from ";
-constexpr const char* kTo = "started before ";
-constexpr const char* kAtStation = "at station ";
-constexpr const char* kNothingYet =
-    "Nothing yet: the journal has no attempts that these figures would count.";
-
-constexpr const char* kBatch = "The batch";
-constexpr const char* kChecksums = "Template checksums";
-constexpr const char* kInTable = "Units in the table";
-constexpr const char* kUnits = "Units tried";
-constexpr const char* kProgrammed = "Programmed";
-constexpr const char* kFailedForGood = "Failed for good";
-constexpr const char* kLeft = "Left";
-constexpr const char* kNotKnown = "not known (no units table given)";
-constexpr const char* kFirstAttempt = "First attempt";
-constexpr const char* kLastAttempt = "Last attempt";
-constexpr const char* kStations = "Stations";
-constexpr const char* kPorts = "Ports";
-constexpr const char* kAttempts = "Attempts";
-constexpr const char* kInterrupted = "Interrupted attempts";
-constexpr const char* kNone = "none";
-constexpr const char* kNoName = "(no name)";
-
-constexpr const char* kPerHour = "Units programmed per hour";
-constexpr const char* kPerHourDescription =
+constexpr HeadingWords kHeading{
+    "Batch report",
+    "Journal",
+    "Made at (UTC)",
+    "Attempts counted",
+    "all",
+    "started from ",
+    "started before ",
+    "at station ",
+    "Nothing yet: the journal has no attempts that these figures would count."};
+constexpr BatchWords kBatch{"The batch",
+                            "Template checksums",
+                            "Units in the table",
+                            "Units tried",
+                            "Programmed",
+                            "Failed for good",
+                            "Left",
+                            "not known (no units table given)",
+                            "First attempt",
+                            "Last attempt",
+                            "Stations",
+                            "Ports",
+                            "Attempts",
+                            "Interrupted attempts",
+                            "none",
+                            "(no name)"};
+constexpr ColumnWords kColumn{
+    "Hour (UTC)",     "Failed attempts",  "Station",          "Port",     "Adapter serial",
+    "First attempts", "Passed at first",  "First-pass yield", "Failures", "Kind",
+    "Share",          "Cumulative share", "From (s)",         "To (s)",   "Unit"};
+constexpr LabelWords kLabel{"programmed",
+                            "failed attempts",
+                            "failures",
+                            "running share",
+                            " of ",
+                            " failures",
+                            "no first attempt",
+                            "protocol minimum ",
+                            " s",
+                            "No attempt failed.",
+                            "No attempt programmed a unit.",
+                            "Units that failed for good",
+                            "Units programmed more than once",
+                            "None."};
+constexpr ChartWords kPerHourChart{
+    "Units programmed per hour",
     "Stacked columns, one per hour in which attempts finished: the units programmed (dark, "
-    "solid) and the attempts that failed (light, dashed outline).";
-constexpr const char* kHourAxis = "hour the attempts finished (UTC)";
-constexpr const char* kCountAxis = "count";
-constexpr const char* kHour = "Hour (UTC)";
-constexpr const char* kFailedAttempts = "Failed attempts";
-constexpr const char* kProgrammedSeries = "programmed";
-constexpr const char* kFailedSeries = "failed attempts";
-
-constexpr const char* kPortYield = "First-pass yield of each port";
-constexpr const char* kStationYield = "First-pass yield of each station";
-constexpr const char* kYieldDescription =
+    "solid) and the attempts that failed (light, dashed outline).",
+    "hour the attempts finished (UTC)", "count"};
+constexpr ChartWords kPortChart{
+    "First-pass yield of each port",
     "Horizontal bars, worst first: the share of the units whose first attempt was made there "
-    "that it programmed, with the failures there.";
-constexpr const char* kYieldAxis = "first-pass yield (%)";
-constexpr const char* kStation = "Station";
-constexpr const char* kPort = "Port";
-constexpr const char* kAdapterSerial = "Adapter serial";
-constexpr const char* kFirstAttempts = "First attempts";
-constexpr const char* kFirstPassed = "Passed at first";
-constexpr const char* kFirstPassYield = "First-pass yield";
-constexpr const char* kFailures = "Failures";
-constexpr const char* kFailuresSeries = "failures";
-constexpr const char* kOf = " of ";
-constexpr const char* kFailuresNote = " failures";
-constexpr const char* kNoFirstAttempt = "no first attempt";
-
-constexpr const char* kByKind = "Failures by kind";
-constexpr const char* kByKindDescription =
+    "that it programmed, with the failures there.",
+    "first-pass yield (%)", ""};
+constexpr ChartWords kStationChart{
+    "First-pass yield of each station",
+    "Horizontal bars, worst first: the share of the units whose first attempt was made there "
+    "that it programmed, with the failures there.",
+    "first-pass yield (%)", ""};
+constexpr ChartWords kKindsChart{
+    "Failures by kind",
     "Columns of the failures of each kind, most frequent first, as the journal names them, with "
-    "the running share of all failures as a line on the right axis.";
-constexpr const char* kKindAxis = "kind of failure";
-constexpr const char* kKind = "Kind";
-constexpr const char* kShare = "Share";
-constexpr const char* kRunningShare = "running share";
-constexpr const char* kCumulativeShare = "Cumulative share";
-constexpr const char* kNoFailures = "No attempt failed.";
-
-constexpr const char* kDurations = "Time of a programmed unit";
-constexpr const char* kDurationsDescription =
+    "the running share of all failures as a line on the right axis.",
+    "kind of failure", "Failures"};
+constexpr ChartWords kDurationsChart{
+    "Time of a programmed unit",
     "Histogram of the time from start to end of each attempt that programmed its unit, in "
     "buckets of five seconds, with the least time the protocol allows marked by a dashed "
-    "vertical line.";
-constexpr const char* kSecondsAxis = "seconds from start to end";
-constexpr const char* kProgrammedAttemptsAxis = "programmed attempts";
-constexpr const char* kFromSeconds = "From (s)";
-constexpr const char* kToSeconds = "To (s)";
-constexpr const char* kMinimum = "protocol minimum ";
-constexpr const char* kSeconds = " s";
-constexpr const char* kNoDurations = "No attempt programmed a unit.";
-
-constexpr const char* kGivenUp = "Units that failed for good";
-constexpr const char* kProgrammedAgain = "Units programmed more than once";
-constexpr const char* kUnit = "Unit";
-constexpr const char* kNoUnits = "None.";
+    "vertical line.",
+    "seconds from start to end", "programmed attempts"};
 }  // namespace words
 
 std::string Element(std::string_view tag, std::string_view content) {
@@ -172,27 +181,28 @@ std::string Figure(const std::string& svg, const std::string& table) {
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) {
-        text += (text.empty() ? "" : ", ") + (item.empty() ? std::string(words::kNoName) : item);
+        text +=
+            (text.empty() ? "" : ", ") + (item.empty() ? std::string(words::kBatch.noName) : item);
     }
-    return text.empty() ? words::kNone : text;
+    return text.empty() ? words::kBatch.none : text;
 }
 
 std::string OrNone(const std::string& text) {
-    return text.empty() ? words::kNone : text;
+    return text.empty() ? words::kBatch.none : text;
 }
 
 std::string Covered(const station::ReportFilter& filter) {
     std::vector<std::string> parts;
     if (!filter.from.empty()) {
-        parts.push_back(words::kFrom + filter.from);
+        parts.push_back(words::kHeading.from + filter.from);
     }
     if (!filter.to.empty()) {
-        parts.push_back(words::kTo + filter.to);
+        parts.push_back(words::kHeading.to + filter.to);
     }
     if (!filter.station.empty()) {
-        parts.push_back(words::kAtStation + filter.station);
+        parts.push_back(words::kHeading.atStation + filter.station);
     }
-    return parts.empty() ? words::kAllAttempts : Joined(parts);
+    return parts.empty() ? words::kHeading.all : Joined(parts);
 }
 
 std::string PortLabel(const PlaceFigures& port) {
@@ -201,7 +211,8 @@ std::string PortLabel(const PlaceFigures& port) {
 }
 
 std::string HeadingTable(const BatchReportHeading& heading) {
-    return Table("report-source", {{words::kJournal}, {words::kMadeAt}, {words::kCovers}},
+    return Table("report-source",
+                 {{words::kHeading.journal}, {words::kHeading.madeAt}, {words::kHeading.covers}},
                  {{{heading.journal}, {heading.madeAt}, {Covered(heading.filter)}}});
 }
 
@@ -211,26 +222,26 @@ std::string BatchSection(const BatchFigures& f) {
         ports.push_back(PortLabel(port));
     }
     const auto known = [](const std::optional<std::size_t>& count) {
-        return count ? Count(*count) : Cell{words::kNotKnown};
+        return count ? Count(*count) : Cell{words::kBatch.notKnown};
     };
     std::vector<std::vector<Cell>> rows = {
-        {{words::kChecksums}, {Joined(f.checksums)}},
-        {{words::kInTable}, known(f.inTable)},
-        {{words::kUnits}, Count(f.units)},
-        {{words::kProgrammed}, Count(f.programmed)},
-        {{words::kFailedForGood}, Count(f.failedForGood)},
-        {{words::kLeft}, known(f.left)},
-        {{words::kFirstAttempt}, {OrNone(f.firstAttempt)}},
-        {{words::kLastAttempt}, {OrNone(f.lastAttempt)}},
-        {{words::kStations}, {Joined(f.stations)}},
-        {{words::kPorts}, {Joined(ports)}},
-        {{words::kAttempts}, Count(f.attempts)},
-        {{words::kInterrupted}, Count(f.interrupted)},
+        {{words::kBatch.checksums}, {Joined(f.checksums)}},
+        {{words::kBatch.inTable}, known(f.inTable)},
+        {{words::kBatch.units}, Count(f.units)},
+        {{words::kBatch.programmed}, Count(f.programmed)},
+        {{words::kBatch.failedForGood}, Count(f.failedForGood)},
+        {{words::kBatch.left}, known(f.left)},
+        {{words::kBatch.firstAttempt}, {OrNone(f.firstAttempt)}},
+        {{words::kBatch.lastAttempt}, {OrNone(f.lastAttempt)}},
+        {{words::kBatch.stations}, {Joined(f.stations)}},
+        {{words::kBatch.ports}, {Joined(ports)}},
+        {{words::kBatch.attempts}, Count(f.attempts)},
+        {{words::kBatch.interrupted}, Count(f.interrupted)},
     };
     for (std::vector<Cell>& row : rows) {
         row[1].number = false;
     }
-    return Section(words::kBatch) + Table("batch", {}, rows);
+    return Section(words::kBatch.heading) + Table("batch", {}, rows);
 }
 
 // An hour's label: its time, with the date where a day begins and on the first.
@@ -241,8 +252,8 @@ std::string HourLabel(const std::string& hour, bool first) {
 
 std::string HoursSection(const BatchFigures& f) {
     std::vector<std::string> labels;
-    ChartSeries programmed{words::kProgrammedSeries, {}};
-    ChartSeries failed{words::kFailedSeries, {}};
+    ChartSeries programmed{words::kLabel.programmed, {}};
+    ChartSeries failed{words::kLabel.failedAttempts, {}};
     std::vector<std::vector<Cell>> rows;
     for (const station::HourFigures& hour : f.hours) {
         labels.push_back(HourLabel(hour.hour, labels.empty()));
@@ -250,37 +261,37 @@ std::string HoursSection(const BatchFigures& f) {
         failed.values.push_back(static_cast<double>(hour.failed));
         rows.push_back({{hour.hour}, Count(hour.programmed), Count(hour.failed)});
     }
-    const std::string svg =
-        StackedColumnChart({"per-hour", words::kPerHour, words::kPerHourDescription},
-                           {words::kHourAxis, words::kCountAxis}, labels, {programmed, failed});
-    return Section(words::kPerHour) +
-           Figure(
-               svg,
-               Table("per-hour-table",
-                     {{words::kHour}, {words::kProgrammed, true}, {words::kFailedAttempts, true}},
-                     rows));
+    const std::string svg = StackedColumnChart(
+        {"per-hour", words::kPerHourChart.heading, words::kPerHourChart.description},
+        {words::kPerHourChart.xAxis, words::kPerHourChart.yAxis}, labels, {programmed, failed});
+    return Section(words::kPerHourChart.heading) +
+           Figure(svg, Table("per-hour-table",
+                             {{words::kColumn.hour},
+                              {words::kBatch.programmed, true},
+                              {words::kColumn.failedAttempts, true}},
+                             rows));
 }
 
 std::string PlaceNote(const PlaceFigures& place) {
     const std::optional<double> yield = place.FirstPassYield();
-    const std::string failures = std::to_string(place.failures) + words::kFailuresNote;
+    const std::string failures = std::to_string(place.failures) + words::kLabel.failuresNote;
     if (!yield) {
-        return std::string(words::kNoFirstAttempt) + ", " + failures;
+        return std::string(words::kLabel.noFirstAttempt) + ", " + failures;
     }
-    return FormatNumber(*yield * 100) + " % (" + std::to_string(place.firstPassed) + words::kOf +
-           std::to_string(place.firstAttempts) + "), " + failures;
+    return FormatNumber(*yield * 100) + " % (" + std::to_string(place.firstPassed) +
+           words::kLabel.of + std::to_string(place.firstAttempts) + "), " + failures;
 }
 
 // The yield of each port or station as bars, worst first as the figures list them.
 std::string PlacesSection(const std::vector<PlaceFigures>& places, bool ports) {
     const std::string id = ports ? "ports" : "stations";
-    const char* heading = ports ? words::kPortYield : words::kStationYield;
+    const ChartWords& chart = ports ? words::kPortChart : words::kStationChart;
     std::vector<ChartBar> bars;
     std::vector<std::vector<Cell>> rows;
     for (const PlaceFigures& place : places) {
         const std::optional<double> yield = place.FirstPassYield();
         bars.push_back(
-            {ports ? PortLabel(place) : (place.name.empty() ? words::kNoName : place.name),
+            {ports ? PortLabel(place) : (place.name.empty() ? words::kBatch.noName : place.name),
              yield ? std::optional<double>(*yield * 100) : std::nullopt, PlaceNote(place)});
         std::vector<Cell> row{{ports ? place.station : place.name}};
         if (ports) {
@@ -293,24 +304,25 @@ std::string PlacesSection(const std::vector<PlaceFigures>& places, bool ports) {
         }
         rows.push_back(std::move(row));
     }
-    std::vector<Cell> headings{{words::kStation}};
+    std::vector<Cell> headings{{words::kColumn.station}};
     if (ports) {
-        headings.push_back({words::kPort});
-        headings.push_back({words::kAdapterSerial});
+        headings.push_back({words::kColumn.port});
+        headings.push_back({words::kColumn.adapterSerial});
     }
-    for (const char* number : {words::kAttempts, words::kFirstAttempts, words::kFirstPassed,
-                               words::kFirstPassYield, words::kFailures}) {
+    for (const char* number :
+         {words::kBatch.attempts, words::kColumn.firstAttempts, words::kColumn.firstPassed,
+          words::kColumn.firstPassYield, words::kColumn.failures}) {
         headings.push_back({number, true});
     }
     const std::string svg =
-        HorizontalBarChart({id, heading, words::kYieldDescription}, words::kYieldAxis, 100, bars);
-    return Section(heading) + Figure(svg, Table(id + "-table", headings, rows));
+        HorizontalBarChart({id, chart.heading, chart.description}, chart.xAxis, 100, bars);
+    return Section(chart.heading) + Figure(svg, Table(id + "-table", headings, rows));
 }
 
 std::string KindsSection(const BatchFigures& f) {
-    std::string section = Section(words::kByKind);
+    std::string section = Section(words::kKindsChart.heading);
     if (f.failuresByKind.empty()) {
-        return section + Paragraph(words::kNoFailures);
+        return section + Paragraph(words::kLabel.noFailures);
     }
     std::size_t total = 0;
     for (const auto& [kind, count] : f.failuresByKind) {
@@ -329,21 +341,22 @@ std::string KindsSection(const BatchFigures& f) {
                         Percent(static_cast<double>(count) / static_cast<double>(total)),
                         Percent(static_cast<double>(running) / static_cast<double>(total))});
     }
-    const std::string svg = ParetoChart({"kinds", words::kByKind, words::kByKindDescription},
-                                        {words::kKindAxis, words::kFailures}, words::kFailures,
-                                        words::kRunningShare, kinds, counts);
+    const std::string svg =
+        ParetoChart({"kinds", words::kKindsChart.heading, words::kKindsChart.description},
+                    {words::kKindsChart.xAxis, words::kKindsChart.yAxis}, words::kColumn.failures,
+                    words::kLabel.runningShare, kinds, counts);
     return section + Figure(svg, Table("kinds-table",
-                                       {{words::kKind},
-                                        {words::kFailures, true},
-                                        {words::kShare, true},
-                                        {words::kCumulativeShare, true}},
+                                       {{words::kColumn.kind},
+                                        {words::kColumn.failures, true},
+                                        {words::kColumn.share, true},
+                                        {words::kColumn.cumulativeShare, true}},
                                        rows));
 }
 
 std::string DurationsSection(const BatchFigures& f) {
-    std::string section = Section(words::kDurations);
+    std::string section = Section(words::kDurationsChart.heading);
     if (f.durations.empty()) {
-        return section + Paragraph(words::kNoDurations);
+        return section + Paragraph(words::kLabel.noDurations);
     }
     std::vector<double> counts;
     std::vector<std::vector<Cell>> rows;
@@ -355,15 +368,15 @@ std::string DurationsSection(const BatchFigures& f) {
              Count(bucket.attempts)});
     }
     const double minimum = UnitMinimumMs() / 1000;
-    const std::string svg =
-        HistogramChart({"durations", words::kDurations, words::kDurationsDescription},
-                       {words::kSecondsAxis, words::kProgrammedAttemptsAxis},
-                       static_cast<double>(station::kDurationBucketSeconds), counts, minimum,
-                       words::kMinimum + FormatNumber(minimum) + words::kSeconds);
+    const std::string svg = HistogramChart(
+        {"durations", words::kDurationsChart.heading, words::kDurationsChart.description},
+        {words::kDurationsChart.xAxis, words::kDurationsChart.yAxis},
+        static_cast<double>(station::kDurationBucketSeconds), counts, minimum,
+        words::kLabel.minimum + FormatNumber(minimum) + words::kLabel.seconds);
     return section + Figure(svg, Table("durations-table",
-                                       {{words::kFromSeconds, true},
-                                        {words::kToSeconds, true},
-                                        {words::kAttempts, true}},
+                                       {{words::kColumn.fromSeconds, true},
+                                        {words::kColumn.toSeconds, true},
+                                        {words::kBatch.attempts, true}},
                                        rows));
 }
 
@@ -371,7 +384,7 @@ std::string UnitsSection(std::string_view id, std::string_view heading,
                          const std::vector<UnitFigures>& units) {
     std::string section = Section(heading);
     if (units.empty()) {
-        return section + Paragraph(words::kNoUnits);
+        return section + Paragraph(words::kLabel.noUnits);
     }
     std::vector<std::vector<Cell>> rows;
     for (const UnitFigures& unit : units) {
@@ -379,20 +392,20 @@ std::string UnitsSection(std::string_view id, std::string_view heading,
             {{unit.unit}, Count(unit.attempts), Count(unit.programmed), Count(unit.failures)});
     }
     return section + Table(id,
-                           {{words::kUnit},
-                            {words::kAttempts, true},
-                            {words::kProgrammed, true},
-                            {words::kFailures, true}},
+                           {{words::kColumn.unit},
+                            {words::kBatch.attempts, true},
+                            {words::kBatch.programmed, true},
+                            {words::kColumn.failures, true}},
                            rows);
 }
 
 }  // namespace
 
 std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeading& heading) {
-    std::string page = PageStart("en", words::kTitle, kPageCss);
-    page += Element("h1", words::kTitle) + "\n" + HeadingTable(heading);
+    std::string page = PageStart("en", words::kHeading.title, kPageCss);
+    page += Element("h1", words::kHeading.title) + "\n" + HeadingTable(heading);
     if (figures.attempts == 0) {
-        return page + "<p id=\"nothing-yet\">" + EscapeHtml(words::kNothingYet) + "</p>\n" +
+        return page + "<p id=\"nothing-yet\">" + EscapeHtml(words::kHeading.nothingYet) + "</p>\n" +
                PageEnd();
     }
     page += BatchSection(figures);
@@ -401,8 +414,9 @@ std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeadin
     page += PlacesSection(figures.stationFigures, false);
     page += KindsSection(figures);
     page += DurationsSection(figures);
-    page += UnitsSection("given-up", words::kGivenUp, figures.givenUp);
-    page += UnitsSection("programmed-again", words::kProgrammedAgain, figures.programmedAgain);
+    page += UnitsSection("given-up", words::kLabel.givenUp, figures.givenUp);
+    page +=
+        UnitsSection("programmed-again", words::kLabel.programmedAgain, figures.programmedAgain);
     return page + PageEnd();
 }
 
