@@ -22,6 +22,7 @@
 #include "LocalWork.h"
 #include "ModuleOperations.h"
 #include "PosixEmulatorProcess.h"
+#include "ProtocolMinimum.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
 #include "SqliteJournal.h"
@@ -32,34 +33,6 @@ namespace telikon::bench {
 namespace {
 
 using emulator::TraceEntry;
-
-// The protocol's own waits for a module that answers at once with a 10-byte version reply, in
-// ms: every paced byte costs 10, every byte of "v" and of the restart 20, every drain on a quiet
-// line 740 (its whole time-out), a read that gets all it asked for nothing but the one character
-// time (8.33 ms at 1200 baud) in which nothing may follow a block-read reply.
-constexpr double kPacedMs = 10;
-constexpr double kPausedMs = 20;
-constexpr double kDrainMs = 740;
-constexpr double kFrameHeader = 5;
-constexpr double kReplyEndMs = 10.0 / 1200 * 1000;
-
-double ConnectMinimumMs() {
-    return kDrainMs + kPausedMs;
-}
-
-double SendMinimumMs() {
-    const double blockLengths[] = {125, 121, 32};
-    double total = ConnectMinimumMs() + kDrainMs;  // block 1 drains before its write too
-    for (double length : blockLengths) {
-        total += (kFrameHeader + length) * kPacedMs + kDrainMs;     // write, drain
-        total += kFrameHeader * kPacedMs + kReplyEndMs + kDrainMs;  // read back, drain
-    }
-    return total + 5 * kPausedMs;  // restart
-}
-
-double ReadMinimumMs() {
-    return ConnectMinimumMs() + 3 * (kDrainMs + kFrameHeader * kPacedMs + kReplyEndMs);
-}
 
 // Keeps the log and the alerts, shown only when an operation fails.
 class CollectedEvents final : public OperationEvents {
@@ -283,7 +256,7 @@ bool MeasureStation(const std::string& emulatorProgram) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 
-    const double oneUnitMs = SendMinimumMs() + ReadMinimumMs();
+    const double oneUnitMs = UnitMinimumMs();
     const double overPercent = (wallMs / oneUnitMs - 1) * 100;
     const double cpuPercent = cpuMs / wallMs * 100;
     const bool all = summary.counts.programmed == static_cast<std::size_t>(kBenches);
@@ -303,7 +276,7 @@ int Main(int argc, char** argv) {
     bool floorOnly = false;
     FloorBenchSetup floor;
     floor.tool = TELIKON_TOOL_PROGRAM;
-    floor.oneUnitMinimumMs = SendMinimumMs() + ReadMinimumMs();
+    floor.oneUnitMinimumMs = UnitMinimumMs();
     bool usage = false;
     for (int i = 1; i < argc && !usage; ++i) {
         const std::string arg = argv[i];

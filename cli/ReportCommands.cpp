@@ -1,11 +1,16 @@
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "BatchFiguresJson.h"
+#include "BatchReportPage.h"
 #include "Commands.h"
 #include "JournalLocation.h"
+#include "UtcClock.h"
+#include "Utf8Path.h"
 
 namespace telikon::cli {
 
@@ -14,44 +19,109 @@ namespace {
 using nlohmann::json;
 using station::BatchFigures;
 
-void PrintReport(const std::string& path, const station::ReportFilter& filter,
-                 CommandContext& context) {
-    std::unique_ptr<station::Journal> journal;
-    station::JournalStatus status = station::OpenJournalForReading(path, journal);
-    BatchFigures figures;
-    if (status.ok()) {
-        status = station::ReadBatchFigures(*journal, filter, nullptr, figures);
+struct ReportOptions {
+    std::string journal;
+    std::string output;  // the file to write; standard output when empty
+    station::ReportFilter filter;
+    bool json = false;
+};
+
+// The number the `count` digits at `at` spell; -1 where they are not all digits.
+int Number(std::string_view text, std::size_t at, std::size_t count) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + at + count, value);
+    return error == std::errc() && end == text.data() + at + count ? value : -1;
+}
+
+// The filter compares the journal's times as text, so a bound has to be spelt as the journal
+// spells its times, or as a bare date (that day's midnight); a time given to the minute gets its
+// seconds. Empty where `text` is neither a date nor a UTC time.
+std::string ReportTime(std::string_view text) {
+    const std::string_view form = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != 10 && text.size() != 16 && text.size() != 20) {
+        return {};
     }
-    if (!status.ok()) {
-        context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + status.reason());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (form[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != form[i]) {
+            return {};
+        }
+    }
+    const std::chrono::year_month_day day{
+        std::chrono::year{Number(text, 0, 4)},
+        std::chrono::month{static_cast<unsigned>(Number(text, 5, 2))},
+        std::chrono::day{static_cast<unsigned>(Number(text, 8, 2))}};
+    const bool clock = text.size() == 10 || (Number(text, 11, 2) < 24 && Number(text, 14, 2) < 60 &&
+                                             (text.size() == 16 || Number(text, 17, 2) < 60));
+    if (!day.ok() || !clock) {
+        return {};
+    }
+    return text.size() == 16 ? std::string(text) + ":00Z" : std::string(text);
+}
+
+CLI::Validator ReportTimeValidator() {
+    return CLI::Validator(
+        [](std::string& text) {
+            const std::string time = ReportTime(text);
+            if (time.empty()) {
+                return "not a date (2026-12-01) or a UTC time (2026-12-01T08:00:00Z): " + text;
+            }
+            text = time;
+            return std::string();
+        },
+        "TIME");
+}
+
+// The page or the figures, on standard output or through the atomic writer into the file.
+void PrintReport(const ReportOptions& options, CommandContext& context) {
+    BatchFigures figures;
+    if (const report::ReportStatus read =
+            report::ReadReportFigures(options.journal, options.filter, nullptr, figures);
+        !read.ok()) {
+        context.Fail(kExitBadInput, read.reason());
         return;
     }
-    context.out << report::BatchFiguresJson(figures).dump(2, ' ', false,
-                                                          json::error_handler_t::replace)
-                << '\n'
-                << std::flush;
-    if (!context.out) {
-        context.exitCode = kExitFailed;
+    const std::string text =
+        options.json
+            ? report::BatchFiguresJson(figures).dump(2, ' ', false,
+                                                     json::error_handler_t::replace) +
+                  "\n"
+            : report::BatchReportHtml(figures, {station::ShownJournalLocation(options.journal),
+                                                station::UtcNow(), options.filter});
+    if (options.output.empty()) {
+        context.out << text << std::flush;
+        if (!context.out) {
+            context.exitCode = kExitFailed;
+        }
+    } else if (const report::ReportStatus written =
+                   report::WriteReportFile(PathFromUtf8(options.output), text);
+               !written.ok()) {
+        context.Fail(kExitFailed, written.reason());
     }
 }
 
 }  // namespace
 
 void AddReportCommands(CLI::App& app, CommandContext& context) {
-    auto* report = app.add_subcommand("report", "The figures of a batch from its journal");
-    auto path = std::make_shared<std::string>();
-    auto filter = std::make_shared<station::ReportFilter>();
-    report->add_option("journal", *path, "The station's SQLite journal, or a postgresql:// URI")
+    auto* report = app.add_subcommand(
+        "report", "A batch's report from its journal: a page with charts, or its figures as JSON");
+    // The options live as long as the command: CLI11 writes them after this returns.
+    auto options = std::make_shared<ReportOptions>();
+    report
+        ->add_option("journal", options->journal,
+                     "The station's SQLite journal, or a postgresql:// URI")
         ->required();
-    // Only the figures so far: the page that draws them comes later.
-    auto json = std::make_shared<bool>(false);
-    report->add_flag("--json", *json, "The figures as one JSON object")->required();
-    report->add_option("--from", filter->from,
-                       "Only attempts started at or after this UTC time (2026-12-01T08:00:00Z)");
-    report->add_option("--to", filter->to, "Only attempts started before this UTC time");
-    report->add_option("--station", filter->station, "Only the attempts of this station");
-    // The flag's value lives as long as the command: CLI11 writes it after this returns.
-    report->callback([&context, path, filter, json] { PrintReport(*path, *filter, context); });
+    report->add_option("-o,--output", options->output,
+                       "Write the report to this file instead of standard output");
+    report->add_flag("--json", options->json, "The figures as one JSON object instead of a page");
+    report
+        ->add_option("--from", options->filter.from,
+                     "Only attempts started at or after this UTC time (2026-12-01T08:00:00Z) "
+                     "or date")
+        ->transform(ReportTimeValidator());
+    report->add_option("--to", options->filter.to, "Only attempts started before this UTC time")
+        ->transform(ReportTimeValidator());
+    report->add_option("--station", options->filter.station, "Only the attempts of this station");
+    report->callback([&context, options] { PrintReport(*options, context); });
 }
 
 }  // namespace telikon::cli

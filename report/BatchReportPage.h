@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BatchFigures.h"
@@ -32,6 +33,16 @@ enum class ReportError {
     Write,    // the page could not be written
 };
 using ReportStatus = Status<ReportError>;
+
+// Reads the figures of the journal at `location` (a SQLite file or a postgresql:// URI,
+// read-only) that `filter` lets through. The reason names the journal as it may be shown.
+ReportStatus ReadReportFigures(const std::string& location, const station::ReportFilter& filter,
+                               const std::vector<station::UnitRow>* table,
+                               station::BatchFigures& figures);
+
+// Writes a report's `text` to `path` through the atomic writer: a reader never sees half a page.
+// The reason names the file.
+ReportStatus WriteReportFile(const std::filesystem::path& path, std::string_view text);
 
 // Reads the journal at `location` (a SQLite file or a postgresql:// URI, read-only) and writes
 // its report to `path` through the atomic writer. `table`, where given, is the batch's units

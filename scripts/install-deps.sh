@@ -35,6 +35,8 @@ packages=(
     libudev-dev umockdev libumockdev-dev
     # The station's shared journal, and the server its tests start in a folder of their own.
     libpq-dev postgresql
+    # xmllint: the report test parses the batch report's page and its charts.
+    libxml2-utils
 )
 if $windows; then
     # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).

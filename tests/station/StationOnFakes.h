@@ -12,40 +12,12 @@
 #include "FakeModule.h"
 #include "FakeSerialLine.h"
 #include "LocalWork.h"
+#include "MemoryJournal.h"
 #include "RetryRule.h"
 #include "Station.h"
 #include "UnitsTable.h"
 
 namespace telikon::station {
-
-class MemoryJournal final : public Journal {
-  public:
-    JournalStatus Record(const Attempt& attempt) override {
-        std::lock_guard lock(mutex_);
-        attempts.push_back(attempt);
-        return {};
-    }
-    JournalStatus ForEachAttempt(const std::function<bool(const Attempt&)>& visit) override {
-        std::lock_guard lock(mutex_);
-        for (const Attempt& attempt : attempts) {
-            if (!visit(attempt)) {
-                break;
-            }
-        }
-        return {};
-    }
-    JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>&) override {
-        return {};
-    }
-    JournalStatus LastProgrammed(const std::string&, std::optional<Attempt>&) override {
-        return {};
-    }
-
-    std::vector<Attempt> attempts;
-
-  private:
-    std::mutex mutex_;
-};
 
 // Every state the station reports, in order.
 class RecordingDisplay final : public StationDisplay {
