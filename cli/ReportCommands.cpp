@@ -26,10 +26,12 @@ void PrintReport(const std::string& path, const station::ReportFilter& filter,
         context.Fail(kExitBadInput, station::ShownJournalLocation(path) + ": " + status.reason());
         return;
     }
-    context.out << report::BatchFiguresJson(figures).dump(2, ' ', false,
-                                                          json::error_handler_t::replace)
-                << '\n'
-                << std::flush;
+    // Written as it is made, not made into one string first: for a batch of a million units
+    // that string was a second copy of the figures, beyond the memory a report may take.
+    nlohmann::detail::serializer<json>(nlohmann::detail::output_adapter<char>(context.out), ' ',
+                                       json::error_handler_t::replace)
+        .dump(report::BatchFiguresJson(figures), true, false, 2);
+    context.out << '\n' << std::flush;
     if (!context.out) {
         context.exitCode = kExitFailed;
     }
