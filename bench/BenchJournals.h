@@ -15,6 +15,9 @@ namespace telikon::bench {
 bool MakeBenchJournal(const std::filesystem::path& path, int version,
                       const std::function<bool(station::Attempt&)>& next);
 
+// The attempts of the bench's journals at scale.
+inline constexpr int kAttempts = 1'000'000;
+
 using Clock = std::chrono::steady_clock;
 
 inline double SecondsSince(Clock::time_point start) {

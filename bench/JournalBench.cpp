@@ -24,7 +24,6 @@
 namespace telikon::bench {
 namespace {
 
-constexpr int kAttempts = 1'000'000;
 constexpr int kTableUnits = 100'000;
 constexpr double kRowsPerSecondTarget = 500'000;
 constexpr double kListingMbTarget = 32;
@@ -164,7 +163,6 @@ bool MeasureResume(const std::string& tool, const std::filesystem::path& folder,
 bool MeasureJournal(const std::string& tool) {
     const TempFolder made("journal");
     if (!made.Made()) {
-        std::fprintf(stderr, "telikon-bench: cannot make a folder for the journal\n");
         return false;
     }
     const std::filesystem::path& folder = made.path();

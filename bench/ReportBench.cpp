@@ -22,7 +22,6 @@
 namespace telikon::bench {
 namespace {
 
-constexpr int kAttempts = 1'000'000;
 constexpr int kFirstPassUnits = 900'000;
 constexpr int kStations = 3;
 constexpr int kPortsPerStation = 8;
@@ -156,25 +155,6 @@ bool MeasureOne(const std::string& tool, const std::string& journal,
     return quick && lean;
 }
 
-// A COPY's text form of one value: a backslash, a tab and a line break escaped.
-void AppendCopyText(std::string_view text, std::string& line) {
-    for (const char c : text) {
-        switch (c) {
-            case '\\':
-                line += "\\\\";
-                break;
-            case '\t':
-                line += "\\t";
-                break;
-            case '\n':
-                line += "\\n";
-                break;
-            default:
-                line += c;
-        }
-    }
-}
-
 // The batch into the PostgreSQL journal at `uri`, its tables made as a station makes them: by
 // COPY, in seconds, where a station's statement an attempt would take minutes. No images: the
 // report never reads them.
@@ -202,7 +182,7 @@ bool FillPostgres(const std::string& uri) {
             if (text.empty() && columns[i]->nullWhenEmpty) {
                 lines += "\\N";
             } else {
-                AppendCopyText(text, lines);
+                lines += text;  // none of the batch's texts has a character COPY gives a meaning to
             }
             lines += i + 1 < columns.size() ? '\t' : '\n';
         }
@@ -251,7 +231,6 @@ bool MeasurePostgres(const std::string& tool) {
 bool MeasureReport(const std::string& tool) {
     const TempFolder folder("report");
     if (!folder.Made()) {
-        std::fprintf(stderr, "telikon-bench: cannot make a folder for the report\n");
         return false;
     }
     const std::filesystem::path journal = folder.path() / "journal.sqlite";

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,11 +12,14 @@ namespace telikon::bench {
 // A folder of the bench's own under /tmp, removed with everything in it at the end.
 class TempFolder {
   public:
-    // `name` says whose it is: /tmp/telikon-bench-NAME-XXXXXX.
+    // `name` says whose it is: /tmp/telikon-bench-NAME-XXXXXX. Says so on standard error when
+    // it cannot be made.
     explicit TempFolder(const std::string& name) {
         std::string pattern = "/tmp/telikon-bench-" + name + "-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
+        } else {
+            std::fprintf(stderr, "telikon-bench: cannot make a folder for the %s\n", name.c_str());
         }
     }
     ~TempFolder() {
