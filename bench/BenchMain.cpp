@@ -23,6 +23,7 @@
 #include "ModuleOperations.h"
 #include "PosixEmulatorProcess.h"
 #include "ProtocolMinimum.h"
+#include "ReportBench.h"
 #include "SerialLink.h"
 #include "SerialPort.h"
 #include "SqliteJournal.h"
@@ -274,6 +275,7 @@ int Main(int argc, char** argv) {
     std::string emulatorProgram = TELIKON_EMULATOR_PROGRAM;
     bool journalOnly = false;
     bool floorOnly = false;
+    bool reportOnly = false;
     FloorBenchSetup floor;
     floor.tool = TELIKON_TOOL_PROGRAM;
     floor.oneUnitMinimumMs = UnitMinimumMs();
@@ -286,6 +288,8 @@ int Main(int argc, char** argv) {
             journalOnly = true;
         } else if (arg == "--floor-only") {
             floorOnly = true;
+        } else if (arg == "--report-only") {
+            reportOnly = true;
         } else if (arg == "--normal-priority") {
             floor.realtime = false;
         } else if (arg == "--units-per-port" && i + 1 < argc) {
@@ -295,15 +299,17 @@ int Main(int argc, char** argv) {
             usage = true;
         }
     }
-    if (usage || (journalOnly && floorOnly)) {
+    if (usage || journalOnly + floorOnly + reportOnly > 1) {
         std::fprintf(stderr,
-                     "Usage: telikon-bench [--emulator PATH] [--journal-only | --floor-only] "
-                     "[--units-per-port N] [--normal-priority]\n");
+                     "Usage: telikon-bench [--emulator PATH] [--journal-only | --floor-only | "
+                     "--report-only] [--units-per-port N] [--normal-priority]\n");
         return 2;
     }
     floor.emulator = emulatorProgram;
-    if (journalOnly || floorOnly) {
-        const bool met = journalOnly ? MeasureJournal(TELIKON_TOOL_PROGRAM) : MeasureFloor(floor);
+    if (journalOnly || floorOnly || reportOnly) {
+        const bool met = journalOnly ? MeasureJournal(TELIKON_TOOL_PROGRAM)
+                         : floorOnly ? MeasureFloor(floor)
+                                     : MeasureReport(TELIKON_TOOL_PROGRAM);
         std::printf("%s\n", met ? "all targets met" : "some targets missed");
         return met ? 0 : 1;
     }
@@ -324,6 +330,7 @@ int Main(int argc, char** argv) {
     met = MeasureStation(emulatorProgram) && met;
     met = MeasureFloor(floor) && met;
     met = MeasureJournal(TELIKON_TOOL_PROGRAM) && met;
+    met = MeasureReport(TELIKON_TOOL_PROGRAM) && met;
     std::printf("%s\n", met ? "all targets met" : "some targets missed");
     return met ? 0 : 1;
 }

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "AttemptSchema.h"
+#include "BenchJournals.h"
 #include "ConfigFile.h"
 #include "PosixChildren.h"
-#include "SqliteJournal.h"
+#include "TempFolder.h"
 #include "UnitsTable.h"
 
 namespace telikon::bench {
 namespace {
 
-constexpr int kAttempts = 1'000'000;
 constexpr int kTableUnits = 100'000;
 constexpr double kRowsPerSecondTarget = 500'000;
 constexpr double kListingMbTarget = 32;
@@ -31,12 +31,6 @@ constexpr double kResumeSecondsTarget = 2;
 constexpr double kResumeMbTarget = 64;
 constexpr double kTableSecondsTarget = 1;
 constexpr int kFirstVersion = 1;  // of the journal's table, before images were kept
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string UnitName(int number) {
     char name[16];
@@ -47,47 +41,36 @@ std::string UnitName(int number) {
 // Attempt i is at unit i / 2: a failed verification, then the unit programmed. The journal is
 // made as `version` of its table had it (images from the second on), in one transaction.
 bool BuildJournal(const std::filesystem::path& path, int version) {
-    ConfigImage image{};
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    }
     int i = 0;
-    const station::JournalStatus made =
-        station::MakeSqliteJournal(path, version, [&](station::Attempt& attempt) {
-            if (i == kAttempts) {
-                return false;
-            }
-            attempt.unit = UnitName(i / 2);
-            const bool programmed = i % 2 == 1;
-            char port[32];
-            std::snprintf(port, sizeof port, "/dev/ttyUSB%d", i % 8);
-            attempt.port = attempt.device = port;
-            attempt.byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3PQ-if00-port0";
-            attempt.adapterSerial = "A10KZ3PQ";
-            attempt.version = "TELIKv1.00";
-            attempt.checksum = "3F2A";
-            const int seconds = i * 12;
-            char started[32];
-            char finished[32];
-            std::snprintf(started, sizeof started, "2026-%02d-%02dT%02d:%02d:%02dZ",
-                          1 + seconds / 2592000 % 12, 1 + seconds / 86400 % 30, seconds / 3600 % 24,
-                          seconds / 60 % 60, seconds % 60);
-            std::snprintf(finished, sizeof finished, "%.17s%02dZ", started,
-                          (seconds + 11) % 60 < seconds % 60 ? 59 : (seconds + 11) % 60);
-            attempt.startedAt = started;
-            attempt.finishedAt = finished;
-            attempt.outcome =
-                programmed ? station::UnitOutcome::Programmed : station::UnitOutcome::Verification;
-            attempt.message = programmed ? "" : "Błąd weryfikacji 2";
-            std::copy(attempt.unit.begin(), attempt.unit.end(), image.begin() + 6);
-            attempt.image = image;
-            ++i;
-            return true;
-        });
-    if (!made.ok()) {
-        std::fprintf(stderr, "telikon-bench: %s\n", made.reason().c_str());
-    }
-    return made.ok();
+    return MakeBenchJournal(path, version, [&](station::Attempt& attempt) {
+        if (i == kAttempts) {
+            return false;
+        }
+        attempt.unit = UnitName(i / 2);
+        const bool programmed = i % 2 == 1;
+        char port[32];
+        std::snprintf(port, sizeof port, "/dev/ttyUSB%d", i % 8);
+        attempt.port = attempt.device = port;
+        attempt.byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3PQ-if00-port0";
+        attempt.adapterSerial = "A10KZ3PQ";
+        attempt.version = "TELIKv1.00";
+        attempt.checksum = "3F2A";
+        const int seconds = i * 12;
+        char started[32];
+        char finished[32];
+        std::snprintf(started, sizeof started, "2026-%02d-%02dT%02d:%02d:%02dZ",
+                      1 + seconds / 2592000 % 12, 1 + seconds / 86400 % 30, seconds / 3600 % 24,
+                      seconds / 60 % 60, seconds % 60);
+        std::snprintf(finished, sizeof finished, "%.17s%02dZ", started,
+                      (seconds + 11) % 60 < seconds % 60 ? 59 : (seconds + 11) % 60);
+        attempt.startedAt = started;
+        attempt.finishedAt = finished;
+        attempt.outcome =
+            programmed ? station::UnitOutcome::Programmed : station::UnitOutcome::Verification;
+        attempt.message = programmed ? "" : "Błąd weryfikacji 2";
+        ++i;
+        return true;
+    });
 }
 
 // 100,000 units, the first half of them programmed in the journal, the rest new to it.
@@ -101,36 +84,6 @@ std::string UnitsTableText() {
                 std::to_string(i % 40 - 20) + "\n";
     }
     return text;
-}
-
-struct ChildRun {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;  // beside the wall time: on a busy machine the two part
-    double peakMb = 0;
-};
-
-// Runs a program with stdout to /dev/null, and reads its peak resident memory as the system
-// counted it.
-ChildRun RunChild(const std::vector<std::string>& args) {
-    ChildRun run;
-    const auto start = Clock::now();
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Spawn(args, devNull);
-    ::close(devNull);
-    if (pid < 0) {
-        return run;
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) {
-        return run;
-    }
-    run.seconds = SecondsSince(start);
-    run.cpuSeconds = CpuSecondsOf(usage);
-    run.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
 }
 
 struct StationStart {
@@ -182,10 +135,6 @@ StationStart StartStation(const std::vector<std::string>& args) {
     return run;
 }
 
-const char* Verdict(bool met) {
-    return met ? "ok" : "OVER";
-}
-
 // A station resuming the units table of `folder` over `journal`, beside its targets.
 bool MeasureResume(const std::string& tool, const std::filesystem::path& folder,
                    const std::filesystem::path& journal) {
@@ -212,21 +161,13 @@ bool MeasureResume(const std::string& tool, const std::filesystem::path& folder,
 }  // namespace
 
 bool MeasureJournal(const std::string& tool) {
-    char folderPattern[] = "/tmp/telikon-bench-journal-XXXXXX";
-    if (::mkdtemp(folderPattern) == nullptr) {
-        std::fprintf(stderr, "telikon-bench: cannot make a folder for the journal\n");
+    const TempFolder made("journal");
+    if (!made.Made()) {
         return false;
     }
-    const std::filesystem::path folder = folderPattern;
+    const std::filesystem::path& folder = made.path();
     const std::filesystem::path journal = folder / "journal.sqlite";
     const std::filesystem::path tablePath = folder / "units.csv";
-    struct Cleanup {
-        std::filesystem::path folder;
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup{folder};
 
     const auto buildStart = Clock::now();
     if (!BuildJournal(journal, station::LatestAttemptsVersion(station::JournalKind::Sqlite))) {

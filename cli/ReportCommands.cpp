@@ -80,6 +80,20 @@ void PrintReport(const ReportOptions& options, CommandContext& context) {
         context.Fail(kExitBadInput, read.reason());
         return;
     }
+    if (options.json && options.output.empty()) {
+        // Written as it is made, not made into one string first: for a batch of a million units
+        // that string was a second copy of the figures, beyond the memory a report may take. The
+        // library's own stream output has no way to replace bytes that are not UTF-8, hence its
+        // serializer.
+        nlohmann::detail::serializer<json>(nlohmann::detail::output_adapter<char>(context.out), ' ',
+                                           json::error_handler_t::replace)
+            .dump(report::BatchFiguresJson(figures), true, false, 2);
+        context.out << '\n' << std::flush;
+        if (!context.out) {
+            context.exitCode = kExitFailed;
+        }
+        return;
+    }
     const std::string text =
         options.json
             ? report::BatchFiguresJson(figures).dump(2, ' ', false,

@@ -4,10 +4,14 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
-#include <unordered_map>
+#include <string_view>
 
 #include "RetryRule.h"
 
@@ -59,9 +63,98 @@ bool IsFailure(UnitOutcome outcome) {
     return outcome != UnitOutcome::Programmed && outcome != UnitOutcome::Interrupted;
 }
 
-struct UnitState {
-    UnitFigures figures;
-    bool firstFinished = false;  // an attempt that was not interrupted has been seen
+// Each unit seen, once, in some 35 bytes where a map of strings took well over 100: a batch of a
+// million units stays within the memory a report may take. The names are kept end to end in
+// blocks that never move, the units in a deque, which grows without copying what it holds, and
+// an open-addressed table of their indices finds a unit by its name.
+class UnitTally {
+  public:
+    struct Unit {
+        std::string_view Name() const { return {name, length}; }
+
+        const char* name;
+        std::uint32_t length : 31;
+        std::uint32_t firstFinished : 1;  // an attempt that was not interrupted has been seen
+        std::uint32_t attempts;
+        std::uint32_t programmed;
+        std::uint32_t failures;
+    };
+
+    // The unit named so, added where it is new.
+    Unit& operator[](std::string_view name) {
+        if ((units_.size() + 1) * 4 > slots_.size() * 3) {
+            Grow();
+        }
+        std::size_t slot = SlotOf(name);
+        if (slots_[slot] == 0) {
+            units_.push_back({Keep(name), static_cast<std::uint32_t>(name.size()), 0, 0, 0, 0});
+            slots_[slot] = static_cast<std::uint32_t>(units_.size());
+        }
+        return units_[slots_[slot] - 1];
+    }
+
+    const Unit* Find(std::string_view name) const {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        const std::uint32_t index = slots_[SlotOf(name)];
+        return index == 0 ? nullptr : &units_[index - 1];
+    }
+
+    std::size_t size() const { return units_.size(); }
+    auto begin() const { return units_.begin(); }
+    auto end() const { return units_.end(); }
+
+  private:
+    static constexpr std::size_t kNamesBlock = std::size_t{1} << 20;
+
+    // The slot that holds `name`'s index, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = std::hash<std::string_view>{}(name)&mask;
+        while (slots_[slot] != 0 && units_[slots_[slot] - 1].Name() != name) {
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+
+    void Grow() {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        for (std::size_t i = 0; i < units_.size(); ++i) {
+            slots_[SlotOf(units_[i].Name())] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+
+    const char* Keep(std::string_view name) {
+        if (names_.empty() || namesUsed_ + name.size() > namesBlock_) {
+            namesBlock_ = std::max(kNamesBlock, name.size());
+            names_.push_back(std::make_unique_for_overwrite<char[]>(namesBlock_));
+            namesUsed_ = 0;
+        }
+        char* kept = names_.back().get() + namesUsed_;
+        std::copy(name.begin(), name.end(), kept);
+        namesUsed_ += name.size();
+        return kept;
+    }
+
+    std::deque<Unit> units_;
+    std::vector<std::uint32_t> slots_;  // a unit's index + 1, 0 where empty
+    std::vector<std::unique_ptr<char[]>> names_;
+    std::size_t namesBlock_ = 0;
+    std::size_t namesUsed_ = 0;
+};
+
+// A port by its station and name, found without copying either.
+using PortKey = std::pair<std::string, std::string>;
+struct PortOrder {
+    using is_transparent = void;
+    using Viewed = std::pair<std::string_view, std::string_view>;
+    static Viewed View(const PortKey& key) { return {key.first, key.second}; }
+    static Viewed View(const Viewed& key) { return key; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return View(a) < View(b);
+    }
 };
 
 struct HourCount {
@@ -83,29 +176,34 @@ class Tally {
         }
         figures_.lastAttempt = std::max(figures_.lastAttempt, a.finishedAt);
 
-        const std::string portName = a.byId.empty() ? a.port : a.byId;
-        PlaceFigures& port = ports_[{a.station, portName}];
-        port.station = a.station;
-        port.name = portName;
-        if (!a.adapterSerial.empty()) {
+        const std::string_view portName = a.byId.empty() ? a.port : a.byId;
+        auto foundPort = ports_.find(PortOrder::Viewed{a.station, portName});
+        if (foundPort == ports_.end()) {
+            foundPort =
+                ports_.emplace(PortKey{a.station, portName}, Named(a.station, portName)).first;
+        }
+        PlaceFigures& port = foundPort->second;
+        if (!a.adapterSerial.empty() && port.adapterSerial != a.adapterSerial) {
             port.adapterSerial = a.adapterSerial;
         }
-        PlaceFigures& station = stationPlaces_[a.station];
-        station.name = a.station;
+        auto foundStation = stationPlaces_.find(a.station);
+        if (foundStation == stationPlaces_.end()) {
+            foundStation = stationPlaces_.emplace(a.station, Named({}, a.station)).first;
+        }
+        PlaceFigures& station = foundStation->second;
 
-        UnitState& unit = units_[a.unit];
-        unit.figures.unit = a.unit;
+        UnitTally::Unit& unit = units_[a.unit];
         for (PlaceFigures* place : {&port, &station}) {
             ++place->attempts;
             place->failures += IsFailure(a.outcome) ? 1 : 0;
         }
-        ++unit.figures.attempts;
+        ++unit.attempts;
         if (a.outcome == UnitOutcome::Interrupted) {
             ++figures_.interrupted;
             return;
         }
         if (!unit.firstFinished) {
-            unit.firstFinished = true;
+            unit.firstFinished = 1;
             for (PlaceFigures* place : {&port, &station}) {
                 ++place->firstAttempts;
                 place->firstPassed += a.outcome == UnitOutcome::Programmed ? 1 : 0;
@@ -115,13 +213,13 @@ class Tally {
         HourCount* hour =
             finished ? &hours_[std::chrono::floor<std::chrono::hours>(*finished)] : nullptr;
         if (a.outcome == UnitOutcome::Programmed) {
-            ++unit.figures.programmed;
+            ++unit.programmed;
             if (hour) {
                 ++hour->programmed;
             }
             AddDuration(a.startedAt, finished);
         } else {
-            ++unit.figures.failures;
+            ++unit.failures;
             ++failureKinds_[a.outcome];
             if (hour) {
                 ++hour->failed;
@@ -134,17 +232,24 @@ class Tally {
         figures_.checksums.assign(checksums_.begin(), checksums_.end());
         figures_.stations.assign(stations_.begin(), stations_.end());
         figures_.units = units_.size();
-        for (auto& [name, state] : units_) {
-            const UnitFigures& unit = state.figures;
+        // Counted before they are listed: a list of tens of thousands of units grown by doubling
+        // would hold up to twice its size, and three times while it moves.
+        std::size_t programmedAgain = 0;
+        for (const UnitTally::Unit& unit : units_) {
             figures_.programmed += unit.programmed > 0 ? 1 : 0;
+            figures_.failedForGood += GivenUp(unit) ? 1 : 0;
+            programmedAgain += unit.programmed > 1 ? 1 : 0;
+        }
+        figures_.givenUp.reserve(figures_.failedForGood);
+        figures_.programmedAgain.reserve(programmedAgain);
+        for (const UnitTally::Unit& unit : units_) {
             if (GivenUp(unit)) {
-                figures_.givenUp.push_back(unit);
+                figures_.givenUp.push_back(Figures(unit));
             }
             if (unit.programmed > 1) {
-                figures_.programmedAgain.push_back(unit);
+                figures_.programmedAgain.push_back(Figures(unit));
             }
         }
-        figures_.failedForGood = figures_.givenUp.size();
         for (auto* list : {&figures_.givenUp, &figures_.programmedAgain}) {
             std::sort(list->begin(), list->end(),
                       [](const auto& a, const auto& b) { return a.unit < b.unit; });
@@ -152,9 +257,8 @@ class Tally {
         if (table) {
             figures_.inTable = table->size();
             figures_.left = std::count_if(table->begin(), table->end(), [&](const UnitRow& row) {
-                const auto found = units_.find(row.unit);
-                return found == units_.end() ||
-                       (found->second.figures.programmed == 0 && !GivenUp(found->second.figures));
+                const UnitTally::Unit* unit = units_.Find(row.unit);
+                return unit == nullptr || (unit->programmed == 0 && !GivenUp(*unit));
             });
         }
         figures_.ports = WorstFirst(ports_);
@@ -174,9 +278,20 @@ class Tally {
     }
 
   private:
-    static bool GivenUp(const UnitFigures& unit) {
+    static bool GivenUp(const UnitTally::Unit& unit) {
         return unit.programmed == 0 &&
-               unit.failures >= static_cast<std::size_t>(kFailuresBeforeGivingUp);
+               unit.failures >= static_cast<std::uint32_t>(kFailuresBeforeGivingUp);
+    }
+
+    static PlaceFigures Named(std::string_view station, std::string_view name) {
+        PlaceFigures place;
+        place.station = station;
+        place.name = name;
+        return place;
+    }
+
+    static UnitFigures Figures(const UnitTally::Unit& unit) {
+        return {std::string(unit.Name()), unit.attempts, unit.programmed, unit.failures};
     }
 
     void AddDuration(const std::string& startedAt, std::optional<Seconds> finished) {
@@ -186,8 +301,8 @@ class Tally {
         }
     }
 
-    template <typename Key>
-    static std::vector<PlaceFigures> WorstFirst(const std::map<Key, PlaceFigures>& places) {
+    template <typename Places>
+    static std::vector<PlaceFigures> WorstFirst(const Places& places) {
         std::vector<PlaceFigures> list;
         for (const auto& [key, place] : places) {
             list.push_back(place);
@@ -216,9 +331,9 @@ class Tally {
     BatchFigures figures_;
     std::set<std::string> checksums_;
     std::set<std::string> stations_;
-    std::unordered_map<std::string, UnitState> units_;
-    std::map<std::pair<std::string, std::string>, PlaceFigures> ports_;
-    std::map<std::string, PlaceFigures> stationPlaces_;
+    UnitTally units_;
+    std::map<PortKey, PlaceFigures, PortOrder> ports_;
+    std::map<std::string, PlaceFigures, std::less<>> stationPlaces_;
     std::map<std::chrono::sys_time<std::chrono::hours>, HourCount> hours_;
     std::map<UnitOutcome, std::size_t> failureKinds_;
     std::map<long long, std::size_t> durations_;

@@ -23,7 +23,8 @@ struct ReportFilter {
 
 // A port or a station as it took part: its attempts, the units whose first finished attempt
 // (one not interrupted) was made there and how many of those were programmed by it, and the
-// attempts that failed there.
+// attempts that failed there. An interrupted attempt is the operator's doing, not the unit's: it
+// counts as an attempt and never as a failure or a unit's first.
 struct PlaceFigures {
     std::string station;
     std::string name;           // a port's lasting name where the journal has one, else as named
@@ -37,6 +38,8 @@ struct PlaceFigures {
     std::optional<double> FirstPassYield() const;
 };
 
+// Attempts, not units: a unit that failed twice in an hour counts twice in its `failed`, as the
+// floor's load is what an hour shows; interrupted attempts count in neither.
 struct HourFigures {
     std::string hour;  // "2026-12-01T10:00:00Z", the hour the attempts finished in
     std::size_t programmed = 0;
@@ -44,7 +47,8 @@ struct HourFigures {
 };
 
 // The attempts that programmed a unit taking at least `fromSeconds` from start to end and less
-// than the next bucket's.
+// than the next bucket's: each such attempt, so a unit programmed twice counts twice, as both
+// took the floor's time.
 struct DurationBucket {
     long long fromSeconds = 0;
     std::size_t attempts = 0;
