@@ -32,7 +32,7 @@ struct HeadingWords {
     const char *title, *journal, *madeAt, *covers, *all, *from, *to, *atStation, *nothingYet;
 };
 struct BatchWords {
-    const char *heading, *checksums, *inTable, *units, *programmed, *failedForGood, *left,
+    const char *heading, *checksums, *inAll, *inTable, *units, *programmed, *failedForGood, *left,
         *notKnown, *firstAttempt, *lastAttempt, *stations, *ports, *attempts, *interrupted, *none,
         *noName;
 };
@@ -63,7 +63,8 @@ constexpr HeadingWords kHeading{
     "at station ",
     "Nothing yet: the journal has no attempts that these figures would count."};
 constexpr BatchWords kBatch{"The batch",
-                            "Template checksums",
+                            "Checksums of the images sent",
+                            " in all",
                             "Units in the table",
                             "Units tried",
                             "Programmed",
@@ -87,7 +88,7 @@ constexpr LabelWords kLabel{"programmed",
                             "failures",
                             "running share",
                             " of ",
-                            " failures",
+                            " failed",
                             "no first attempt",
                             "protocol minimum ",
                             " s",
@@ -216,6 +217,17 @@ std::string HeadingTable(const BatchReportHeading& heading) {
                  {{{heading.journal}, {heading.madeAt}, {Covered(heading.filter)}}});
 }
 
+// Each unit's own fields give its image a checksum of its own: past a few, their number says more
+// than the list, which on a large batch would fill pages.
+std::string Checksums(const std::vector<std::string>& checksums) {
+    constexpr std::size_t kListed = 8;
+    if (checksums.size() <= kListed) {
+        return Joined(checksums);
+    }
+    return Joined({checksums.begin(), checksums.begin() + kListed}) + ", … (" +
+           std::to_string(checksums.size()) + words::kBatch.inAll + ")";
+}
+
 std::string BatchSection(const BatchFigures& f) {
     std::vector<std::string> ports;
     for (const PlaceFigures& port : f.ports) {
@@ -225,7 +237,7 @@ std::string BatchSection(const BatchFigures& f) {
         return count ? Count(*count) : Cell{words::kBatch.notKnown};
     };
     std::vector<std::vector<Cell>> rows = {
-        {{words::kBatch.checksums}, {Joined(f.checksums)}},
+        {{words::kBatch.checksums}, {Checksums(f.checksums)}},
         {{words::kBatch.inTable}, known(f.inTable)},
         {{words::kBatch.units}, Count(f.units)},
         {{words::kBatch.programmed}, Count(f.programmed)},
