@@ -74,6 +74,26 @@ TEST_F(Station, ProgramsEveryUnitOnceWhileAFailingPortGoesOn) {
     }
     EXPECT_EQ(failures, 1);
 
+    // The batch's report and a unit's sheet, made by the tool that ran the station.
+    const test::ToolRun figures = Tool({"report", "--json", "journal.sqlite"});
+    ASSERT_EQ(figures.code, 0) << figures.err;
+    const nlohmann::json reported = nlohmann::json::parse(figures.out, nullptr, false);
+    EXPECT_EQ(reported["programmed"], 4) << figures.out;
+    EXPECT_EQ(reported["failures_by_kind"],
+              nlohmann::json::parse(R"([{"kind": "verification", "failures": 1}])"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"report", "journal.sqlite", "-o", "report.html"},
+          std::vector<std::string>{"journal", "journal.sqlite", "--unit", "A-03", "--sheet",
+                                   "A-03.html"}}) {
+        const test::ToolRun page = Tool(args);
+        ASSERT_EQ(page.code, 0) << page.err;
+        const std::vector<std::uint8_t> html = ReadBytes(dir_ / args.back());
+        const std::string text(html.begin(), html.end());
+        EXPECT_TRUE(text.starts_with("<!DOCTYPE html>")) << args.back();
+        EXPECT_NE(text.find(args[0] == "report" ? "<svg" : "Zolta lodz A-03"), std::string::npos)
+            << args.back();
+    }
+
     // Every module taken off the good benches holds the template with its unit's fields.
     int modules = 0;
     for (const char* bench : {"bench-1", "bench-2"}) {
