@@ -151,8 +151,7 @@ Cell Percent(std::optional<double> share) {
     return share ? Cell{FormatNumber(*share * 100) + " %", true} : Cell{"\xE2\x80\x94", true};
 }
 
-std::string Table(std::string_view id, const std::vector<Cell>& headings,
-                  const std::vector<std::vector<Cell>>& rows) {
+std::string TableStart(std::string_view id, const std::vector<Cell>& headings) {
     std::string table = "<table id=\"" + EscapeHtml(id) + "\">\n";
     if (!headings.empty()) {
         table += "<thead><tr>";
@@ -162,16 +161,28 @@ std::string Table(std::string_view id, const std::vector<Cell>& headings,
         }
         table += "</tr></thead>\n";
     }
-    table += "<tbody>\n";
-    for (const std::vector<Cell>& row : rows) {
-        table += "<tr>";
-        for (const Cell& cell : row) {
-            table += cell.number ? "<td class=\"number\">" : "<td>";
-            table += EscapeHtml(cell.text) + "</td>";
-        }
-        table += "</tr>\n";
+    return table + "<tbody>\n";
+}
+
+constexpr std::string_view kTableEnd = "</tbody>\n</table>\n";
+
+void AppendRow(std::string& table, const std::vector<Cell>& row) {
+    table += "<tr>";
+    for (const Cell& cell : row) {
+        table += cell.number ? "<td class=\"number\">" : "<td>";
+        table += EscapeHtml(cell.text);
+        table += "</td>";
     }
-    return table + "</tbody>\n</table>\n";
+    table += "</tr>\n";
+}
+
+std::string Table(std::string_view id, const std::vector<Cell>& headings,
+                  const std::vector<std::vector<Cell>>& rows) {
+    std::string table = TableStart(id, headings);
+    for (const std::vector<Cell>& row : rows) {
+        AppendRow(table, row);
+    }
+    return table += kTableEnd;
 }
 
 // A chart and, below it, the table of its numbers.
@@ -392,33 +403,40 @@ std::string DurationsSection(const BatchFigures& f) {
                                        rows));
 }
 
-std::string UnitsSection(std::string_view id, std::string_view heading,
-                         const std::vector<UnitFigures>& units) {
-    std::string section = Section(heading);
+// Written straight onto the page a row at a time: on a large batch these lists run to tens of
+// thousands of units, and a copy of them as cells or as a table of their own would hold the page
+// several times over.
+void AppendUnitsSection(std::string& page, std::string_view id, std::string_view heading,
+                        const std::vector<UnitFigures>& units) {
+    page += Section(heading);
     if (units.empty()) {
-        return section + Paragraph(words::kLabel.noUnits);
+        page += Paragraph(words::kLabel.noUnits);
+        return;
     }
-    std::vector<std::vector<Cell>> rows;
-    for (const UnitFigures& unit : units) {
-        rows.push_back(
-            {{unit.unit}, Count(unit.attempts), Count(unit.programmed), Count(unit.failures)});
-    }
-    return section + Table(id,
-                           {{words::kColumn.unit},
+    page += TableStart(id, {{words::kColumn.unit},
                             {words::kBatch.attempts, true},
                             {words::kBatch.programmed, true},
-                            {words::kColumn.failures, true}},
-                           rows);
+                            {words::kColumn.failures, true}});
+    for (const UnitFigures& unit : units) {
+        AppendRow(
+            page,
+            {{unit.unit}, Count(unit.attempts), Count(unit.programmed), Count(unit.failures)});
+    }
+    page += kTableEnd;
 }
 
 }  // namespace
 
 std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeading& heading) {
-    std::string page = PageStart("en", words::kHeading.title, kPageCss);
+    // Room for the unit lists' rows from the start, so that the page is not copied as it grows.
+    constexpr std::size_t kRowBytes = 120;
+    std::string page;
+    page.reserve(64 * 1024 + (figures.givenUp.size() + figures.programmedAgain.size()) * kRowBytes);
+    page += PageStart("en", words::kHeading.title, kPageCss);
     page += Element("h1", words::kHeading.title) + "\n" + HeadingTable(heading);
     if (figures.attempts == 0) {
-        return page + "<p id=\"nothing-yet\">" + EscapeHtml(words::kHeading.nothingYet) + "</p>\n" +
-               PageEnd();
+        return page += "<p id=\"nothing-yet\">" + EscapeHtml(words::kHeading.nothingYet) +
+                       "</p>\n" + PageEnd();
     }
     page += BatchSection(figures);
     page += HoursSection(figures);
@@ -426,10 +444,10 @@ std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeadin
     page += PlacesSection(figures.stationFigures, false);
     page += KindsSection(figures);
     page += DurationsSection(figures);
-    page += UnitsSection("given-up", words::kLabel.givenUp, figures.givenUp);
-    page +=
-        UnitsSection("programmed-again", words::kLabel.programmedAgain, figures.programmedAgain);
-    return page + PageEnd();
+    AppendUnitsSection(page, "given-up", words::kLabel.givenUp, figures.givenUp);
+    AppendUnitsSection(page, "programmed-again", words::kLabel.programmedAgain,
+                       figures.programmedAgain);
+    return page += PageEnd();
 }
 
 ReportStatus ReadReportFigures(const std::string& location, const station::ReportFilter& filter,
