@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the example pages in docs/examples/ from a real batch: a station programs 24 units on eight
-# emulated benches (four of which fail a module each, each in its own way),
+# emulated benches (two of which fail a module each, each in its own way),
 # then `telikon report` draws its journal and `telikon journal --sheet` prints the sheet of one
 # unit. Their pictures, as printed on A4, go to docs/screenshots/ (weasyprint and pdftoppm).
 set -euo pipefail
@@ -10,7 +10,7 @@ source scripts/emulator-lib.sh
 build=${BUILD_DIR:-build/screenshots}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELIKON_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target telikon telikon-emulator
-tool=$build/cli/telikon
+tool=$(realpath "$build/cli/telikon")
 emulator=$build/emulator/telikon-emulator
 
 work=$(mktemp -d)
@@ -34,13 +34,11 @@ trap cleanup EXIT
 } >"$work/units.csv"
 "$tool" new "$work/szablon.tkn" >/dev/null
 
-# Eight benches, four of them sound. The others each fail one module in their own way, as a worn
-# cable or a faulty module would: one never keeps the byte written to 0x14 (the first telephone
-# number, so its verification fails), one sends bytes back after its second module's block
-# write, one drops a block-read reply's check byte at its third module, one answers its fourth
-# module late. A module that failed stays on its bench, as an operator would leave it.
-faults=("" "" "" "" "--fault ignore-write:0x14" "--fault garbage-after-write@2"
-    "--fault short-reply@3" "--fault slow:3000@4")
+# Eight benches, six of them sound. Two fail their first module as a faulty module would, each
+# in its own way: one never keeps the byte written to 0x14 (the first telephone number), the
+# other answers every block read without its check byte. A module that failed stays on its
+# bench, as an operator would leave it, so those benches make one attempt each.
+faults=("" "" "" "" "" "" "--fault ignore-write:0x14" "--fault short-reply")
 ports=()
 for i in "${!faults[@]}"; do
     mkdir -p "$work/bench$i"
@@ -54,9 +52,13 @@ done
     --journal "$work/journal.sqlite" "${ports[@]}" >"$work/station.out" || true
 
 mkdir -p docs/examples docs/screenshots
-"$tool" report "$work/journal.sqlite" --table "$work/units.csv" -o docs/examples/report.html
-"$tool" journal "$work/journal.sqlite" --unit "Osiedle Zielone 1/A" \
-    --sheet docs/examples/sheet.html
+# From the batch's folder, so that the pages name the journal as an operator would.
+examples=$PWD/docs/examples
+(
+    cd "$work"
+    "$tool" report journal.sqlite -o "$examples/report.html"
+    "$tool" journal journal.sqlite --unit "Osiedle Zielone 1/A" --sheet "$examples/sheet.html"
+)
 
 # The pages as printed: first page of each at 80 dots an inch.
 for page in report sheet; do
