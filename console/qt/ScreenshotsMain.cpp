@@ -162,7 +162,8 @@ bool ShootStation(const QDir& folder) {
     view.ShowOtherStations({{"Hala 2, stół 2", 41, 0, 4}});
     // The buttons as a run has them.
     ui::Control<QWidget>(&window, station_ids::kStartButton)->setEnabled(false);
-    for (const int id : {station_ids::kFinishCurrentButton, station_ids::kInterruptButton}) {
+    for (const int id : {station_ids::kFinishCurrentButton, station_ids::kInterruptButton,
+                         station_ids::kReportButton}) {
         ui::Control<QWidget>(&window, id)->setEnabled(true);
     }
     ok = Save(&window, folder.filePath(QStringLiteral("station-running.png"))) && ok;
