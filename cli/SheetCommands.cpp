@@ -3,30 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <ctime>
 #include <memory>
-#include <span>
 
-#include "AtomicFile.h"
+#include "HtmlPage.h"
 #include "Utf8Path.h"
 
 namespace telikon::cli {
 
-namespace {
-
-// The tool's one thread asks, so localtime's shared result is nobody else's.
-std::string LocalDate() {
-    const std::time_t now = std::time(nullptr);
-    char text[16] = "";
-    if (const std::tm* local = std::localtime(&now)) {
-        std::strftime(text, sizeof text, "%Y-%m-%d", local);
-    }
-    return text;
-}
-
-}  // namespace
-
 bool WriteSheet(const ConfigImage& image, report::SheetOptions options, const std::string& output,
                 CommandContext& context) {
-    options.madeOn = LocalDate();
+    options.madeOn = report::LocalTimeText(std::time(nullptr), "%Y-%m-%d");
     const std::string page = report::ConfigSheetHtml(image, options);
     if (output.empty()) {
         context.out << page << std::flush;
@@ -35,9 +20,7 @@ bool WriteSheet(const ConfigImage& image, report::SheetOptions options, const st
         }
         return static_cast<bool>(context.out);
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
-    const WriteStatus written =
-        WriteFileAtomically(PathFromUtf8(output), std::span(bytes, page.size()));
+    const WriteStatus written = report::WritePageFile(PathFromUtf8(output), page);
     if (!written.ok()) {
         context.Fail(kExitFailed, output + ": cannot save the sheet: " + written.reason());
     }

@@ -1,7 +1,6 @@
 #include "BatchReportPage.h"
 
 #include <memory>
-#include <span>
 
 #include "AtomicFile.h"
 #include "HtmlPage.h"
@@ -466,9 +465,7 @@ ReportStatus ReadReportFigures(const std::string& location, const station::Repor
 }
 
 ReportStatus WriteReportFile(const std::filesystem::path& path, std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (const WriteStatus written = WriteFileAtomically(path, std::span(bytes, text.size()));
-        !written.ok()) {
+    if (const WriteStatus written = WritePageFile(path, text); !written.ok()) {
         return {ReportError::Write, Utf8FromPath(path) + ": cannot save: " + written.reason()};
     }
     return {};

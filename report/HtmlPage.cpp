@@ -1,5 +1,8 @@
 #include "HtmlPage.h"
 
+#include <cstdint>
+#include <span>
+
 namespace telikon::report {
 
 namespace {
@@ -75,6 +78,19 @@ std::string PageStart(std::string_view language, std::string_view title,
 
 std::string PageEnd() {
     return "</body>\n</html>\n";
+}
+
+WriteStatus WritePageFile(const std::filesystem::path& path, std::string_view page) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+    return WriteFileAtomically(path, std::span(bytes, page.size()));
+}
+
+std::string LocalTimeText(std::time_t at, const char* format) {
+    char text[32] = "";
+    if (const std::tm* local = std::localtime(&at)) {
+        std::strftime(text, sizeof text, format, local);
+    }
+    return text;
 }
 
 }  // namespace telikon::report

@@ -4,8 +4,12 @@
 // no script, no reference to any other file or address) that reads in any browser and prints on
 // A4.
 
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "AtomicFile.h"
 
 namespace telikon::report {
 
@@ -20,5 +24,13 @@ std::string PageStart(std::string_view language, std::string_view title,
 
 // The document's end, closing what PageStart opened.
 std::string PageEnd();
+
+// Replaces the file at `path` with `page` through the one atomic writer.
+WriteStatus WritePageFile(const std::filesystem::path& path, std::string_view page);
+
+// `at` in the system's local time as `format` (strftime's) gives it, as pages are stamped and
+// windows show times; empty when the system cannot tell it. Not for several threads at once:
+// localtime's result is shared.
+std::string LocalTimeText(std::time_t at, const char* format);
 
 }  // namespace telikon::report

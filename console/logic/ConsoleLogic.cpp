@@ -1,10 +1,8 @@
 #include "ConsoleLogic.h"
 
-#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <system_error>
 
 #include "AdapterHint.h"
@@ -13,6 +11,7 @@
 #include "ConfigFilePath.h"
 #include "ConfigSheetPage.h"
 #include "ConsoleIds.h"
+#include "HtmlPage.h"
 #include "ModuleOperations.h"
 #include "PageTexts.h"
 #include "PortAssignments.h"
@@ -43,7 +42,7 @@ ConsoleLogic::ConsoleLogic(ConsoleView& view, std::string argumentText)
     : view_(view),
       argumentText_(std::move(argumentText)),
       operations_(SerialModuleOperations()),
-      today_([] { return LocalTimeText(std::time(nullptr), "%Y-%m-%d"); }) {}
+      today_([] { return report::LocalTimeText(std::time(nullptr), "%Y-%m-%d"); }) {}
 
 void ConsoleLogic::StartupLoad() {
     const std::string name = StartupFileName(argumentText_);
@@ -141,9 +140,7 @@ void ConsoleLogic::PrintSheet() {
                  .fileName = configFile_.empty() ? "" : Utf8(configFile_.filename()),
                  .madeOn = today_(),
                  .showPin = false});
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
-    if (const WriteStatus written =
-            WriteFileAtomically(PathFromUtf8(*path), std::span(bytes, page.size()));
+    if (const WriteStatus written = report::WritePageFile(PathFromUtf8(*path), page);
         !written.ok()) {
         view_.ShowMessage("Nie można zapisać arkusza w pliku " + *path + ": " + written.reason());
         return;

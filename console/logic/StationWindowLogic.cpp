@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "HtmlPage.h"
 #include "PageTexts.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
@@ -38,8 +39,8 @@ std::string ModuleCount(std::size_t count) {
 
 // The system's local time `secondsFromNow` ahead, "HH:MM".
 std::string LocalTimeOfDay(std::int64_t secondsFromNow) {
-    const std::string text =
-        LocalTimeText(std::time(nullptr) + static_cast<std::time_t>(secondsFromNow), "%H:%M");
+    const std::string text = report::LocalTimeText(
+        std::time(nullptr) + static_cast<std::time_t>(secondsFromNow), "%H:%M");
     return text.empty() ? "–" : text;
 }
 
