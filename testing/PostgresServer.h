@@ -28,8 +28,13 @@ class PostgresServer {
     static PostgresServer* Shared(std::string& why);
     // A server of the caller's own, with `settings` added to its postgresql.conf (such as
     // "shared_preload_libraries = 'pg_stat_statements'\n"); nullptr with `why` set as above.
+    // With `tls`, it also listens on TCP on the loopback (a free port) and takes connections
+    // there only over TLS (see TlsUri).
     static std::unique_ptr<PostgresServer> Start(std::string& why,
-                                                 const std::string& settings = "");
+                                                 const std::string& settings = "",
+                                                 bool tls = false);
+    // The program's server with TLS, started at the first call; as Shared otherwise.
+    static PostgresServer* SharedTls(std::string& why);
 
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
@@ -40,6 +45,20 @@ class PostgresServer {
     // A URI for `role` with `password` on `database`, through the server's socket.
     std::string Uri(const std::string& database, const std::string& role = "station",
                     const std::string& password = kStationPassword) const;
+    // A server started with TLS: a URI for `role` with `password` on `database` over TCP on the
+    // loopback, checking the server as a floor's station should (sslmode=verify-full against the
+    // test's own authority), with `more` ("name=value&…") appended to its parameters. An empty
+    // password leaves it out. The server's certificate, signed by the test's authority, names
+    // localhost and 127.0.0.1; on the TCP port it takes only TLS (hostssl), with a password
+    // (scram-sha-256) or a client certificate (ClientCertificate) for the role.
+    std::string TlsUri(const std::string& database, const std::string& role = "station",
+                       const std::string& password = kStationPassword,
+                       const std::string& more = "") const;
+    // Files the test made in the server's folder: the authority's certificate, and a client
+    // certificate and key for `role` (its common name), signed by that authority.
+    std::filesystem::path AuthorityCertificate() const;
+    std::filesystem::path ClientCertificate(const std::string& role) const;
+    std::filesystem::path ClientKey(const std::string& role) const;
     // Runs `sql` on `database` as the superuser; false with `error` set when it fails.
     bool Execute(const std::string& database, const std::string& sql, std::string& error) const;
     // Runs `sql` on `database` as the superuser; its rows in `rows`, each a list of texts (NULL
