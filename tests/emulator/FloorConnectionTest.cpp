@@ -136,6 +136,41 @@ TEST_F(FloorConnection, SavesNoJobWithThePassword) {
     EXPECT_EQ(JournalTables(), 0);
 }
 
+// A floor as the README sets it up: the tables made by a role that may create them (here a first
+// batch), and the next batch programmed by a station's role with the rights granted there and no
+// more.
+TEST_F(FloorConnection, AStationNeedsNoMoreRightsThanTheReadmeGrants) {
+    const std::string port = AddBench();
+    const test::ToolRun maker = Run(StationOn(server_->TlsUri(database_), port));
+    ASSERT_EQ(maker.code, 0) << maker.out << maker.err;
+
+    const std::string role = "bench_" + database_;
+    const std::string to = " TO " + role + ";";
+    const std::string grants =
+        "CREATE ROLE " + role + " LOGIN PASSWORD '" + PostgresServer::kStationPassword + "';" +
+        "GRANT SELECT ON telikon_journal" + to + "GRANT SELECT, INSERT ON telikon_attempts" + to +
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON telikon_batch, telikon_stations, telikon_units,"
+        " telikon_tallies" +
+        to;
+    std::string error;
+    ASSERT_TRUE(server_->Execute(database_, grants, error)) << error;
+    WriteUnits("unit;pin\nC-02;1002\n");
+    std::vector<std::string> args = StationOn(server_->TlsUri(database_, role), port);
+    args.insert(args.end(), {"--station", "bench-2"});
+    const test::ToolRun station = Run(args);
+    EXPECT_EQ(station.code, 0) << station.out << station.err;
+    EXPECT_EQ(station.err, "");
+
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(server_->Query(database_,
+                               "SELECT unit, station, outcome FROM telikon_attempts"
+                               " WHERE station = 'bench-2'",
+                               rows, error))
+        << error;
+    const std::vector<std::vector<std::string>> programmed{{"C-02", "bench-2", "programmed"}};
+    EXPECT_EQ(rows, programmed);
+}
+
 // How a station proves who it is, each accepted over TLS: the URI, the file for it, the extra
 // parameters and environment.
 struct Credentials {
