@@ -137,21 +137,27 @@ TEST_F(FloorConnection, SavesNoJobWithThePassword) {
 }
 
 // A floor as the README sets it up: the tables made by a role that may create them (here a first
-// batch), and the next batch programmed by a station's role with the rights granted there and no
-// more.
+// batch), the next batch programmed by a station's role with the rights granted there and no
+// more, and both read back by the reader's.
 TEST_F(FloorConnection, AStationNeedsNoMoreRightsThanTheReadmeGrants) {
     const std::string port = AddBench();
     const test::ToolRun maker = Run(StationOn(server_->TlsUri(database_), port));
     ASSERT_EQ(maker.code, 0) << maker.out << maker.err;
 
+    // The README's statements but for the names, which each database has of its own.
+    const std::string group = "stations_" + database_;
     const std::string role = "bench_" + database_;
-    const std::string to = " TO " + role + ";";
+    const std::string reader = "reader_" + database_;
+    const std::string password = PostgresServer::kStationPassword;
     const std::string grants =
-        "CREATE ROLE " + role + " LOGIN PASSWORD '" + PostgresServer::kStationPassword + "';" +
-        "GRANT SELECT ON telikon_journal" + to + "GRANT SELECT, INSERT ON telikon_attempts" + to +
-        "GRANT SELECT, INSERT, UPDATE, DELETE ON telikon_batch, telikon_stations, telikon_units,"
-        " telikon_tallies" +
-        to;
+        "CREATE ROLE " + group + " NOLOGIN; CREATE ROLE " + role + " LOGIN PASSWORD '" + password +
+        "' IN ROLE " + group + "; CREATE ROLE " + reader + " LOGIN PASSWORD '" + password +
+        "'; GRANT SELECT ON telikon_journal TO " + group + ", " + reader +
+        "; GRANT SELECT, INSERT ON telikon_attempts TO " + group +
+        "; GRANT SELECT ON telikon_attempts TO " + reader +
+        "; GRANT SELECT, INSERT, UPDATE, DELETE ON telikon_batch, telikon_stations,"
+        " telikon_units, telikon_tallies TO " +
+        group;
     std::string error;
     ASSERT_TRUE(server_->Execute(database_, grants, error)) << error;
     WriteUnits("unit;pin\nC-02;1002\n");
@@ -161,14 +167,11 @@ TEST_F(FloorConnection, AStationNeedsNoMoreRightsThanTheReadmeGrants) {
     EXPECT_EQ(station.code, 0) << station.out << station.err;
     EXPECT_EQ(station.err, "");
 
-    std::vector<std::vector<std::string>> rows;
-    ASSERT_TRUE(server_->Query(database_,
-                               "SELECT unit, station, outcome FROM telikon_attempts"
-                               " WHERE station = 'bench-2'",
-                               rows, error))
-        << error;
-    const std::vector<std::vector<std::string>> programmed{{"C-02", "bench-2", "programmed"}};
-    EXPECT_EQ(rows, programmed);
+    const test::ToolRun journal = Run({"journal", "--json", server_->TlsUri(database_, reader)});
+    ASSERT_EQ(journal.code, 0) << journal.err;
+    const std::map<std::string, int> once{{"C-01", 1}, {"C-02", 1}};
+    EXPECT_EQ(Outcomes(nlohmann::json::parse(journal.out, nullptr, false), "programmed"), once)
+        << journal.out;
 }
 
 // How a station proves who it is, each accepted over TLS: the URI, the file for it, the extra
