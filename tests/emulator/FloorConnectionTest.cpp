@@ -30,10 +30,7 @@ constexpr const char* kWrongPassword = "Wr0ng-Pa55-q7Zx";
 class FloorConnection : public StationBench {
   protected:
     void SetUp() override {
-        StationBench::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
+        ASSERT_NO_FATAL_FAILURE(StationBench::SetUp());
         std::string why;
         server_ = PostgresServer::SharedTls(why);
         if (server_ == nullptr) {
