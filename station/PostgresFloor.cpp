@@ -342,7 +342,8 @@ class PostgresFloor final : public SharedFloor {
 
     void WaitForChange(milliseconds limit) override {
         std::unique_lock lock(stateMutex_);
-        changed_.wait_for(lock, limit);
+        // Work that ended before the wait began has already told its change.
+        changed_.wait_for(lock, limit, [this] { return allDone_ && kept_.empty(); });
     }
 
     UnitQueue::Counts Tally() override {
