@@ -40,6 +40,7 @@ constexpr double kEndTargetMs = 100;
 // the claims that find nothing at the end and the renewals.
 constexpr double kStatementsTarget = 2;
 constexpr double kStatementsRoom = 2.25;
+constexpr int kLongBatch = 10;  // units a port
 // A station that has not ended by then is stuck: the bench stops it and says so.
 constexpr const char* kStationLimitSeconds = "600";
 
@@ -511,12 +512,17 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
     for (const StatementCount& group : groups) {
         total += group.calls;
     }
-    // Joining and leaving are a station's, not a unit's: a long batch spreads them thin.
+    // Joining and leaving are a station's, not a unit's (and with them the counts a join or a
+    // leave asks of the others): a long batch spreads them thin, a short one is judged by them.
     const double perUnit = static_cast<double>(total - others) / units;
-    std::printf("  %-34s %8.2f    %s (%g a unit%s)\n", "statements a unit, joining aside", perUnit,
-                perUnit <= kStatementsRoom ? "ok" : "OVER", kStatementsTarget,
-                setup.unitsPerPort < 10 ? "; a short batch: see --units-per-port" : "");
-    met = perUnit <= kStatementsRoom && met;
+    const bool longBatch = setup.unitsPerPort >= kLongBatch;
+    std::printf("  %-34s %8.2f    %s (about %g a unit on a batch of %d units a port or more)\n",
+                "statements a unit, joining aside", perUnit,
+                !longBatch                   ? "not judged"
+                : perUnit <= kStatementsRoom ? "ok"
+                                             : "OVER",
+                kStatementsTarget, kLongBatch);
+    met = (!longBatch || perUnit <= kStatementsRoom) && met;
     std::printf("  statements (one round trip each) %lld, %.2f a unit:\n", total,
                 static_cast<double>(total) / units);
     for (const StatementCount& group : groups) {

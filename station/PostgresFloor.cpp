@@ -89,29 +89,32 @@ const std::string kPassOn = postgres::Spelled(
         // A claim that lapsed and was taken by another station stays theirs.
         "  station = CASE WHEN station = {station} THEN NULL ELSE station END,"
         "  lease_until = CASE WHEN station = {station} THEN NULL ELSE lease_until END"
-        " WHERE unit = {unit} AND EXISTS (SELECT 1 FROM recorded) RETURNING state, {held} AS held),"
-        " change AS (SELECT (p.state = {programmed})::int - (w.state = {programmed})::int AS "
-        "programmed,"
+        " WHERE unit = {unit} AND EXISTS (SELECT 1 FROM recorded)"
+        "  RETURNING state, {held} AS held),"
+        " change AS (SELECT"
+        "  (p.state = {programmed})::int - (w.state = {programmed})::int AS programmed,"
         "  (p.state = {failed})::int - (w.state = {failed})::int AS failed,"
         "  p.held::int - w.held::int AS held,"
-        "  (w.state = {waiting})::int - (p.state = {waiting})::int AS ended, w.mine::int AS mine"
+        "  (w.state = {waiting})::int - (p.state = {waiting})::int AS ended,"
+        "  w.mine::int AS mine"
         "  FROM was w, passed p),"
         " still AS (UPDATE telikon_batch"
         "  SET units_waiting = units_waiting - coalesce((SELECT ended FROM change), 0)"
         "  RETURNING units_waiting),"
         " counted AS (SELECT count(*) FILTER (WHERE state = {programmed}) AS programmed,"
-        "  count(*) FILTER (WHERE state = {failed}) AS failed, count(*) FILTER (WHERE {held}) AS "
-        "held,"
-        "  count(*) FILTER (WHERE {held} AND station = {station}) AS mine, count(*) AS total"
-        "  FROM telikon_units),"
+        "  count(*) FILTER (WHERE state = {failed}) AS failed,"
+        "  count(*) FILTER (WHERE {held}) AS held,"
+        "  count(*) FILTER (WHERE {held} AND station = {station}) AS mine,"
+        "  count(*) AS total FROM telikon_units),"
         " after AS (SELECT s.units_waiting AS waiting, c.held + coalesce(h.held, 0) AS held,"
         "  c.programmed + coalesce(h.programmed, 0) AS programmed,"
-        "  c.failed + coalesce(h.failed, 0) AS failed, c.total, c.mine - coalesce(h.mine, 0) AS "
-        "mine"
+        "  c.failed + coalesce(h.failed, 0) AS failed, c.total,"
+        "  c.mine - coalesce(h.mine, 0) AS mine"
         "  FROM still s CROSS JOIN counted c LEFT JOIN change h ON true)"
         " SELECT a.waiting, a.held, a.programmed, a.failed, a.total,"
-        "  (SELECT pg_notify('{channel}', concat_ws(' ', a.waiting, a.held, a.programmed, a.failed,"
-        "    a.total, t.programmed, t.failed, a.mine, {station}::text)) FROM tallied t)"
+        "  (SELECT pg_notify('{channel}', concat_ws(' ', a.waiting, a.held, a.programmed,"
+        "    a.failed, a.total, t.programmed, t.failed, a.mine, {station}::text))"
+        "   FROM tallied t)"
         " FROM after a",
         {{"held", kHeld}, {"channel", kChannel}}),
     {{"insert", postgres::InsertAttemptStatement()},
@@ -169,8 +172,8 @@ const std::string kRetryFailed = postgres::Spelled(
 // or by one joining a batch that tables of an earlier version set up.
 const std::string kCountWaiting = postgres::Spelled(
     "UPDATE telikon_batch SET units_waiting ="
-    " (SELECT count(*) FROM telikon_units WHERE state = {waiting}) WHERE $1 OR units_waiting IS "
-    "NULL");
+    " (SELECT count(*) FROM telikon_units WHERE state = {waiting})"
+    " WHERE $1 OR units_waiting IS NULL");
 
 // The first station of a batch that retries: of the table's units, only those the journal holds
 // as failed ($1: the outcomes that are no failure) and never programmed ($2) are the batch. The
@@ -546,7 +549,10 @@ class PostgresFloor final : public SharedFloor {
         counts_.waiting = waiting_ > held ? waiting_ - held : 0;
         counts_.total = total;
         allDone_ = waiting_ == 0;
-        Changed();
+        // A port without a unit tries again only when there may be one for it, or none ever.
+        if (allDone_ || counts_.waiting > 0) {
+            Changed();
+        }
     }
 
     int Interrupts() const { return setup_.interrupts != nullptr ? setup_.interrupts->load() : 0; }
