@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -191,37 +192,69 @@ bool Measure(const std::string& emulatorProgram, const char* name, double minimu
     return overPercent <= 1.0 && cpuPercent < 2.0 && spacingOk;
 }
 
-// Discards what the station would show an operator.
-class NoDisplay final : public station::StationDisplay {
+// Notes when the last unit ended (its attempt recorded), and shows nothing.
+class EndsDisplay final : public station::StationDisplay {
   public:
-    void Show(std::size_t, const station::PortState&) override {}
+    explicit EndsDisplay(std::chrono::steady_clock::time_point start) : start_(start) {}
+    void Show(std::size_t, const station::PortState& state) override {
+        if (state.phase == station::PortPhase::Done || state.phase == station::PortPhase::Failed) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+                    .count();
+            std::lock_guard lock(mutex_);
+            lastEndedMs_ = std::max(lastEndedMs_, ms);
+        }
+    }
     void Tally(const station::UnitQueue::Counts&) override {}
+    double LastEndedMs() {
+        std::lock_guard lock(mutex_);
+        return lastEndedMs_;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+    std::mutex mutex_;
+    double lastEndedMs_ = 0;
 };
 
-// Eight units on eight benches at once: each a send and its read-back, side by side, so the
-// whole should take hardly longer than one unit alone.
-bool MeasureStation(const std::string& emulatorProgram) {
-    constexpr int kBenches = 8;
+struct StationRun {
+    bool ok = false;
+    std::size_t programmed = 0;
+    double wallMs = 0;      // from the start until the station ended
+    double lastUnitMs = 0;  // when the last unit's attempt was recorded
+    double cpuMs = 0;
+};
+
+// One unit on each of `benches` benches at once, on a station over SQLite.
+StationRun RunStationOnBenches(const std::string& emulatorProgram, int benches) {
+    StationRun run;
     char folderPattern[] = "/tmp/telikon-bench-station-XXXXXX";
     if (::mkdtemp(folderPattern) == nullptr) {
         std::fprintf(stderr, "telikon-bench: cannot make a folder for the station\n");
-        return false;
+        return run;
     }
     const std::filesystem::path folder = folderPattern;
-    std::vector<std::unique_ptr<emulator::EmulatorProcess>> benches;
+    struct Cleanup {
+        std::filesystem::path folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup{folder};
+    std::vector<std::unique_ptr<emulator::EmulatorProcess>> running;
     std::vector<PortName> ports;
     std::string table = "unit,phone1,pin\n";
-    for (int i = 0; i < kBenches; ++i) {
+    for (int i = 0; i < benches; ++i) {
         const auto dumps = folder / ("bench-" + std::to_string(i));
         std::filesystem::create_directory(dumps);
         auto bench = std::make_unique<emulator::EmulatorProcess>();
         std::string error;
         if (!bench->Start(emulatorProgram, {"--quiet", "--swap-modules", dumps.string()}, error)) {
             std::fprintf(stderr, "telikon-bench: %s\n", error.c_str());
-            return false;
+            return run;
         }
         ports.push_back(PortForDevice(bench->PortPath()));
-        benches.push_back(std::move(bench));
+        running.push_back(std::move(bench));
         table += "U-" + std::to_string(i) + ",60010020" + std::to_string(i) + "," +
                  std::to_string(1000 + i) + "\n";
     }
@@ -230,45 +263,65 @@ bool MeasureStation(const std::string& emulatorProgram) {
             station::OpenSqliteJournalForStation(folder / "journal.sqlite", journal);
         !opened.ok()) {
         std::fprintf(stderr, "telikon-bench: %s\n", opened.reason().c_str());
-        return false;
+        return run;
     }
-    NoDisplay display;
     station::StationSetup setup;
     const auto units = station::ReadUnitsTable(table, setup.templateImage).rows;
     station::JournalStatus read;
     station::LocalWork work(units, *journal, 3, read);
     if (!read.ok()) {
         std::fprintf(stderr, "telikon-bench: %s\n", read.reason().c_str());
-        return false;
+        return run;
     }
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    EndsDisplay display(wallBefore);
     setup.ports = ports;
     setup.work = &work;
     setup.display = &display;
     setup.clock = &SystemClock();
-
-    const double cpuBefore = CpuSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
     const station::StationSummary summary = station::RunStation(setup);
-    const double wallMs =
+    run.wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore)
             .count();
-    const double cpuMs = (CpuSeconds() - cpuBefore) * 1000;
-    journal.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    run.cpuMs = (CpuSeconds() - cpuBefore) * 1000;
+    run.lastUnitMs = display.LastEndedMs();
+    run.programmed = summary.counts.programmed;
+    run.ok = true;
+    return run;
+}
 
-    const double oneUnitMs = UnitMinimumMs();
-    const double overPercent = (wallMs / oneUnitMs - 1) * 100;
-    const double cpuPercent = cpuMs / wallMs * 100;
-    const bool all = summary.counts.programmed == static_cast<std::size_t>(kBenches);
+// Eight units on eight benches at once: each a send and its read-back, side by side, so the
+// whole should take hardly longer than one unit on one bench alone, measured first in the same
+// program (the protocol's minimum leaves out what every unit costs besides: the probes, the
+// module's restart, the journal).
+bool MeasureStation(const std::string& emulatorProgram) {
+    constexpr int kBenches = 8;
+    const StationRun alone = RunStationOnBenches(emulatorProgram, 1);
+    const StationRun batch = alone.ok ? RunStationOnBenches(emulatorProgram, kBenches) : alone;
+    if (!batch.ok) {
+        return false;
+    }
+    const double overPercent = (batch.wallMs / alone.wallMs - 1) * 100;
+    const double cpuPercent = batch.cpuMs / batch.wallMs * 100;
+    const double endAfterMs = batch.wallMs - batch.lastUnitMs;
+    const bool all =
+        batch.programmed == static_cast<std::size_t>(kBenches) && alone.programmed == 1;
     std::printf("station (%d units on %d benches at once)\n", kBenches, kBenches);
-    std::printf("  programmed     %zu of %d  %s\n", summary.counts.programmed, kBenches,
+    std::printf("  programmed     %zu of %d  %s\n", batch.programmed, kBenches,
                 all ? "ok" : "MISSING");
-    std::printf("  wall time      %9.1f ms   one unit's minimum %9.1f ms   over it %+6.2f %%  %s\n",
-                wallMs, oneUnitMs, overPercent, overPercent <= 2.0 ? "ok (<= 2 %)" : "OVER 2 %");
-    std::printf("  CPU time       %9.1f ms   %.3f %% of wall time  %s\n", cpuMs, cpuPercent,
+    std::printf(
+        "  wall time      %9.1f ms   one unit on one bench %9.1f ms   over it %+6.2f %%  %s\n",
+        batch.wallMs, alone.wallMs, overPercent, overPercent <= 2.0 ? "ok (<= 2 %)" : "OVER 2 %");
+    std::printf("  one bench      %9.1f ms   one unit's minimum %9.1f ms   over it %+6.2f %%\n",
+                alone.wallMs, UnitMinimumMs(), (alone.wallMs / UnitMinimumMs() - 1) * 100);
+    std::printf(
+        "  station ended  %9.1f ms   after the last unit's record at %.1f ms: %+.1f ms  %s\n",
+        batch.wallMs, batch.lastUnitMs, endAfterMs,
+        endAfterMs <= 100 ? "ok (<= 100 ms)" : "OVER 100 ms");
+    std::printf("  CPU time       %9.1f ms   %.3f %% of wall time  %s\n", batch.cpuMs, cpuPercent,
                 cpuPercent < 2.0 ? "ok (< 2 %)" : "OVER 2 %");
-    return all && overPercent <= 2.0 && cpuPercent < 2.0;
+    return all && overPercent <= 2.0 && endAfterMs <= 100 && cpuPercent < 2.0;
 }
 
 int Main(int argc, char** argv) {

@@ -34,6 +34,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFloorStations = 3;
 constexpr int kPortsPerStation = 8;
 constexpr double kTargetPercent = 5;
+// Every station ends this soon after the batch's last unit was recorded: it hears of it at once.
+constexpr double kEndTargetMs = 100;
+// A claim and a record a unit, the floor's counts coming with the record; "about" leaves room for
+// the claims that find nothing at the end and the renewals.
+constexpr double kStatementsTarget = 2;
+constexpr double kStatementsRoom = 2.25;
+constexpr int kLongBatch = 10;  // units a port
 // A station that has not ended by then is stuck: the bench stops it and says so.
 constexpr const char* kStationLimitSeconds = "600";
 
@@ -394,6 +401,14 @@ void PrintRun(const char* label, const Run& run) {
         run.lastEndMs);
 }
 
+// How long after the last unit's record the last station ended; true within the target.
+bool PrintEnd(const Run& run) {
+    const double afterMs = run.lastEndMs - run.lastDoneMs;
+    std::printf("  %-34s %+8.1f ms  %s\n", "the last station ended after the last record", afterMs,
+                afterMs <= kEndTargetMs ? "ok (<= 100 ms)" : "OVER 100 ms");
+    return afterMs <= kEndTargetMs;
+}
+
 // The batch beside the one port alone; true when within the target and every unit was
 // programmed exactly once.
 bool Compare(const Run& alone, const Run& batch, const JournalCount& count, int units, int ports,
@@ -491,11 +506,23 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
 
     PrintRun("one port alone", alone);
     PrintRun("the batch", floor);
-    const bool met = Compare(alone, floor, count, units, ports, setup);
+    bool met = Compare(alone, floor, count, units, ports, setup);
+    met = PrintEnd(floor) && met;
     long long total = others;
     for (const StatementCount& group : groups) {
         total += group.calls;
     }
+    // Joining and leaving are a station's, not a unit's (and with them the counts a join or a
+    // leave asks of the others): a long batch spreads them thin, a short one is judged by them.
+    const double perUnit = static_cast<double>(total - others) / units;
+    const bool longBatch = setup.unitsPerPort >= kLongBatch;
+    std::printf("  %-34s %8.2f    %s (about %g a unit on a batch of %d units a port or more)\n",
+                "statements a unit, joining aside", perUnit,
+                !longBatch                   ? "not judged"
+                : perUnit <= kStatementsRoom ? "ok"
+                                             : "OVER",
+                kStatementsTarget, kLongBatch);
+    met = (!longBatch || perUnit <= kStatementsRoom) && met;
     std::printf("  statements (one round trip each) %lld, %.2f a unit:\n", total,
                 static_cast<double>(total) / units);
     for (const StatementCount& group : groups) {
@@ -543,7 +570,8 @@ bool MeasureSqliteStation(const FloorBenchSetup& setup) {
     }
     PrintRun("one port alone", alone);
     PrintRun("the batch", station);
-    return Compare(alone, station, count, units, kPortsPerStation, setup);
+    const bool met = Compare(alone, station, count, units, kPortsPerStation, setup);
+    return PrintEnd(station) && met;
 }
 
 // Real-time priority for this thread and every process it starts from now on (the policy goes

@@ -1,16 +1,20 @@
 #include "PostgresFloor.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 
 #include "PostgresSupport.h"
+#include "SocketWait.h"
 #include "UtcClock.h"
 
 namespace telikon::station {
@@ -35,45 +39,103 @@ const std::string kClaim = postgres::Spelled(
     "  ORDER BY turn LIMIT 1 FOR UPDATE SKIP LOCKED)"
     " RETURNING unit");
 
-// Records a finished attempt and passes its unit on, in one statement. After the attempt's
-// parameters ({station} and {unit} among them): {counts} the state the attempt asks for
-// (programmed, failed, or waiting for one that was interrupted), {limit} the failures a unit
-// may have. The unit is passed on, and the attempt counted in its station's tally, only when
-// the attempt was new: an attempt written before, whose reply was lost, did both then.
+// The channel every station of the floor listens on. A notice with nothing in it asks each to
+// count the floor again (a station joined or left); one from a record says how the batch and
+// its station stand after it (Heard).
+constexpr const char* kChannel = "telikon_floor";
+const std::string kListen = std::string("LISTEN ") + kChannel;
+// The others hear of a station joining when it commits.
+const std::string kJoined = postgres::Spelled(
+    "WITH joined AS (INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2))"
+    " SELECT pg_notify('{channel}', '')",
+    {{"channel", kChannel}});
+
+// A unit of the batch under a live claim, in a statement that has the time as {now}.
+constexpr const char* kHeld =
+    "(state = {waiting} AND station IS NOT NULL AND lease_until >= {now})";
+
+// Records a finished attempt and passes its unit on, in one statement, and tells the station
+// and the others how the batch stands after it. After the attempt's parameters ({station} and
+// {unit} among them): {counts} the state the attempt asks for (programmed, failed, or waiting
+// for one that was interrupted), {limit} the failures a unit may have, {now} the time. The unit
+// is passed on, and the attempt counted in its station's tally, only when the attempt was new:
+// an attempt written before, whose reply was lost, did both then.
+//
+// It returns the units still to program (exact: counted under the batch's row, see
+// telikon_batch.units_waiting), those under a live claim, programmed and failed for good, and
+// all, the last four as this statement's snapshot has them and its own change. A new record
+// sends the same with its station's tally and claims to the other stations (kChannel), as it
+// commits.
 const std::string kPassOn = postgres::Spelled(
-    "WITH recorded AS ({insert} RETURNING 1),"
-    " tallied AS (INSERT INTO telikon_tallies (station, programmed, failed)"
-    "  SELECT {station}, CASE WHEN {counts} = {programmed} THEN 1 ELSE 0 END,"
-    "   CASE WHEN {counts} = {failed} THEN 1 ELSE 0 END FROM recorded"
-    "  ON CONFLICT (station) DO UPDATE SET"
-    "   programmed = telikon_tallies.programmed + EXCLUDED.programmed,"
-    "   failed = telikon_tallies.failed + EXCLUDED.failed)"
-    " UPDATE telikon_units SET"
-    "  state = CASE WHEN {counts} = {programmed} THEN {programmed} WHEN state <> {waiting}"
-    "   THEN state WHEN {counts} = {failed} AND failures + 1 >= {limit} THEN {failed}"
-    "   ELSE {waiting} END,"
-    "  failures = failures + CASE WHEN {counts} = {failed} THEN 1 ELSE 0 END,"
-    "  turn = CASE WHEN {counts} = {programmed} THEN turn"
-    "   ELSE (SELECT max(turn) + 1 FROM telikon_units) END,"
-    // A claim that lapsed and was taken by another station stays theirs.
-    "  station = CASE WHEN station = {station} THEN NULL ELSE station END,"
-    "  lease_until = CASE WHEN station = {station} THEN NULL ELSE lease_until END"
-    " WHERE unit = {unit} AND EXISTS (SELECT 1 FROM recorded)",
+    postgres::Spelled(
+        "WITH recorded AS ({insert} RETURNING 1),"
+        " tallied AS (INSERT INTO telikon_tallies (station, programmed, failed)"
+        "  SELECT {station}, CASE WHEN {counts} = {programmed} THEN 1 ELSE 0 END,"
+        "   CASE WHEN {counts} = {failed} THEN 1 ELSE 0 END FROM recorded"
+        "  ON CONFLICT (station) DO UPDATE SET"
+        "   programmed = telikon_tallies.programmed + EXCLUDED.programmed,"
+        "   failed = telikon_tallies.failed + EXCLUDED.failed"
+        "  RETURNING programmed, failed),"
+        " was AS (SELECT state, {held} AS held,"
+        "  state = {waiting} AND station = {station} AND lease_until >= {now} AS mine"
+        "  FROM telikon_units WHERE unit = {unit}),"
+        " passed AS (UPDATE telikon_units SET"
+        "  state = CASE WHEN {counts} = {programmed} THEN {programmed} WHEN state <> {waiting}"
+        "   THEN state WHEN {counts} = {failed} AND failures + 1 >= {limit} THEN {failed}"
+        "   ELSE {waiting} END,"
+        "  failures = failures + CASE WHEN {counts} = {failed} THEN 1 ELSE 0 END,"
+        "  turn = CASE WHEN {counts} = {programmed} THEN turn"
+        "   ELSE (SELECT max(turn) + 1 FROM telikon_units) END,"
+        // A claim that lapsed and was taken by another station stays theirs.
+        "  station = CASE WHEN station = {station} THEN NULL ELSE station END,"
+        "  lease_until = CASE WHEN station = {station} THEN NULL ELSE lease_until END"
+        " WHERE unit = {unit} AND EXISTS (SELECT 1 FROM recorded)"
+        "  RETURNING state, {held} AS held),"
+        " change AS (SELECT"
+        "  (p.state = {programmed})::int - (w.state = {programmed})::int AS programmed,"
+        "  (p.state = {failed})::int - (w.state = {failed})::int AS failed,"
+        "  p.held::int - w.held::int AS held,"
+        "  (w.state = {waiting})::int - (p.state = {waiting})::int AS ended,"
+        "  w.mine::int AS mine"
+        "  FROM was w, passed p),"
+        " still AS (UPDATE telikon_batch"
+        "  SET units_waiting = units_waiting - coalesce((SELECT ended FROM change), 0)"
+        "  RETURNING units_waiting),"
+        " counted AS (SELECT count(*) FILTER (WHERE state = {programmed}) AS programmed,"
+        "  count(*) FILTER (WHERE state = {failed}) AS failed,"
+        "  count(*) FILTER (WHERE {held}) AS held,"
+        "  count(*) FILTER (WHERE {held} AND station = {station}) AS mine,"
+        "  count(*) AS total FROM telikon_units),"
+        " after AS (SELECT s.units_waiting AS waiting, c.held + coalesce(h.held, 0) AS held,"
+        "  c.programmed + coalesce(h.programmed, 0) AS programmed,"
+        "  c.failed + coalesce(h.failed, 0) AS failed, c.total,"
+        "  c.mine - coalesce(h.mine, 0) AS mine"
+        "  FROM still s CROSS JOIN counted c LEFT JOIN change h ON true)"
+        " SELECT a.waiting, a.held, a.programmed, a.failed, a.total,"
+        "  (SELECT pg_notify('{channel}', concat_ws(' ', a.waiting, a.held, a.programmed,"
+        "    a.failed, a.total, t.programmed, t.failed, a.mine, {station}::text))"
+        "   FROM tallied t)"
+        " FROM after a",
+        {{"held", kHeld}, {"channel", kChannel}}),
     {{"insert", postgres::InsertAttemptStatement()},
      {"station", postgres::AttemptParameter("station")},
      {"unit", postgres::AttemptParameter("unit")},
      {"counts", postgres::ParameterAfterAttempt(1) + "::int"},
-     {"limit", postgres::ParameterAfterAttempt(2) + "::int"}});
+     {"limit", postgres::ParameterAfterAttempt(2) + "::int"},
+     {"now", postgres::ParameterAfterAttempt(3) + "::bigint"}});
 
 const std::string kRenew = postgres::Spelled(
     "WITH renewed AS (INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)"
     "  ON CONFLICT (name) DO UPDATE SET lease_until = EXCLUDED.lease_until)"
     " UPDATE telikon_units SET lease_until = $2 WHERE station = $1 AND state = {waiting}");
 
+// The units it held go back to the others, who hear of it.
 const std::string kLeaveSpelled = postgres::Spelled(
-    "WITH gone AS (DELETE FROM telikon_stations WHERE name = $1)"
-    " UPDATE telikon_units SET station = NULL, lease_until = NULL"
-    " WHERE station = $1 AND state = {waiting}");
+    "WITH gone AS (DELETE FROM telikon_stations WHERE name = $1),"
+    " freed AS (UPDATE telikon_units SET station = NULL, lease_until = NULL"
+    " WHERE station = $1 AND state = {waiting})"
+    " SELECT pg_notify('{channel}', '')",
+    {{"channel", kChannel}});
 const char* const kLeave = kLeaveSpelled.c_str();
 
 // The first station of a batch: the units the journal holds as programmed are so already.
@@ -98,12 +160,20 @@ const std::string kCounts = postgres::Spelled(
 // A station joining a batch at work to retry it: the units that failed for good wait again, at
 // the end of the line in the order they had, with no failures.
 const std::string kRetryFailed = postgres::Spelled(
-    "UPDATE telikon_units SET state = {waiting}, failures = 0, station = NULL,"
+    "WITH retried AS (UPDATE telikon_units SET state = {waiting}, failures = 0, station = NULL,"
     " lease_until = NULL, turn = last.turn + again.place"
     " FROM (SELECT max(turn) AS turn FROM telikon_units) last,"
     "  (SELECT unit, row_number() OVER (ORDER BY turn) AS place FROM telikon_units"
     "   WHERE state = {failed}) again"
-    " WHERE telikon_units.unit = again.unit");
+    " WHERE telikon_units.unit = again.unit RETURNING 1)"
+    " UPDATE telikon_batch SET units_waiting = units_waiting + (SELECT count(*) FROM retried)");
+
+// The units still to program, counted through: by the first station of a batch, alone at work,
+// or by one joining a batch that tables of an earlier version set up.
+const std::string kCountWaiting = postgres::Spelled(
+    "UPDATE telikon_batch SET units_waiting ="
+    " (SELECT count(*) FROM telikon_units WHERE state = {waiting})"
+    " WHERE $1 OR units_waiting IS NULL");
 
 // The first station of a batch that retries: of the table's units, only those the journal holds
 // as failed ($1: the outcomes that are no failure) and never programmed ($2) are the batch. The
@@ -116,6 +186,7 @@ constexpr const char* kOnlyFailedBefore =
 
 constexpr milliseconds kFirstRetry{500};
 constexpr milliseconds kLastRetry{16000};
+// Only while the database is away: otherwise the floor sleeps until it hears from it.
 constexpr milliseconds kUpkeepPause{1000};
 
 // COPY's text form: the four characters it gives a meaning to, escaped.
@@ -185,7 +256,7 @@ class PostgresFloor final : public SharedFloor {
 
     JournalStatus Join() {
         std::lock_guard lock(connectionMutex_);
-        if (!Run("BEGIN")) {
+        if (!Run(kListen.c_str()) || !Run("BEGIN")) {
             return Failure("cannot join the other stations");
         }
         JournalStatus status = JoinInTransaction();
@@ -204,11 +275,10 @@ class PostgresFloor final : public SharedFloor {
     void StartUpkeep() {
         if (setup_.keepUpInBackground) {
             upkeep_ = std::jthread([this](std::stop_token stop) {
+                const std::stop_callback stopped(stop, [this] { upkeepWait_.Wake(); });
                 while (!stop.stop_requested()) {
-                    KeepUp();
-                    std::unique_lock lock(stateMutex_);
-                    upkeepWake_.wait_for(lock, stop, kUpkeepPause, [this] { return wake_; });
-                    wake_ = false;
+                    KeepUpRound(/*countAlways=*/false);
+                    Listen();
                 }
             });
         }
@@ -233,6 +303,7 @@ class PostgresFloor final : public SharedFloor {
             GoneAway();
             return nullptr;
         }
+        HearNotices();
         if (claimed.rows() == 0) {
             return nullptr;
         }
@@ -264,9 +335,6 @@ class PostgresFloor final : public SharedFloor {
             WakeUpkeep();
             return false;
         }
-        if (!RefreshCountsLocked()) {
-            GoneAway();
-        }
         return true;
     }
 
@@ -277,7 +345,8 @@ class PostgresFloor final : public SharedFloor {
 
     void WaitForChange(milliseconds limit) override {
         std::unique_lock lock(stateMutex_);
-        changed_.wait_for(lock, limit);
+        // Work that ended before the wait began has already told its change.
+        changed_.wait_for(lock, limit, [this] { return allDone_ && kept_.empty(); });
     }
 
     UnitQueue::Counts Tally() override {
@@ -326,18 +395,32 @@ class PostgresFloor final : public SharedFloor {
         return {};
     }
 
-    void KeepUp() override {
+    void KeepUp() override { KeepUpRound(/*countAlways=*/true); }
+
+  private:
+    struct Kept {
+        const UnitRow* row;
+        Attempt attempt;
+        std::string key;
+    };
+
+    // Counts the floor through only when asked to (`countAlways`), when a notice asked for it,
+    // after the database was away (what was missed meanwhile is not told again) and with each
+    // renewal (other stations' leases lapse without a word).
+    void KeepUpRound(bool countAlways) {
         std::lock_guard connection(connectionMutex_);
         const std::int64_t now = setup_.now();
+        bool count = countAlways;
         {
             std::lock_guard lock(stateMutex_);
             if (away_ && now < retryAt_) {
                 return;
             }
+            count = count || away_ || recount_ || now >= nextRenewal_;
         }
         if (PQstatus(connection_) != CONNECTION_OK) {
             PQreset(connection_);
-            if (PQstatus(connection_) != CONNECTION_OK) {
+            if (PQstatus(connection_) != CONNECTION_OK || !Run(kListen.c_str())) {
                 GoneAway();
                 return;
             }
@@ -367,10 +450,17 @@ class PostgresFloor final : public SharedFloor {
             }
             nextRenewal_ = now + lease_ / 3;
         }
-        if (!RefreshCountsLocked()) {
+        // What was told before the count is older than it.
+        if (PQconsumeInput(connection_) == 0) {
             GoneAway();
             return;
         }
+        HearNotices();
+        if (count && !RefreshCountsLocked()) {
+            GoneAway();
+            return;
+        }
+        HearNotices();
         std::lock_guard lock(stateMutex_);
         if (away_) {
             away_ = false;
@@ -379,12 +469,91 @@ class PostgresFloor final : public SharedFloor {
         }
     }
 
-  private:
-    struct Kept {
-        const UnitRow* row;
-        Attempt attempt;
-        std::string key;
-    };
+    // Sleeps until the database tells something, the next round of upkeep is due, or the floor
+    // wakes the upkeep (a kept attempt, a recount asked for, Close); then takes what was told.
+    void Listen() {
+        int socket = -1;
+        std::int64_t waitMs = 0;
+        {
+            std::lock_guard connection(connectionMutex_);
+            std::lock_guard lock(stateMutex_);
+            const std::int64_t now = setup_.now();
+            if (away_) {
+                waitMs = std::min<std::int64_t>(retryAt_ - now, kUpkeepPause.count());
+            } else if (kept_.empty() && !recount_) {
+                socket = PQsocket(connection_);
+                waitMs = nextRenewal_ - now;
+            }
+        }
+        if (upkeepWait_.Wait(socket, milliseconds(std::max<std::int64_t>(waitMs, 0))) !=
+            SocketWait::Woke::Readable) {
+            return;
+        }
+        std::lock_guard connection(connectionMutex_);
+        if (PQconsumeInput(connection_) == 0) {
+            GoneAway();
+            return;
+        }
+        HearNotices();
+    }
+
+    // Takes the notices libpq has read, whichever statement read them. Under connectionMutex_.
+    void HearNotices() {
+        const int self = PQbackendPID(connection_);
+        while (PGnotify* notice = PQnotifies(connection_)) {
+            if (notice->be_pid != self) {
+                Heard(notice->extra != nullptr ? notice->extra : "");
+            }
+            PQfreemem(notice);
+        }
+    }
+
+    // Another station's notice: how the batch and that station stand after its record, as
+    // kPassOn sends them; anything else asks for a count.
+    void Heard(const std::string& notice) {
+        std::istringstream fields(notice);
+        std::size_t number[8] = {};
+        bool read = true;
+        for (std::size_t& field : number) {
+            read = read && static_cast<bool>(fields >> field);
+        }
+        std::string station;
+        fields.get();
+        std::getline(fields, station);
+        std::lock_guard lock(stateMutex_);
+        if (!read || station.empty()) {
+            recount_ = true;
+            WakeUpkeep();
+            return;
+        }
+        LearnCounts(number[0], number[1], number[2], number[3], number[4]);
+        const auto other = std::find_if(others_.begin(), others_.end(),
+                                        [&](const StationAtWork& s) { return s.name == station; });
+        if (other == others_.end()) {
+            recount_ = true;  // one that joined since the last count
+            WakeUpkeep();
+            return;
+        }
+        *other = StationAtWork{station, number[5], number[6], number[7]};
+    }
+
+    // How the batch stands after a record, this station's or another's. Notices and replies may
+    // come out of the order of their commits; the units still to program only ever fall between
+    // two counts, so the least wins. Under stateMutex_.
+    void LearnCounts(std::size_t waiting, std::size_t held, std::size_t programmed,
+                     std::size_t failed, std::size_t total) {
+        waiting_ = std::min(waiting_, waiting);
+        counts_.programmed = programmed;
+        counts_.failed = failed;
+        counts_.underWay = held;
+        counts_.waiting = waiting_ > held ? waiting_ - held : 0;
+        counts_.total = total;
+        allDone_ = waiting_ == 0;
+        // A port without a unit tries again only when there may be one for it, or none ever.
+        if (allDone_ || counts_.waiting > 0) {
+            Changed();
+        }
+    }
 
     int Interrupts() const { return setup_.interrupts != nullptr ? setup_.interrupts->load() : 0; }
 
@@ -436,7 +605,8 @@ class PostgresFloor final : public SharedFloor {
         }
         const bool sameBatch = batch.rows() == 1 && batch.Text(0) == setup_.templateFingerprint &&
                                batch.Text(1) == setup_.tableFingerprint;
-        if (atWork.Text(0) != "0") {
+        const bool first = atWork.Text(0) == "0";
+        if (!first) {
             if (!sameBatch) {
                 return {JournalError::CannotOpen,
                         "the stations at work on this journal have a different template or "
@@ -449,8 +619,9 @@ class PostgresFloor final : public SharedFloor {
             return set;
         }
         const std::string until = std::to_string(now + lease_);
-        if (!postgres::Execute(connection_,
-                               "INSERT INTO telikon_stations (name, lease_until) VALUES ($1, $2)",
+        if (!postgres::Execute(connection_, kCountWaiting.c_str(), {first ? "true" : "false"})
+                 .ok() ||
+            !postgres::Execute(connection_, kJoined.c_str(),
                                {setup_.station.c_str(), until.c_str()})
                  .ok()) {
             return Failure("cannot join the other stations");
@@ -523,11 +694,20 @@ class PostgresFloor final : public SharedFloor {
                                                                : postgres::UnitState::Failed;
         parameters.Add(std::to_string(static_cast<int>(asked)));
         parameters.Add(std::to_string(setup_.maxFailures));
+        parameters.Add(std::to_string(setup_.now()));
         const Result written = parameters.Execute(connection_, kPassOn);
-        if (!written.ok()) {
+        if (!written.ok() || written.rows() != 1) {
             return false;
         }
         inHand_.erase(kept.row->unit);
+        const auto number = [&](int column) {
+            return static_cast<std::size_t>(std::stoull(std::string(written.Text(column))));
+        };
+        {
+            std::lock_guard lock(stateMutex_);
+            LearnCounts(number(0), number(1), number(2), number(3), number(4));
+        }
+        HearNotices();
         return true;
     }
 
@@ -556,7 +736,9 @@ class PostgresFloor final : public SharedFloor {
         std::lock_guard lock(stateMutex_);
         counts_ = counts;
         others_ = std::move(others);
-        allDone_ = number(4) == 0;
+        waiting_ = number(4);
+        allDone_ = waiting_ == 0;
+        recount_ = false;
         Changed();
         return true;
     }
@@ -576,11 +758,7 @@ class PostgresFloor final : public SharedFloor {
     }
 
     void Changed() { changed_.notify_all(); }
-    // Under stateMutex_.
-    void WakeUpkeep() {
-        wake_ = true;
-        upkeepWake_.notify_all();
-    }
+    void WakeUpkeep() { upkeepWait_.Wake(); }
 
     void StopUpkeep() {
         if (upkeep_.joinable()) {
@@ -601,8 +779,7 @@ class PostgresFloor final : public SharedFloor {
 
     std::mutex stateMutex_;
     std::condition_variable changed_;
-    std::condition_variable_any upkeepWake_;
-    bool wake_ = false;
+    SocketWait upkeepWait_;
     std::deque<Kept> kept_;
     bool away_ = false;
     std::string awayReason_;
@@ -610,6 +787,8 @@ class PostgresFloor final : public SharedFloor {
     milliseconds retryPause_ = kFirstRetry;
     UnitQueue::Counts counts_;
     std::vector<StationAtWork> others_;
+    std::size_t waiting_ = SIZE_MAX;  // units still to program, as last learnt
+    bool recount_ = false;            // a notice asked the upkeep to count the floor through
     bool allDone_ = false;
 
     std::string keyPrefix_;

@@ -54,11 +54,19 @@ constexpr const char* kTablesOfVersion3[] = {
      " WHERE station IS NOT NULL"),
 };
 
+// Version 4: the batch's units still to program, counted under the batch's row by every
+// statement that changes them. Statements that record at the same moment queue on the row, so
+// that the one that records the batch's last unit knows it, which counting the units table in
+// each statement's own snapshot does not tell.
+constexpr const char* kTablesOfVersion4[] = {
+    "ALTER TABLE telikon_batch ADD COLUMN IF NOT EXISTS units_waiting bigint",
+};
+
 // The tables' own statements of each version, after its attempts' columns: the first entry
 // makes version 1 on an empty database. A later version appends its own, {} where it only adds
 // columns to the attempts.
 constexpr std::span<const char* const> kUpgrades[] = {kTablesOfVersion1, kTablesOfVersion2,
-                                                      kTablesOfVersion3};
+                                                      kTablesOfVersion3, kTablesOfVersion4};
 
 // Kept in telikon_journal: a station finding a lower one upgrades the tables in place, in the
 // same transaction that records the new version; one finding a higher one is refused.

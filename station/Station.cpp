@@ -1,6 +1,8 @@
 #include "Station.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "Checksum.h"
@@ -19,16 +21,32 @@ using std::chrono::milliseconds;
 constexpr milliseconds kProbePause{300};
 constexpr milliseconds kReopenPause{1000};
 constexpr milliseconds kNoUnitPause{500};
+// How late at most a probe notices that the station's work is over.
+constexpr milliseconds kProbeCutSlice{10};
 // A module counts as taken off after this many probes in a row go unanswered: one lost reply
 // must not start the next unit on a module still in place.
 constexpr int kMissesForRemoval = 2;
 
+// What may cut a port's operation short, shared by the port's loop and its link's port.
+struct PortCut {
+    const std::atomic<int>* interrupts = nullptr;
+    Clock* clock = nullptr;
+    // While the loop probes for a module: true once the probe is of no more use (the work is
+    // over). A unit being sent or verified is never cut by it.
+    std::atomic<bool> probing{false};
+    std::function<bool()> probeUseless;
+
+    bool Interrupted() const { return interrupts != nullptr && interrupts->load() >= 2; }
+    bool ProbeCut() const { return probing.load() && probeUseless(); }
+};
+
 // A port that the second Ctrl-C cuts off: every write fails and every read returns at once, so
-// an operation under way ends within a moment.
+// an operation under way ends within a moment. A probe's reply is read in slices, so that the
+// end of the work cuts the probe within one, rather than when the reply's wait runs out.
 class InterruptiblePort final : public SerialPort {
   public:
-    InterruptiblePort(std::unique_ptr<SerialPort> inner, const std::atomic<int>* interrupts)
-        : inner_(std::move(inner)), interrupts_(interrupts) {}
+    InterruptiblePort(std::unique_ptr<SerialPort> inner, const PortCut& cut)
+        : inner_(std::move(inner)), cut_(cut) {}
 
     PortOpenError Open(const std::string& device) override { return inner_->Open(device); }
     bool ReadSettings() override { return inner_->ReadSettings(); }
@@ -40,15 +58,38 @@ class InterruptiblePort final : public SerialPort {
         return !Cut() && inner_->WriteByte(value, limit);
     }
     std::size_t Read(std::uint8_t* buffer, std::size_t count, milliseconds timeout) override {
-        return Cut() ? 0 : inner_->Read(buffer, count, timeout);
+        if (Cut()) {
+            return 0;
+        }
+        if (!cut_.probing.load()) {
+            return inner_->Read(buffer, count, timeout);
+        }
+        Clock& clock = *cut_.clock;
+        const std::int64_t deadlineUs = clock.NowUs() + timeout.count() * 1000;
+        std::size_t received = 0;
+        while (received < count && !Cut() && !cut_.ProbeCut()) {
+            const std::int64_t sliceEndUs =
+                std::min(deadlineUs, clock.NowUs() + kProbeCutSlice.count() * 1000);
+            const std::int64_t sliceUs = sliceEndUs - clock.NowUs();
+            if (sliceUs <= 0) {
+                break;
+            }
+            received += inner_->Read(buffer + received, count - received,
+                                     milliseconds((sliceUs + 999) / 1000));
+            // A read that ended before its time without all it asked for: the device is gone.
+            if (received < count && clock.NowUs() < sliceEndUs) {
+                break;
+            }
+        }
+        return received;
     }
     void Close() override { inner_->Close(); }
 
   private:
-    bool Cut() const { return interrupts_ != nullptr && interrupts_->load() >= 2; }
+    bool Cut() const { return cut_.Interrupted(); }
 
     std::unique_ptr<SerialPort> inner_;
-    const std::atomic<int>* interrupts_;
+    const PortCut& cut_;
 };
 
 // Tells the display how one port stands, stamped with the moment each state began. A state
@@ -152,12 +193,15 @@ class PortLoop {
           port_(setup.ports[index]),
           reporter_(*setup.display, *setup.clock, index, port_.label),
           link_(
-              [&setup] {
+              [this] {
                   return std::make_unique<InterruptiblePort>(
-                      setup.portFactory ? setup.portFactory() : MakeSystemSerialPort(),
-                      setup.interrupts);
+                      setup_.portFactory ? setup_.portFactory() : MakeSystemSerialPort(), cut_);
               },
-              *setup.clock) {}
+              *setup.clock) {
+        cut_.interrupts = setup.interrupts;
+        cut_.clock = setup.clock;
+        cut_.probeUseless = [this] { return Ending(); };
+    }
 
     void Run() {
         while (!Ending()) {
@@ -207,6 +251,13 @@ class PortLoop {
     // station ends meanwhile. A module that answered leaves the link open, its answer in
     // `answer_`, so that the send can go on from it.
     bool WaitForModule(bool present) {
+        cut_.probing = true;
+        const bool found = ProbeForModule(present);
+        cut_.probing = false;
+        return found;
+    }
+
+    bool ProbeForModule(bool present) {
         int misses = 0;
         while (!Ending()) {
             if (!link_.IsOpen()) {
@@ -304,6 +355,7 @@ class PortLoop {
     StationWork& work_;
     PortName port_;
     PortReporter reporter_;
+    PortCut cut_;
     SerialLink link_;
     VersionReply answer_{};  // the last probe's
     SilentEvents silent_;

@@ -57,7 +57,8 @@ bool UnitQueue::AllDone() const {
 
 void UnitQueue::WaitForChange(std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, limit);
+    // Work that ended before the wait began has already told its change.
+    changed_.wait_for(lock, limit, [this] { return waiting_.empty() && underWay_ == 0; });
 }
 
 UnitQueue::Counts UnitQueue::Tally() const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -438,6 +439,37 @@ TEST_F(SharedFloorTest, OtherStationsAreTheOthersAtWorkWithTheirCountsInThisBatc
     now_ += kLeaseMs * 2 / 3;
     c->KeepUp();
     EXPECT_EQ(Others(*c), std::vector<std::string>{});
+}
+
+// A station hears of the others' records as they commit, with no round of upkeep of its own:
+// the one that did not record the batch's last unit learns at once that its work is over, and
+// sees the recording station's tally.
+TEST_F(SharedFloorTest, AStationHearsOfTheOthersRecordsAsTheyCommit) {
+    auto a = Join("A");
+    FloorSetup listening = Setup("B");
+    listening.keepUpInBackground = true;
+    std::unique_ptr<SharedFloor> b;
+    ASSERT_TRUE(JoinPostgresFloor(listening, b).ok());
+    ASSERT_TRUE(a && b);
+    Play({
+        {a.get(), "U-1", UnitOutcome::Programmed},
+        {a.get(), "U-2", UnitOutcome::NoConnection},
+        {a.get(), "U-3", UnitOutcome::Programmed},
+        {a.get(), "U-4", UnitOutcome::Programmed},
+        {a.get(), "U-2", UnitOutcome::Programmed},
+    });
+    EXPECT_TRUE(a->AllDone());
+
+    // Without notices B would count again only at its next renewal, a third of a lease away.
+    const auto recorded = std::chrono::steady_clock::now();
+    while (!b->AllDone() && std::chrono::steady_clock::now() - recorded < std::chrono::seconds(5)) {
+        b->WaitForChange(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(b->AllDone());
+    EXPECT_LT(std::chrono::steady_clock::now() - recorded, std::chrono::milliseconds(500));
+    EXPECT_EQ(b->Tally().programmed, 4u);
+    EXPECT_EQ(Others(*b), std::vector<std::string>{"A: programmed 4, failed 1, in hand 0"});
+    EXPECT_EQ(b->Close().reason(), "");
 }
 
 }  // namespace
