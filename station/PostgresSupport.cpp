@@ -220,7 +220,13 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection) {
         return {JournalError::CannotOpen, "cannot connect: out of memory"};
     }
     if (PQstatus(connection) != CONNECTION_OK) {
-        const std::string reason = FirstLine(PQerrorMessage(connection));
+        std::string reason = FirstLine(PQerrorMessage(connection));
+        // OpenSSL's words alone leave the administrator guessing which side to mend.
+        if (reason.ends_with("certificate verify failed")) {
+            reason +=
+                " (the server's certificate is not signed by an authority in the station's "
+                "sslrootcert, or is out of date)";
+        }
         PQfinish(connection);
         connection = nullptr;
         return {JournalError::CannotOpen, "cannot connect: " + reason};

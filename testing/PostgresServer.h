@@ -14,7 +14,9 @@ namespace telikon::test {
 // roles:
 //   postgres  the superuser, trusted on the socket, making the databases;
 //   station   password kStationPassword, with the right to create tables in each database;
-//   reader    password kReaderPassword, with no right to create anything.
+//   reader    password kReaderPassword, with no right to create anything;
+//   certstation  on a server with TLS, logging in over TCP by its client certificate alone, with
+//             the station's right to create tables.
 class PostgresServer {
   public:
     static constexpr const char* kStationPassword = "station-secret";
@@ -30,8 +32,7 @@ class PostgresServer {
     // "shared_preload_libraries = 'pg_stat_statements'\n"); nullptr with `why` set as above.
     // With `tls`, it also listens on TCP on the loopback (a free port) and takes connections
     // there only over TLS (see TlsUri).
-    static std::unique_ptr<PostgresServer> Start(std::string& why,
-                                                 const std::string& settings = "",
+    static std::unique_ptr<PostgresServer> Start(std::string& why, const std::string& settings = "",
                                                  bool tls = false);
     // The program's server with TLS, started at the first call; as Shared otherwise.
     static PostgresServer* SharedTls(std::string& why);
@@ -59,6 +60,9 @@ class PostgresServer {
     std::filesystem::path AuthorityCertificate() const;
     std::filesystem::path ClientCertificate(const std::string& role) const;
     std::filesystem::path ClientKey(const std::string& role) const;
+    // An authority of the test's that signed nothing of this server's: a station trusting only it
+    // must refuse the server.
+    std::filesystem::path OtherAuthorityCertificate() const;
     // Runs `sql` on `database` as the superuser; false with `error` set when it fails.
     bool Execute(const std::string& database, const std::string& sql, std::string& error) const;
     // Runs `sql` on `database` as the superuser; its rows in `rows`, each a list of texts (NULL
@@ -75,7 +79,11 @@ class PostgresServer {
 
   private:
     PostgresServer() = default;
-    bool Launch(const std::string& settings, std::string& why);
+    bool Launch(const std::string& settings, bool tls, std::string& why);
+    bool MakeCertificates(std::string& why);
+    // Starts the server, with TLS on a free port of the loopback; a port taken meanwhile by
+    // another program is tried again with another.
+    bool StartListening(bool tls, std::string& why);
 
     std::filesystem::path folder_;  // made by Launch, removed with everything in it at the end
     std::string bin_;               // the folder of initdb and pg_ctl
@@ -84,6 +92,7 @@ class PostgresServer {
     std::vector<std::string> As(std::vector<std::string> command) const;
     bool started_ = false;
     int databases_ = 0;
+    int port_ = 0;  // the TCP port of a server with TLS; 0 for a server reached only by its socket
 };
 
 }  // namespace telikon::test

@@ -13,9 +13,13 @@ PostgresServer* PostgresServer::Shared(std::string& why) {
     return nullptr;
 }
 
-std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& why, const std::string&) {
+std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& why, const std::string&, bool) {
     why = "PostgreSQL journals are not available in this build";
     return nullptr;
+}
+
+PostgresServer* PostgresServer::SharedTls(std::string& why) {
+    return Shared(why);
 }
 
 PostgresServer::~PostgresServer() = default;
@@ -25,6 +29,27 @@ std::string PostgresServer::NewDatabase() {
 }
 
 std::string PostgresServer::Uri(const std::string&, const std::string&, const std::string&) const {
+    return {};
+}
+
+std::string PostgresServer::TlsUri(const std::string&, const std::string&, const std::string&,
+                                   const std::string&) const {
+    return {};
+}
+
+std::filesystem::path PostgresServer::AuthorityCertificate() const {
+    return {};
+}
+
+std::filesystem::path PostgresServer::OtherAuthorityCertificate() const {
+    return {};
+}
+
+std::filesystem::path PostgresServer::ClientCertificate(const std::string&) const {
+    return {};
+}
+
+std::filesystem::path PostgresServer::ClientKey(const std::string&) const {
     return {};
 }
 
