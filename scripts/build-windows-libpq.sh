@@ -38,12 +38,14 @@ print-objects:
 MAKE
 )
 # shellcheck disable=SC2086 # a list of names
+# The headers the server's build generates come first: src/common includes some of them.
 {
-    make -j "$jobs" -C src/port libpgport_shlib.a &&
+    make -j "$jobs" -C src/backend generated-headers &&
+        make -j "$jobs" -C src/port libpgport_shlib.a &&
         make -j "$jobs" -C src/common libpgcommon_shlib.a &&
         make -j "$jobs" -C "$libpq" WIN32RES= $objects
 } >make.log 2>&1 || {
-    grep -B 5 -A 10 -m 3 'rror' make.log >&2 || tail -n 30 make.log >&2
+    grep -B 5 -A 10 -m 3 'error:' make.log >&2 || tail -n 30 make.log >&2
     exit 1
 }
 # libpq brings its own small pthread functions for Windows, with its own mutex type; renamed, they

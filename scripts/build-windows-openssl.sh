@@ -33,7 +33,7 @@ CC="${TELIKON_MINGW_CC:-$triplet-gcc-posix}" AR=$triplet-ar RANLIB=$triplet-ranl
 }
 jobs=$(nproc)
 { make -j "$jobs" build_generated && make -j "$jobs" libcrypto.a libssl.a; } >make.log 2>&1 || {
-    grep -B 5 -A 10 -m 3 -i 'error' make.log >&2 || tail -n 30 make.log >&2
+    grep -B 5 -A 10 -m 3 'error:' make.log >&2 || tail -n 30 make.log >&2
     exit 1
 }
 cp libcrypto.a libssl.a "$out/lib/"
