@@ -262,7 +262,14 @@ TEST_F(StationFloor, StationsRideOutARestartOfTheServer) {
         return Output(names[0]).find(text) != std::string::npos ||
                Output(names[1]).find(text) != std::string::npos;
     };
-    ASSERT_TRUE(WaitUntil([&] { return shown(": block "); }, seconds(60)));
+    // Both at work before the stop: a station still joining would be refused at its start
+    // (telikon.exe under Wine takes seconds to get there).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Output(names[0]).find(": block ") != std::string::npos &&
+                   Output(names[1]).find(": block ") != std::string::npos;
+        },
+        seconds(60)));
     std::string error;
     bool kept = false;
     ASSERT_TRUE(server_->Restart(error, [&] {
