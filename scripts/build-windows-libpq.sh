@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # PostgreSQL's client library libpq for the MinGW-w64 build, static, from Debian's unpacked
 # source package, with TLS through the OpenSSL that scripts/build-windows-openssl.sh made.
-# Called by scripts/build-windows-libs.sh, which fetches the sources and says when a build is
-# needed.
+# Called by scripts/build-windows-libs.sh, which fetches the sources, says when a build is needed
+# and makes the build folder (empty) and the output folder.
 #
 #   scripts/build-windows-libpq.sh <unpacked source> <OpenSSL folder> <build folder> <output folder>
 #
@@ -15,8 +15,6 @@ build=$(realpath -m "$3")
 out=$(realpath -m "$4")
 triplet=x86_64-w64-mingw32
 
-rm -rf "$build"
-mkdir -p "$build" "$out/lib" "$out/include"
 cd "$build"
 # The system libraries are there for configure's checks against the static OpenSSL.
 "$src/configure" --host=$triplet --without-readline --without-zlib --without-icu \

@@ -116,15 +116,19 @@ wait "$sqlite_job"
 "$triplet-ar" rcs "$out/lib/libcsv.a" "$objects/libcsv.o"
 cp "$amalgamation/sqlite3.h" "$csv_src/csv.h" "$out/include/"
 
+# `build` is made empty for the build script `what`, run with the rest.
 timed() {
-    local what=$1 begun=$SECONDS
-    shift
+    local what=$1 build=$2 begun=$SECONDS
+    shift 2
     echo "-- $what for $triplet"
+    rm -rf "$build"
+    mkdir -p "$build"
     "$@"
     echo "   $what: $((SECONDS - begun)) s"
 }
-timed OpenSSL scripts/build-windows-openssl.sh "$openssl_src" "$work/openssl" "$out"
-timed libpq scripts/build-windows-libpq.sh "$postgresql_src" "$out" "$work/postgresql" "$out"
+timed OpenSSL "$work/openssl" scripts/build-windows-openssl.sh "$openssl_src" "$work/openssl" "$out"
+timed libpq "$work/postgresql" \
+    scripts/build-windows-libpq.sh "$postgresql_src" "$out" "$work/postgresql" "$out"
 
 # Written last: an interrupted run starts again from the beginning.
 printf '%s\n%s\n' "$recipe" "$versions" >"$out/complete"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # OpenSSL's libcrypto and libssl for the MinGW-w64 build, static, from Debian's unpacked source
 # package: libpq's TLS needs them. Called by scripts/build-windows-libs.sh, which fetches the
-# sources and says when a build is needed.
+# sources, says when a build is needed and makes the build folder (empty) and the output folder.
 #
 #   scripts/build-windows-openssl.sh <unpacked source> <build folder> <output folder>
 #
@@ -15,8 +15,6 @@ build=$(realpath -m "$2")
 out=$(realpath -m "$3")
 triplet=x86_64-w64-mingw32
 
-rm -rf "$build"
-mkdir -p "$build" "$out/lib" "$out/include"
 cd "$build"
 # The folders compiled into the library are never read (nothing loads a configuration file, an
 # engine or a module); fixed ones keep the compiler's command the same in every clone, for ccache.

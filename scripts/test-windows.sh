@@ -6,8 +6,8 @@
 # the shared floor's too, over TLS to the tests' PostgreSQL server) against telikon.exe under Wine
 # with the Linux emulator on pseudo-terminals, prints what a paced send costs in CPU, and last
 # checks the Win32 dialogs under Wine on a virtual display (scripts/test-win32-dialogs.sh). Needs a
-# Linux build with the tests (for the emulator and the end-to-end test program): build/test, which scripts/test.sh
-# makes first, or TELIKON_LINUX_BUILD.
+# Linux build with the tests (for the emulator and the end-to-end test program): build/test, which
+# scripts/test.sh makes first, or TELIKON_LINUX_BUILD.
 #
 #   scripts/test-windows.sh [--build-only]
 #

@@ -30,6 +30,7 @@
 #include "ConfigFile.h"
 #include "PosixEmulatorProcess.h"
 #include "PostgresServer.h"
+#include "TakePostgresServer.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -57,19 +58,10 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::secon
 // The tests' PostgreSQL server as the tool under test reaches it, or the test ends as
 // TELIKON_TAKE_POSTGRES_SERVER ends it: Windows programs under Wine cannot open the server's Unix
 // socket, so with the Windows tool the server is the one that also takes TLS on the loopback.
-#define TELIKON_TAKE_FLOOR_SERVER(server)                                          \
-    do {                                                                           \
-        std::string serverProblem;                                                 \
-        (server) = WindowsTool() != nullptr                                        \
-                       ? ::telikon::test::PostgresServer::SharedTls(serverProblem) \
-                       : ::telikon::test::PostgresServer::Shared(serverProblem);   \
-        if ((server) == nullptr) {                                                 \
-            if (::telikon::test::PostgresServer::BinariesInstalled()) {            \
-                FAIL() << serverProblem;                                           \
-            }                                                                      \
-            GTEST_SKIP() << serverProblem;                                         \
-        }                                                                          \
-    } while (false)
+#define TELIKON_TAKE_FLOOR_SERVER(server)                                                      \
+    TELIKON_TAKE_POSTGRES_SERVER_FROM(server, WindowsTool() != nullptr                         \
+                                                  ? ::telikon::test::PostgresServer::SharedTls \
+                                                  : ::telikon::test::PostgresServer::Shared)
 
 // A URI of that server for `role` with `password` on `database`: over TLS with the Windows tool,
 // through the socket otherwise.
