@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The Windows stage of scripts/test.sh: builds SQLite and libcsv for MinGW-w64 from Debian's
-# sources (scripts/build-windows-libs.sh, once), cross-builds the core, the tests and telikon.exe
-# with MinGW-w64, runs the config, link and station tests under Wine, then the tool's end-to-end
-# tests (the station's too) against telikon.exe under Wine with the Linux emulator on
-# pseudo-terminals, prints what a paced send costs in CPU, and last checks the Win32 dialogs
-# under Wine on a virtual display (scripts/test-win32-dialogs.sh). Needs a Linux build with the
-# tests (for the emulator and the end-to-end test program): build/test, which scripts/test.sh
-# makes first, or TELIKON_LINUX_BUILD.
+# The Windows stage of scripts/test.sh: builds SQLite, libcsv, libpq and OpenSSL for MinGW-w64 from
+# Debian's sources (scripts/build-windows-libs.sh, once), cross-builds the core, the tests and
+# telikon.exe with MinGW-w64, checks that the programs need no DLL but Windows' own, runs the
+# config, link and station tests under Wine, then the tool's end-to-end tests (the station's and
+# the shared floor's too, over TLS to the tests' PostgreSQL server) against telikon.exe under Wine
+# with the Linux emulator on pseudo-terminals, prints what a paced send costs in CPU, and last
+# checks the Win32 dialogs under Wine on a virtual display (scripts/test-win32-dialogs.sh). Needs a
+# Linux build with the tests (for the emulator and the end-to-end test program): build/test, which
+# scripts/test.sh makes first, or TELIKON_LINUX_BUILD.
 #
 #   scripts/test-windows.sh [--build-only]
 #
@@ -43,7 +44,7 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$gtest/build" >/dev/null
 fi
 
-step "Windows: SQLite and libcsv for MinGW-w64 from Debian's sources"
+step "Windows: SQLite, libcsv, libpq and OpenSSL for MinGW-w64 from Debian's sources"
 scripts/build-windows-libs.sh build/win-libs
 
 step "Windows: cross build"
@@ -52,6 +53,22 @@ cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
     -DTELIKON_WINDOWS_LIBS="$root/build/win-libs" "${compiler_cache[@]}"
 cmake --build build/win -j "$(nproc)"
+
+step "Windows: the programs need only Windows' own DLLs"
+# Everything else is linked in: a program copied alone onto a machine must start there.
+system_dlls=(advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 kernel32 msvcrt ole32 oleaut32
+    secur32 setupapi shell32 user32 ws2_32)
+foreign=0
+for program in build/win/cli/telikon.exe build/win/console/win32/telikon-console.exe; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' |
+        tr '[:upper:]' '[:lower:]'); do
+        if [[ " ${system_dlls[*]} " != *" ${dll%.dll} "* ]]; then
+            echo "$program needs $dll, which Windows does not have" >&2
+            foreign=1
+        fi
+    done
+done
+[ "$foreign" -eq 0 ]
 if $build_only; then exit 0; fi
 
 # A prefix of our own, headless, without the .NET and browser engines Wine would offer to fetch.

@@ -2,19 +2,24 @@
 
 namespace telikon::test {
 
-// Builds without PostgreSQL journals have no server to test them against.
+namespace {
+constexpr const char* kNoServer = "the Windows tests start no PostgreSQL server";
+}  // namespace
+
+// The Windows test programs start no PostgreSQL server of their own: telikon.exe meets the Linux
+// tests' server over TLS instead (scripts/test-windows.sh).
 
 bool PostgresServer::BinariesInstalled() {
     return false;
 }
 
 PostgresServer* PostgresServer::Shared(std::string& why) {
-    why = "PostgreSQL journals are not available in this build";
+    why = kNoServer;
     return nullptr;
 }
 
 std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& why, const std::string&, bool) {
-    why = "PostgreSQL journals are not available in this build";
+    why = kNoServer;
     return nullptr;
 }
 
@@ -54,7 +59,7 @@ std::filesystem::path PostgresServer::ClientKey(const std::string&) const {
 }
 
 bool PostgresServer::Restart(std::string& error, const std::function<void()>&) {
-    error = "PostgreSQL journals are not available in this build";
+    error = kNoServer;
     return false;
 }
 

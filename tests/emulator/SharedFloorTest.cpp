@@ -1,6 +1,7 @@
 // Several telikon stations, each with benches of its own, sharing one journal in a PostgreSQL
 // database of the test's own server: the units split between them, a station killed in the middle
-// of a unit, the server restarted under them.
+// of a unit, the server restarted under them. With the Windows tool, the Windows stations reach
+// the server over TLS on the loopback, and Linux stations join them on the same floor.
 
 #include <signal.h>
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "StationBench.h"
-#include "TakePostgresServer.h"
 #include "ToolRun.h"
 
 namespace telikon::emulator {
@@ -72,11 +72,8 @@ class StationFloor : public StationBench {
         if (HasFatalFailure()) {
             return;
         }
-        if (WindowsTool() != nullptr) {
-            GTEST_SKIP() << "the Windows build keeps no journal in PostgreSQL";
-        }
-        TELIKON_TAKE_POSTGRES_SERVER(server_);
-        journal_ = server_->Uri(server_->NewDatabase());
+        TELIKON_TAKE_FLOOR_SERVER(server_);
+        journal_ = FloorUri(*server_, server_->NewDatabase());
     }
 
     // A table of `count` units, F-01 on, each with a PIN of its own.
@@ -99,11 +96,12 @@ class StationFloor : public StationBench {
         return ports;
     }
 
-    // A station named `name` on `ports`, started in the background, its output in <name>.out.
+    // A station named `name` on `ports`, started in the background, its output in <name>.out;
+    // with `linux`, the Linux program even beside the Windows tool.
     pid_t StartOnFloor(const std::string& name, const std::vector<std::string>& ports,
-                       std::vector<std::string> extra = {}) {
+                       std::vector<std::string> extra = {}, bool linux = false) {
         extra.insert(extra.end(), {"--station", name});
-        return StartStation(ports, extra, name + ".out");
+        return StartStation(ports, extra, name + ".out", linux);
     }
 
     std::string Output(const std::string& name) const {
@@ -155,7 +153,8 @@ class StationsOnOneFloor : public StationFloor, public ::testing::WithParamInter
 // Started at once on an empty database, two benches each and a unit fewer than benches: the
 // tables are made once, every station takes a share (a station claims no more units than it has
 // benches), the bench left without a unit waits out the others' claims, and each station ends by
-// itself when the last unit is programmed, whoever programmed it.
+// itself when the last unit is programmed, whoever programmed it. With the Windows tool every
+// second station is the Linux program: both kinds on one floor, over TLS.
 TEST_P(StationsOnOneFloor, ProgramEveryUnitOnceBetweenThem) {
     const int count = GetParam();
     const int units = 2 * count - 1;
@@ -164,7 +163,7 @@ TEST_P(StationsOnOneFloor, ProgramEveryUnitOnceBetweenThem) {
     std::vector<pid_t> stations;
     for (int i = 1; i <= count; ++i) {
         names.push_back("floor-" + std::to_string(i));
-        stations.push_back(StartOnFloor(names.back(), AddBenches(2)));
+        stations.push_back(StartOnFloor(names.back(), AddBenches(2), {}, i % 2 == 0));
         ASSERT_GT(stations.back(), 0);
     }
     const std::string tally = "programmed " + std::to_string(units) + " of " +
@@ -223,8 +222,20 @@ TEST_F(StationFloor, AKilledStationsUnitGoesToAnotherAfterItsLease) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir_ / "bench-5"));
 
+    // Under Wine the program is a process below the one started: the group's kill ends it too
+    // (gone, or a zombie where nothing reaps orphans).
+    const pid_t program = StationProcess(killed);
+    ASSERT_GT(program, 0);
     ::kill(-killed, SIGKILL);
     EXPECT_EQ(Reap(killed), -1);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string stat = test::TextOf("/proc/" + std::to_string(program) + "/stat");
+            const std::size_t nameEnd = stat.rfind(')');
+            return nameEnd == std::string::npos || stat.compare(nameEnd, 3, ") Z") == 0;
+        },
+        seconds(10)))
+        << "process " << program << " outlived the kill";
     const Shown cut = ShownAttempts(Output("floor-1"), units_);
     ASSERT_EQ(cut.unfinished.size(), 1u) << Output("floor-1");
 
@@ -251,7 +262,14 @@ TEST_F(StationFloor, StationsRideOutARestartOfTheServer) {
         return Output(names[0]).find(text) != std::string::npos ||
                Output(names[1]).find(text) != std::string::npos;
     };
-    ASSERT_TRUE(WaitUntil([&] { return shown(": block "); }, seconds(60)));
+    // Both at work before the stop: a station still joining would be refused at its start
+    // (telikon.exe under Wine takes seconds to get there).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Output(names[0]).find(": block ") != std::string::npos &&
+                   Output(names[1]).find(": block ") != std::string::npos;
+        },
+        seconds(60)));
     std::string error;
     bool kept = false;
     ASSERT_TRUE(server_->Restart(error, [&] {

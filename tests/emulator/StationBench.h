@@ -29,6 +29,8 @@
 
 #include "ConfigFile.h"
 #include "PosixEmulatorProcess.h"
+#include "PostgresServer.h"
+#include "TakePostgresServer.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -51,6 +53,23 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::secon
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
+}
+
+// The tests' PostgreSQL server as the tool under test reaches it, or the test ends as
+// TELIKON_TAKE_POSTGRES_SERVER ends it: Windows programs under Wine cannot open the server's Unix
+// socket, so with the Windows tool the server is the one that also takes TLS on the loopback.
+#define TELIKON_TAKE_FLOOR_SERVER(server)                                                      \
+    TELIKON_TAKE_POSTGRES_SERVER_FROM(server, WindowsTool() != nullptr                         \
+                                                  ? ::telikon::test::PostgresServer::SharedTls \
+                                                  : ::telikon::test::PostgresServer::Shared)
+
+// A URI of that server for `role` with `password` on `database`: over TLS with the Windows tool,
+// through the socket otherwise.
+inline std::string FloorUri(const test::PostgresServer& server, const std::string& database,
+                            const std::string& role = "station",
+                            const std::string& password = test::PostgresServer::kStationPassword) {
+    return WindowsTool() != nullptr ? server.TlsUri(database, role, password)
+                                    : server.Uri(database, role, password);
 }
 
 // A folder with a template (site.tkn) in it, where the units table goes as units.csv, the
@@ -137,17 +156,34 @@ class StationBench : public ::testing::Test {
         return units;
     }
 
+    // The device of a port AddBench gave: under Wine its COMn names one, for a Linux program
+    // beside the Windows one.
+    std::string Device(const std::string& port) const {
+        for (const auto& [name, device] : comPorts_) {
+            if (name == "TELIKON_" + port) {
+                return device;
+            }
+        }
+        return port;
+    }
+
     // The station started in the background with `extra` after its ports, in a process group of
     // its own so that it can be killed whole (under Wine the station is a process below the one
-    // started here). Its standard output goes to `output` in the test's folder.
+    // started here). Its standard output goes to `output` in the test's folder. With `linux`, the
+    // Linux program even when the Windows tool is given (its ports turned into their devices).
     pid_t StartStation(const std::vector<std::string>& ports,
                        const std::vector<std::string>& extra = {},
-                       const std::string& output = "station.out") {
+                       const std::string& output = "station.out", bool linux = false) {
         // Everything the child needs is made before the fork: other threads may hold the
         // allocator's lock at that moment.
-        std::vector<std::string> args = StationArgs(ports);
+        const bool windows = WindowsTool() != nullptr && !linux;
+        std::vector<std::string> devices;
+        for (const std::string& port : ports) {
+            devices.push_back(windows ? port : Device(port));
+        }
+        std::vector<std::string> args = StationArgs(devices);
         args.insert(args.end(), extra.begin(), extra.end());
-        const char* program = WindowsTool() != nullptr ? WindowsTool() : TELIKON_EXECUTABLE;
+        const char* program = windows ? WindowsTool() : TELIKON_EXECUTABLE;
         std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));

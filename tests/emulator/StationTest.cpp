@@ -18,7 +18,6 @@
 #include "ConfigFile.h"
 #include "ImageLayout.h"
 #include "StationBench.h"
-#include "TakePostgresServer.h"
 #include "ToolRun.h"
 
 namespace telikon::emulator {
@@ -214,23 +213,15 @@ TEST_F(Station, CtrlCFinishesTheModuleUnderWayAndBeginsNoOther) {
 
 // A journal in a PostgreSQL database: a refused password ends the start with one line and nothing
 // made or sent; then a run records every unit once with the station's name, and the listing and a
-// unit's image come from the database as from a file. The Windows build has no such journals.
+// unit's image come from the database as from a file. The Windows build reaches the server over
+// TLS, checking it against the test's authority.
 TEST_F(Station, KeepsItsJournalInAPostgresDatabase) {
     const std::vector<std::string> ports{AddBench(), AddBench()};
-    if (WindowsTool() != nullptr) {
-        journal_ = "postgresql://station@/floor";
-        const ToolRun run = RunStation(ports);
-        EXPECT_EQ(run.code, 2);
-        EXPECT_NE(run.err.find("PostgreSQL journals are not available in this build"),
-                  std::string::npos)
-            << run.err;
-        return;
-    }
     test::PostgresServer* server = nullptr;
-    TELIKON_TAKE_POSTGRES_SERVER(server);
+    TELIKON_TAKE_FLOOR_SERVER(server);
     const std::string database = server->NewDatabase();
 
-    journal_ = server->Uri(database, "station", "guess");
+    journal_ = FloorUri(*server, database, "station", "guess");
     const ToolRun refused = RunStation(ports);
     EXPECT_EQ(refused.code, 2);
     EXPECT_TRUE(refused.err.find("password authentication failed") != std::string::npos &&
@@ -238,7 +229,7 @@ TEST_F(Station, KeepsItsJournalInAPostgresDatabase) {
                 refused.err.find("guess") == std::string::npos)
         << refused.err;
     EXPECT_TRUE(fs::is_empty(dir_ / "bench-1") && fs::is_empty(dir_ / "bench-2"));
-    journal_ = server->Uri(database);
+    journal_ = FloorUri(*server, database);
     const ToolRun empty = Tool({"journal", journal_});
     EXPECT_EQ(empty.code, 2);
     EXPECT_NE(empty.err.find("no station journal in this database"), std::string::npos)
