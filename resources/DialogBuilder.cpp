@@ -95,6 +95,9 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
     }
     auto* edit = new QLineEdit(TextOf(control), parent);
     edit->setReadOnly(Has(control, style::kReadOnly));
+    if (Has(control, style::kPassword)) {
+        edit->setEchoMode(QLineEdit::Password);
+    }
     edit->setFrame(Has(control, style::kBorder));
     edit->setAlignment(HorizontalAlignment(control) | Qt::AlignVCenter);
     return edit;

@@ -41,6 +41,7 @@ inline constexpr std::uint32_t kAlignRight = 1u << 10;
 inline constexpr std::uint32_t kAlignCenter = 1u << 11;
 inline constexpr std::uint32_t kNoWordWrap = 1u << 12;
 inline constexpr std::uint32_t kLeftText = 1u << 13;  // check box: its text left of the box
+inline constexpr std::uint32_t kPassword = 1u << 14;  // single-line edit: no character shown
 }  // namespace style
 
 struct ControlTemplate {

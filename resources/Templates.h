@@ -14,6 +14,7 @@ const DialogTemplate& SmsCodesTemplate();         // 132
 const DialogTemplate& ReportsTemplate();          // 133
 const DialogTemplate& InputLinesTemplate();       // 134
 const DialogTemplate& StationDialogTemplate();    // 140
+const DialogTemplate& PasswordDialogTemplate();   // 141
 
 const MenuTemplate& ConsoleMenuTemplate();  // 130
 

@@ -117,6 +117,9 @@ DWORD KindStyle(const ControlTemplate& control) {
             if (Has(control, style::kAutoHScroll)) {
                 edit |= ES_AUTOHSCROLL;
             }
+            if (Has(control, style::kPassword)) {
+                edit |= ES_PASSWORD;
+            }
             return edit;
         }
         case ControlKind::Label:

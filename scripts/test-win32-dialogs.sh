@@ -103,6 +103,10 @@ step "Windows: Win32 dialogs and menus under Wine (display :$display)"
 # Wine hands the program its arguments in the locale's character set: a folder name is UTF-8.
 timeout 300 wine "$program" "$@" </dev/null
 echo "== Win32 dialogs: $((SECONDS - started)) s"
+if [ -z "$pictures" ]; then
+    step "Windows: the station window's password box under Wine"
+    timeout 120 wine "$build/tests/console/win32/test_win32_password_dialog.exe" </dev/null
+fi
 editors_started=$SECONDS
 step "Windows: the native settings editors under Wine"
 timeout 300 wine "$editors" "$@" </dev/null

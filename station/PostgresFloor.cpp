@@ -800,7 +800,8 @@ class PostgresFloor final : public SharedFloor {
 
 JournalStatus JoinPostgresFloor(const FloorSetup& setup, std::unique_ptr<SharedFloor>& floor) {
     PGconn* connection = nullptr;
-    if (JournalStatus connected = postgres::Connect(setup.uri, connection); !connected.ok()) {
+    if (JournalStatus connected = postgres::Connect(setup.uri, connection, setup.password);
+        !connected.ok()) {
         return connected;
     }
     if (JournalStatus prepared = postgres::PrepareTables(connection); !prepared.ok()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace telikon::station {
 // keeps its finished attempts in memory and records each once when it is back.
 struct FloorSetup {
     std::string uri;
+    // Given to the server beside the URI, for every connection of the floor, reconnections too.
+    std::optional<std::string> password;
     std::string station;  // unique among the stations at work
     std::string templateFingerprint;
     std::string tableFingerprint;

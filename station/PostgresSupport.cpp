@@ -194,7 +194,8 @@ std::string FirstLine(const char* message) {
     return line.empty() ? "no reason given" : line;
 }
 
-JournalStatus Connect(const std::string& uri, PGconn*& connection) {
+JournalStatus Connect(const std::string& uri, PGconn*& connection,
+                      const std::optional<std::string>& password) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(uri.c_str(), &parseError);
     if (parsed == nullptr) {
@@ -220,9 +221,11 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection) {
                                 "tcp_user_timeout",
                                 "application_name",
                                 "dbname",
+                                password ? "password" : nullptr,
                                 nullptr};
-    const char* const values[] = {"10",        "5",    "2", "3", "10000", "telikon station",
-                                  uri.c_str(), nullptr};
+    const char* const given = password ? password->c_str() : nullptr;
+    const char* const values[] = {"10",        "5",   "2",    "3", "10000", "telikon station",
+                                  uri.c_str(), given, nullptr};
     connection = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
     if (connection == nullptr) {
         return {JournalError::CannotOpen, "cannot connect: out of memory"};

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,8 +51,10 @@ void SilenceNotices(PGconn* connection);
 
 // Connects with the URI's settings over ours (a short connect timeout, TCP keepalives, so that a
 // pulled cable ends a statement in seconds); CannotOpen with one line otherwise, the password
-// never shown. The server's notices are silenced.
-JournalStatus Connect(const std::string& uri, PGconn*& connection);
+// never shown. The server's notices are silenced. A `password` goes beside the URI and wins over
+// PGPASSWORD and the pgpass file; PQreset reconnects with it.
+JournalStatus Connect(const std::string& uri, PGconn*& connection,
+                      const std::optional<std::string>& password = std::nullopt);
 
 // The last failure of `connection` as "what: reason".
 JournalStatus Failure(PGconn* connection, JournalError error, const std::string& what);

@@ -197,6 +197,7 @@ JobStatus ReadStationJob(const std::string& path, StationJob& job) {
 }
 
 JobStatus WriteStationJob(const std::string& path, const StationJob& job) {
+    // Field by field: the journal's password a window was given (choice.password) is none of them.
     const StationChoice& choice = job.choice;
     if (HoldsPassword(choice.journal)) {
         return NotSaved(path,

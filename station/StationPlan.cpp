@@ -67,6 +67,13 @@ std::optional<PlanProblem> ResolvePorts(const std::vector<std::string>& texts,
     return std::nullopt;
 }
 
+// libpq's own words when the server asked for a password it was not given, and the server's when
+// the one given was wrong (by any method that takes one: md5, scram-sha-256, password).
+bool RefusedForPassword(const std::string& reason) {
+    return reason.find("fe_sendauth: no password supplied") != std::string::npos ||
+           reason.find("password authentication failed for user") != std::string::npos;
+}
+
 // The units' journal opened, or the floor joined. A database that cannot be used, or a floor this
 // station may not join, is a setting to mend, as a bad path is; a journal file another station
 // holds is a run that could not be made.
@@ -89,9 +96,13 @@ std::optional<PlanProblem> StartWork(const StationChoice& choice,
         shared.maxFailures = choice.maxFailures;
         shared.retryFailed = choice.retryFailed;
         shared.interrupts = interrupts;
+        shared.password = choice.password;
         std::unique_ptr<SharedFloor> floor;
         if (const JournalStatus joined = JoinPostgresFloor(shared, floor); !joined.ok()) {
-            return Problem(PlanError::FloorRefused, shownJournal + ": " + joined.reason());
+            PlanProblem problem =
+                Problem(PlanError::FloorRefused, shownJournal + ": " + joined.reason());
+            problem.passwordRefused = RefusedForPassword(joined.reason());
+            return problem;
         }
         work = std::move(floor);
         return std::nullopt;

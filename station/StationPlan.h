@@ -32,6 +32,10 @@ struct StationChoice {
     // Only the units that failed for good in the journal's batch are programmed, each with
     // maxFailures new tries; their earlier attempts stay in the journal.
     bool retryFailed = false;
+    // The password of a shared journal's role when its URI holds none and neither PGPASSWORD nor
+    // the pgpass file gives it: given to the server beside the URI, never written in a job file
+    // nor shown.
+    std::optional<std::string> password;
 };
 
 // Why a station cannot start.
@@ -62,6 +66,9 @@ struct PlanProblem {
     // For the table's own problems (TableNotText, TableRejected): where they are, to be listed
     // as a compiler lists errors.
     std::optional<TableProblem> row;
+    // The database refused the station for want of a password or for a wrong one: asking for it
+    // may mend the start.
+    bool passwordRefused = false;
 };
 
 struct StationPlan;

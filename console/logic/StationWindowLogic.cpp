@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "HtmlPage.h"
+#include "JournalLocation.h"
 #include "PageTexts.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
@@ -22,7 +23,9 @@ namespace telikon {
 
 namespace {
 
+using station::IsJournalUri;
 using station::JobCheck;
+using station::ShownJournalLocation;
 
 // "1 moduł", "3 moduły", "12 modułów", "22 moduły".
 std::string ModuleCount(std::size_t count) {
@@ -90,6 +93,32 @@ std::string Lines(const std::string& heading, const std::vector<std::string>& li
         text += "\n" + line;
     }
     return text;
+}
+
+// "postgresql://station@db.example.com/production" names the role station on the server
+// db.example.com; a URI that names no host reaches the server on this machine's socket.
+std::string PasswordQuestion(const std::string& uri) {
+    const std::size_t start = uri.find("://") + 3;
+    const std::size_t end = std::min(uri.find_first_of("/?", start), uri.size());
+    const std::string authority = uri.substr(start, end - start);
+    const std::size_t at = authority.rfind('@');
+    const std::string role = at == std::string::npos ? "" : authority.substr(0, at);
+    const std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
+    return "Hasło" + (role.empty() ? "" : " roli " + role) +
+           (host.empty() ? " na serwerze lokalnym:" : " na serwerze " + host + ":");
+}
+
+// The refusal a password might mend, when the journal's URI holds none itself.
+const station::PlanProblem* PasswordRefusal(const JobCheck& check, const std::string& journal) {
+    if (!IsJournalUri(journal) || ShownJournalLocation(journal) != journal) {
+        return nullptr;
+    }
+    for (const station::PlanProblem& problem : check.plan.problems) {
+        if (problem.passwordRefused) {
+            return &problem;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -395,6 +424,10 @@ void StationWindowLogic::StartRun(bool retryFailed) {
     SyncJobPorts();
     station::StationJob job = job_;
     job.choice.retryFailed = retryFailed;
+    retryFailed_ = retryFailed;
+    if (password_ && passwordJournal_ == job.choice.journal) {
+        job.choice.password = password_;
+    }
     run_.reset();
     tiles_.clear();
     counts_ = {};
@@ -412,6 +445,31 @@ void StationWindowLogic::StartRun(bool retryFailed) {
                                                             .clock = options_.clock,
                                                             .describe = options_.describe});
     SetMode(StationMode::Starting);
+}
+
+bool StationWindowLogic::RetryWithPassword(const JobCheck& refused) {
+    const station::PlanProblem* problem = PasswordRefusal(refused, job_.choice.journal);
+    // A start the operator stopped, or a window closing, is not held up by a question.
+    if (problem == nullptr || run_->Interrupts() > 0 || closeWhenEnded_) {
+        return false;
+    }
+    const bool ours = password_ && passwordJournal_ == job_.choice.journal;
+    std::string prompt = PasswordQuestion(job_.choice.journal);
+    if (ours) {
+        // The server's own words after the journal it names: why the last one would not do.
+        const std::string& reason = problem->status.reason();
+        const std::string named = ShownJournalLocation(job_.choice.journal) + ": ";
+        prompt = (reason.starts_with(named) ? reason.substr(named.size()) : reason) + "\n" + prompt;
+        password_.reset();  // not offered again by a later start
+    }
+    std::optional<std::string> password = view_.AskPassword(prompt);
+    if (!password) {
+        return false;
+    }
+    password_ = std::move(password);
+    passwordJournal_ = job_.choice.journal;
+    StartRun(retryFailed_);
+    return true;
 }
 
 void StationWindowLogic::FinishCurrent() {
@@ -548,6 +606,9 @@ void StationWindowLogic::Drain() {
         return;
     }
     endUs_ = TheClock().NowUs();
+    if (report.refused && RetryWithPassword(*report.refused)) {
+        return;
+    }
     if (report.refused) {
         SetMode(StationMode::Setup);
         // What a start finds beyond the setup's own checks is listed beside them.

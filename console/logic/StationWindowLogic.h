@@ -107,6 +107,9 @@ class StationWindowLogic {
 
     // The run.
     void StartRun(bool retryFailed);
+    // After a start the database refused for its password: the password asked and the start
+    // tried again with it; false when the operator cancelled or asking would not help.
+    bool RetryWithPassword(const station::JobCheck& refused);
     void ShowTallies();
     // The report written, opened or said why not, once its thread has ended.
     void DrainReport();
@@ -139,6 +142,11 @@ class StationWindowLogic {
     std::int64_t startUs_ = 0;
     std::optional<std::int64_t> endUs_;
     bool closeWhenEnded_ = false;
+    bool retryFailed_ = false;  // of the last start
+    // The password the operator gave for the journal `passwordJournal_`, for the window's life
+    // and that journal only; never in job_, so never in a saved job.
+    std::optional<std::string> password_;
+    std::string passwordJournal_;
     std::unique_ptr<StationRun> run_;
     std::unique_ptr<StationReport> report_;  // while one is being written
 };

@@ -114,6 +114,10 @@ class StationWindowView {
     virtual void ShowMessage(std::string_view text) = 0;
     // A modal Yes/No box; true for Yes.
     virtual bool Confirm(std::string_view question) = 0;
+    // The password of a shared journal's role, asked in a small modal box titled "Hasło do
+    // dziennika" under `prompt` (which names the role and server, and after a wrong one the
+    // server's line), its edit showing no character typed: the password, or nothing for Anuluj.
+    virtual std::optional<std::string> AskPassword(std::string_view prompt) = 0;
     // The open or save dialog of that kind: the chosen full path, or nothing when cancelled.
     virtual std::optional<std::string> AskFileName(StationFileDialog kind) = 0;
     // Never waits for the sound to end.

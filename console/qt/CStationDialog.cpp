@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "AppIcon.h"
+#include "CPasswordDialog.h"
 #include "DialogBuilder.h"
 #include "MessageBox.h"
 #include "PaneText.h"
@@ -392,6 +393,14 @@ void CStationDialog::ShowMessage(std::string_view text) {
 
 bool CStationDialog::Confirm(std::string_view question) {
     return ui::AskYesNo(this, FromUtf8(question));
+}
+
+std::optional<std::string> CStationDialog::AskPassword(std::string_view prompt) {
+    const std::optional<QString> password = ui::AskPassword(this, FromUtf8(prompt));
+    if (!password) {
+        return std::nullopt;
+    }
+    return ToUtf8(*password);
 }
 
 std::optional<std::string> CStationDialog::AskFileName(StationFileDialog kind) {

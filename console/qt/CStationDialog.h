@@ -72,6 +72,7 @@ class CStationDialog : public QDialog, private StationWindowView {
     void ShowMode(StationMode mode) override;
     void ShowMessage(std::string_view text) override;
     bool Confirm(std::string_view question) override;
+    std::optional<std::string> AskPassword(std::string_view prompt) override;
     std::optional<std::string> AskFileName(StationFileDialog kind) override;
     void PlaySound(StationSound sound) override;
     std::vector<PortDescription> RefreshedPorts() override;

@@ -23,6 +23,7 @@
 #include "Win32FileName.h"
 #include "Win32MessageBox.h"
 #include "Win32OpenDocument.h"
+#include "Win32PasswordDialog.h"
 #include "Win32Text.h"
 #include "Win32WindowObject.h"
 
@@ -290,6 +291,10 @@ class StationDialog final : public StationWindowView {
     void ShowMessage(std::string_view text) override { ShowMessageBox(window_, text); }
 
     bool Confirm(std::string_view question) override { return AskYesNo(window_, question); }
+
+    std::optional<std::string> AskPassword(std::string_view prompt) override {
+        return win32::AskPassword(window_, prompt);
+    }
 
     std::optional<std::string> AskFileName(StationFileDialog kind) override {
         return win32::AskFileName(window_, QuestionFor(kind));

@@ -47,6 +47,11 @@ inline constexpr int kSoundCheck = 1264;
 inline constexpr int kReportButton = 1265;
 inline constexpr int kReportStatusLabel = 1266;
 
+// The journal's password box (PasswordDialogTemplate): what is asked, naming the role and server,
+// and the edit that shows no character typed.
+inline constexpr int kPasswordPrompt = 1270;
+inline constexpr int kPasswordEdit = 1271;
+
 // The tallies across the top, in large type, and the run's times.
 inline constexpr int kProgrammedTally = 1300;
 inline constexpr int kFailedTally = 1301;

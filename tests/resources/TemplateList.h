@@ -26,6 +26,7 @@ inline constexpr NamedTemplate kTemplates[] = {
     {"Reports", ReportsTemplate},
     {"InputLines", InputLinesTemplate},
     {"Station", StationDialogTemplate},
+    {"Password", PasswordDialogTemplate},
 };
 
 }  // namespace telikon

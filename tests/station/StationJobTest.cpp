@@ -109,6 +109,18 @@ TEST_F(StationJobTest, ReadsBackWhatWasWrittenAfterTheFoldersMoved) {
     ExpectSameJob(read, job_);
 }
 
+// The password a window was given beside the URI stays in memory: it is no field of the file.
+TEST_F(StationJobTest, APasswordBesideTheUriIsNeverWritten) {
+    job_.choice.journal = "postgresql://station@db.example.com/production?sslmode=verify-full";
+    job_.choice.password = "hasło-stacji";
+    ASSERT_TRUE(WriteStationJob(JobFile(), job_).ok());
+    EXPECT_EQ(TextOf(dir_ / "site" / "job.tkj").find("hasło-stacji"), std::string::npos);
+    StationJob read;
+    ASSERT_TRUE(ReadStationJob(JobFile(), read).ok());
+    EXPECT_EQ(read.choice.password, std::nullopt);
+    ExpectSameJob(read, job_);
+}
+
 // Every way a file can fail to be a job is one line naming what is wrong, and leaves the job
 // given as it was.
 TEST_F(StationJobTest, ADamagedJobIsOneLineSayingWhatIsWrong) {

@@ -13,6 +13,7 @@
 #include "JournalLocation.h"
 #include "ScopedEnvironment.h"
 #include "StationPlan.h"
+#include "TakePostgresServer.h"
 #include "TempDir.h"
 #include "Utf8Path.h"
 
@@ -178,6 +179,52 @@ TEST_F(StationPlanTest, AJournalHeldByAnotherStationIsARunThatFailed) {
     EXPECT_EQ(ClassOf(PlanError::JournalUnusable), ProblemClass::Failed);
     EXPECT_EQ(plan.problems[0].status.reason(),
               choice_.journal + ": another station is using this journal now");
+}
+
+// A floor's database that wants a password neither the URI nor the environment gives says so,
+// and takes one given beside the URI.
+TEST_F(StationPlanTest, APasswordBesideTheUriReachesTheFloor) {
+    test::PostgresServer* server = nullptr;
+    TELIKON_TAKE_POSTGRES_SERVER(server);
+    const test::ScopedEnvironment com3("TELIKON_COM3", "/dev/pts/3");
+    const test::ScopedEnvironment noPassword("PGPASSWORD", std::nullopt);
+    const test::ScopedEnvironment noPassFile("PGPASSFILE", Path("no-pgpass"));
+    const std::string database = server->NewDatabase();
+    choice_.journal =
+        "postgresql://station@/" + database + "?host=" + server->SocketFolder().string();
+
+    struct Case {
+        std::optional<std::string> password;
+        bool ready;
+        const char* refusal;  // when not ready
+    };
+    const Case cases[] = {
+        {std::nullopt, false, "no password supplied"},
+        {"guess", false, "password authentication failed for user \"station\""},
+        {test::PostgresServer::kStationPassword, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password.value_or("none"));
+        choice_.password = c.password;
+        const StationPlan plan = PlanStation(choice_, &interrupts_);
+        if (c.ready) {
+            ASSERT_NE(plan.ready, nullptr);
+            EXPECT_TRUE(plan.ready->Setup().work->Close().ok());
+            continue;
+        }
+        ASSERT_EQ(plan.problems.size(), 1u);
+        const PlanProblem& problem = plan.problems[0];
+        EXPECT_EQ(problem.status.code(), PlanError::FloorRefused);
+        EXPECT_TRUE(problem.passwordRefused);
+        EXPECT_NE(problem.status.reason().find(c.refusal), std::string::npos)
+            << problem.status.reason();
+        EXPECT_EQ(problem.status.reason().find("guess"), std::string::npos);
+    }
+    // A refusal no password mends is not taken for one.
+    choice_.journal = "postgresql://station@/" + database + "?host=" + Path("gone");
+    const StationPlan gone = PlanStation(choice_, &interrupts_);
+    ASSERT_EQ(gone.problems.size(), 1u);
+    EXPECT_FALSE(gone.problems[0].passwordRefused);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "PageTexts.h"
 #include "StationReport.h"
 #include "StationWindowLogic.h"
+#include "TakePostgresServer.h"
 #include "TempDir.h"
 #include "Utf8Path.h"
 
@@ -68,6 +69,15 @@ class RecordingView final : public StationWindowView {
         questions.emplace_back(question);
         return confirm;
     }
+    std::optional<std::string> AskPassword(std::string_view prompt) override {
+        prompts.emplace_back(prompt);
+        if (passwords.empty()) {
+            return std::nullopt;  // Anuluj
+        }
+        std::optional<std::string> answer = passwords.front();
+        passwords.erase(passwords.begin());
+        return answer;
+    }
     std::optional<std::string> AskFileName(StationFileDialog kind) override {
         const auto found = fileNames.find(kind);
         return found != fileNames.end() ? std::optional(found->second) : std::nullopt;
@@ -86,6 +96,7 @@ class RecordingView final : public StationWindowView {
     // Scripted.
     std::vector<PortDescription> ports{FakePort()};
     std::map<StationFileDialog, std::string> fileNames;
+    std::vector<std::optional<std::string>> passwords;  // the answers to AskPassword, in order
     bool confirm = false;
     bool opens = true;
 
@@ -97,6 +108,7 @@ class RecordingView final : public StationWindowView {
     std::vector<StationMode> modes;
     std::vector<std::string> messages;
     std::vector<std::string> questions;
+    std::vector<std::string> prompts;  // of AskPassword
     std::vector<StationSound> sounds;
     std::vector<std::string> reportStatus;
     std::vector<std::string> opened;
@@ -649,6 +661,108 @@ TEST_F(StationWindowLogicTest, ARunStillGoingIsCutOffWhenTheWindowGoes) {
     ASSERT_TRUE(DrainUntil([this] { return view_.Mode() == StationMode::Running; }));
     logic_.reset();
     EXPECT_EQ(module_.Count(FakeModule::Command::Write), 0);
+}
+
+// A shared journal whose role needs a password the URI, PGPASSWORD and the pgpass file do not
+// give, on the tests' own server.
+class StationPasswordTest : public StationWindowLogicTest {
+  protected:
+    void SetUp() override {
+        StationWindowLogicTest::SetUp();
+        TELIKON_TAKE_POSTGRES_SERVER(server_);
+        unsetenv("PGPASSWORD");
+        setenv("PGPASSFILE", Path("no-pgpass").c_str(), 1);
+        logic_->EditJournal(UriWithout(server_->NewDatabase()));
+        module_.silent = true;  // a station that started waits for a module
+    }
+    std::string UriWithout(const std::string& database) const {
+        return "postgresql://station@/" + database + "?host=" + server_->SocketFolder().string();
+    }
+    // Every text the window was given to show, where a password must never be.
+    std::string Shown() const {
+        std::string shown;
+        for (const std::string& text : view_.messages) {
+            shown += text + "\n";
+        }
+        for (const std::string& text : view_.setup.problems) {
+            shown += text + "\n";
+        }
+        return shown + view_.setup.journal;
+    }
+
+    test::PostgresServer* server_ = nullptr;
+};
+
+// Refused for want of a password, then for a wrong one (its server's line above the question),
+// the station starts with the right one; the job saved afterwards holds none.
+TEST_F(StationPasswordTest, IsAskedAgainUntilRightAndNeverKept) {
+    view_.passwords = {"guess", test::PostgresServer::kStationPassword};
+    logic_->Start();
+    ASSERT_TRUE(DrainUntil([this] { return view_.Mode() == StationMode::Running; }));
+
+    ASSERT_EQ(view_.prompts.size(), 2u);
+    EXPECT_EQ(view_.prompts[0], "Hasło roli station na serwerze lokalnym:");
+    EXPECT_NE(view_.prompts[1].find("password authentication failed for user \"station\""),
+              std::string::npos)
+        << view_.prompts[1];
+    EXPECT_TRUE(view_.prompts[1].ends_with("\nHasło roli station na serwerze lokalnym:"));
+    EXPECT_EQ(view_.prompts[1].find("postgresql://"), std::string::npos) << view_.prompts[1];
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(view_.modes, (std::vector<StationMode>{StationMode::Setup, StationMode::Starting,
+                                                     StationMode::Starting, StationMode::Starting,
+                                                     StationMode::Running}));
+
+    view_.confirm = true;
+    logic_->Interrupt();
+    ASSERT_TRUE(DrainToEnd());
+    logic_->SaveJob();
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(dir_ / "job.tkj");
+    const std::string saved(bytes.begin(), bytes.end());
+    EXPECT_NE(saved.find("postgresql://station@/"), std::string::npos) << saved;
+    for (const std::string password : {"guess", test::PostgresServer::kStationPassword}) {
+        EXPECT_EQ(saved.find(password), std::string::npos) << saved;
+        EXPECT_EQ(Shown().find(password), std::string::npos) << Shown();
+    }
+    EXPECT_EQ(logic_->Job().choice.password, std::nullopt);
+
+    // Kept for the window's life: the next start asks nothing.
+    logic_->Start();
+    ASSERT_TRUE(DrainUntil([this] { return view_.Mode() == StationMode::Running; }));
+    EXPECT_EQ(view_.prompts.size(), 2u);
+}
+
+// Anuluj: back to the setup with the server's refusal, as a start without the question ends.
+TEST_F(StationPasswordTest, AnulujLeavesTheRefusalInTheSetup) {
+    logic_->Start();
+    ASSERT_TRUE(DrainUntil([this] { return !view_.messages.empty(); }));
+
+    EXPECT_EQ(view_.prompts.size(), 1u);
+    EXPECT_EQ(view_.Mode(), StationMode::Setup);
+    ASSERT_EQ(view_.setup.problems.size(), 1u);
+    EXPECT_NE(view_.setup.problems[0].find("no password supplied"), std::string::npos)
+        << view_.setup.problems[0];
+    EXPECT_EQ(view_.messages[0], "Stanowisko nie ruszyło:\n" + view_.setup.problems[0]);
+    EXPECT_TRUE(logic_->CanStart());
+}
+
+// Refusals a password cannot mend ask nothing: no server there, and a password the URI gives
+// itself (the operator mends the URI).
+TEST_F(StationPasswordTest, OtherRefusalsAskNothing) {
+    const std::string database = server_->NewDatabase();
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"no server there",
+         "postgresql://station@/" + database + "?host=" + Path("no-server-here")},
+        {"password in the URI", server_->Uri(database, "station", "guess")},
+    };
+    for (const auto& [name, uri] : cases) {
+        SCOPED_TRACE(name);
+        view_.messages.clear();
+        logic_->EditJournal(uri);
+        logic_->Start();
+        ASSERT_TRUE(DrainUntil([this] { return !view_.messages.empty(); }));
+        EXPECT_TRUE(view_.prompts.empty());
+        EXPECT_EQ(view_.Mode(), StationMode::Setup);
+    }
 }
 
 }  // namespace
