@@ -38,6 +38,9 @@ enum class JournalError {
     CannotOpen,  // not a journal, or it cannot be created or read
     InUse,       // another station writes to it now
     Failed,      // a statement failed (a full disk, a damaged file, a lost server)
+    // The server wanted a password it was not given, or refused the one given: the one refusal
+    // an operator can mend by typing something.
+    PasswordRefused,
 };
 using JournalStatus = Status<JournalError>;
 

@@ -238,9 +238,15 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection,
                 " (the server's certificate is not signed by an authority in the station's "
                 "sslrootcert, or is out of date)";
         }
+        // libpq knows, in any language, that it had no password to give; a refused one only the
+        // server's words tell.
+        const bool passwordRefused =
+            PQconnectionNeedsPassword(connection) != 0 ||
+            reason.find("password authentication failed for user") != std::string::npos;
         PQfinish(connection);
         connection = nullptr;
-        return {JournalError::CannotOpen, "cannot connect: " + reason};
+        return {passwordRefused ? JournalError::PasswordRefused : JournalError::CannotOpen,
+                "cannot connect: " + reason};
     }
     SilenceNotices(connection);
     return {};

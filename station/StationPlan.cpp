@@ -67,13 +67,6 @@ std::optional<PlanProblem> ResolvePorts(const std::vector<std::string>& texts,
     return std::nullopt;
 }
 
-// libpq's own words when the server asked for a password it was not given, and the server's when
-// the one given was wrong (by any method that takes one: md5, scram-sha-256, password).
-bool RefusedForPassword(const std::string& reason) {
-    return reason.find("fe_sendauth: no password supplied") != std::string::npos ||
-           reason.find("password authentication failed for user") != std::string::npos;
-}
-
 // The units' journal opened, or the floor joined. A database that cannot be used, or a floor this
 // station may not join, is a setting to mend, as a bad path is; a journal file another station
 // holds is a run that could not be made.
@@ -101,7 +94,7 @@ std::optional<PlanProblem> StartWork(const StationChoice& choice,
         if (const JournalStatus joined = JoinPostgresFloor(shared, floor); !joined.ok()) {
             PlanProblem problem =
                 Problem(PlanError::FloorRefused, shownJournal + ": " + joined.reason());
-            problem.passwordRefused = RefusedForPassword(joined.reason());
+            problem.passwordRefused = joined.code() == JournalError::PasswordRefused;
             return problem;
         }
         work = std::move(floor);
