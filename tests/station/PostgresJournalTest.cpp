@@ -125,7 +125,8 @@ TEST_F(PostgresJournal, UpgradesTheTablesOfTheFirstVersionInPlace) {
     EXPECT_EQ(stations, std::vector<std::string>{"old"});
 }
 
-// What ends a start at once, in one line that never shows the password.
+// What ends a start at once, in one line that never shows the password; a refusal the operator
+// mends by giving a password (the window asks for one) apart from the rest.
 TEST_F(PostgresJournal, RefusesAtStartInOneLine) {
     const std::string socket = server_->SocketFolder().string();
     struct Case {
@@ -134,6 +135,7 @@ TEST_F(PostgresJournal, RefusesAtStartInOneLine) {
         const char* setup;  // SQL run first on the database, or nothing
         bool reading;
         const char* expected;
+        JournalError code = JournalError::CannotOpen;
     };
     const std::vector<Case> cases{
         {"unknown parameter", server_->Uri(database_) + "&colour=red", nullptr, false,
@@ -141,11 +143,13 @@ TEST_F(PostgresJournal, RefusesAtStartInOneLine) {
         {"malformed host", "postgresql://station:station-secret@[::1/" + database_, nullptr, false,
          "not a valid PostgreSQL URI"},
         {"wrong password", server_->Uri(database_, "station", "guess"), nullptr, false,
-         "password authentication failed for user \"station\""},
+         "password authentication failed for user \"station\"", JournalError::PasswordRefused},
+        {"no password", "postgresql://station@/" + database_ + "?host=" + socket, nullptr, false,
+         "no password supplied", JournalError::PasswordRefused},
         {"undecodable password", "postgresql://station:secret%zz@/" + database_, nullptr, false,
          "not a valid PostgreSQL URI: invalid percent-encoded token"},
         {"no such role", server_->Uri(database_, "nobody-here", "x"), nullptr, false,
-         "password authentication failed"},
+         "password authentication failed", JournalError::PasswordRefused},
         {"no server there",
          "postgresql://station:station-secret@/" + database_ + "?host=" + socket + "/gone", nullptr,
          false, "cannot connect: connection to server on socket"},
@@ -169,7 +173,7 @@ TEST_F(PostgresJournal, RefusesAtStartInOneLine) {
         std::unique_ptr<Journal> journal;
         const JournalStatus opened = c.reading ? OpenJournalForReading(c.uri, journal)
                                                : OpenJournalForStation(c.uri, "s", journal);
-        EXPECT_EQ(opened.code(), JournalError::CannotOpen);
+        EXPECT_EQ(opened.code(), c.code);
         EXPECT_NE(opened.reason().find(c.expected), std::string::npos) << opened.reason();
         EXPECT_EQ(opened.reason().find('\n'), std::string::npos) << opened.reason();
         EXPECT_EQ(opened.reason().find("secret"), std::string::npos) << opened.reason();
