@@ -345,6 +345,9 @@ int Main(int argc, char** argv) {
             reportOnly = true;
         } else if (arg == "--normal-priority") {
             floor.realtime = false;
+        } else if (arg == "--windows-tool" && i + 1 < argc) {
+            floor.windowsTool = argv[++i];
+            floorOnly = true;
         } else if (arg == "--units-per-port" && i + 1 < argc) {
             floor.unitsPerPort = std::atoi(argv[++i]);
             usage = floor.unitsPerPort < 1 || floor.unitsPerPort > 100;
@@ -355,7 +358,8 @@ int Main(int argc, char** argv) {
     if (usage || journalOnly + floorOnly + reportOnly > 1) {
         std::fprintf(stderr,
                      "Usage: telikon-bench [--emulator PATH] [--journal-only | --floor-only | "
-                     "--report-only] [--units-per-port N] [--normal-priority]\n");
+                     "--report-only] [--units-per-port N] [--normal-priority] "
+                     "[--windows-tool PATH]\n");
         return 2;
     }
     floor.emulator = emulatorProgram;

@@ -157,12 +157,14 @@ Run RunStations(const FloorBenchSetup& setup, const RunFolder& folder, const std
     Run run;
     std::vector<std::unique_ptr<emulator::EmulatorProcess>> benches;
     std::vector<std::vector<std::string>> commands;
+    const bool windows = !setup.windowsTool.empty();
     for (int s = 0; s < stations; ++s) {
-        std::vector<std::string> command{"/usr/bin/timeout",
+        std::vector<std::string> command{"/usr/bin/env",
+                                         "/usr/bin/timeout",
                                          "-s",
                                          "KILL",
                                          kStationLimitSeconds,
-                                         setup.tool,
+                                         windows ? setup.windowsTool : setup.tool,
                                          "station",
                                          "--template",
                                          (folder.path() / "site.tkn").string(),
@@ -182,7 +184,16 @@ Run RunStations(const FloorBenchSetup& setup, const RunFolder& folder, const std
                               run.failure)) {
                 return run;
             }
-            command.insert(command.end(), {"-p", bench->PortPath()});
+            if (windows) {
+                // A Windows station names its ports COM1 to COM9; the tool's variable in the
+                // station's own environment gives each its pseudo-terminal.
+                const std::string number = "COM" + std::to_string(p + 1);
+                command.insert(command.begin() + 1 + p,
+                               "TELIKON_" + number + "=" + bench->PortPath());
+                command.insert(command.end(), {"-p", number});
+            } else {
+                command.insert(command.end(), {"-p", bench->PortPath()});
+            }
             benches.push_back(std::move(bench));
         }
         commands.push_back(std::move(command));
@@ -224,7 +235,10 @@ Run RunStations(const FloorBenchSetup& setup, const RunFolder& folder, const std
                     const double ms = MsSince(start);
                     pending.append(buffer, static_cast<std::size_t>(got));
                     for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                        station.lines.emplace_back(ms, pending.substr(0, end));
+                        // A Windows station ends its lines with CR LF.
+                        const std::size_t text =
+                            end > 0 && pending[end - 1] == '\r' ? end - 1 : end;
+                        station.lines.emplace_back(ms, pending.substr(0, text));
                         pending.erase(0, end + 1);
                     }
                 }
@@ -447,8 +461,14 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
     }
     std::string why;
     // pg_stat_statements counts the statements each database ran, by statement.
+    const bool windows = !setup.windowsTool.empty();
+    if (windows) {
+        std::printf("  the stations: the Windows build under Wine (%s), over TCP with TLS\n",
+                    setup.windowsTool.c_str());
+    }
     const auto server = test::PostgresServer::Start(
-        why, "shared_preload_libraries = 'pg_stat_statements'\npg_stat_statements.max = 1000\n");
+        why, "shared_preload_libraries = 'pg_stat_statements'\npg_stat_statements.max = 1000\n",
+        windows);
     std::string error;
     if (server == nullptr ||
         !server->Execute("postgres", "CREATE EXTENSION pg_stat_statements", error)) {
@@ -467,7 +487,12 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
         std::fprintf(stderr, "telikon-bench: cannot write the batch\n");
         return false;
     }
-    const Run alone = RunStations(setup, folder, server->Uri(server->NewDatabase()), 1, 1, true);
+    // Wine cannot reach the server's socket: Windows stations come as a floor on another machine
+    // would, checking the server's certificate.
+    const auto uri = [&](const std::string& database) {
+        return windows ? server->TlsUri(database) : server->Uri(database);
+    };
+    const Run alone = RunStations(setup, folder, uri(server->NewDatabase()), 1, 1, true);
     if (!alone.ok) {
         std::fprintf(stderr, "telikon-bench: one port alone: %s\n", alone.failure.c_str());
         return false;
@@ -482,8 +507,8 @@ bool MeasurePostgresFloor(const FloorBenchSetup& setup) {
         std::fprintf(stderr, "telikon-bench: %s", error.c_str());
         return false;
     }
-    const Run floor = RunStations(setup, folder, server->Uri(database), kFloorStations,
-                                  kPortsPerStation, true, server->ProcessId());
+    const Run floor = RunStations(setup, folder, uri(database), kFloorStations, kPortsPerStation,
+                                  true, server->ProcessId());
     if (!floor.ok) {
         std::fprintf(stderr, "telikon-bench: the floor: %s\n", floor.failure.c_str());
         return false;
@@ -606,6 +631,9 @@ bool MeasureFloor(const FloorBenchSetup& setup) {
                 : setup.realtime  ? "normal (real-time not allowed)"
                                   : "normal");
     const bool floor = MeasurePostgresFloor(setup);
+    if (!setup.windowsTool.empty()) {
+        return floor;
+    }
     return MeasureSqliteStation(setup) && floor;
 }
 

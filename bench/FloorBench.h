@@ -13,6 +13,10 @@ struct FloorBenchSetup {
     // priority where allowed: the figures are then the floor's, not those of other work on the
     // machine. Off, they show the machine as it is.
     bool realtime = true;
+    // A program that runs the Windows build of the tool (scripts/wine-telikon.sh): the floor's
+    // stations are then that program, reaching the database over TCP with TLS, their ports COMn.
+    // Empty: the stations are `tool`.
+    std::string windowsTool;
 };
 
 // A floor of three stations of eight ports each on one PostgreSQL database of the bench's own
@@ -20,7 +24,7 @@ struct FloorBenchSetup {
 // beside the same units on one port of one station alone, and the database's statements per
 // unit; then one station of eight ports on SQLite beside one port alone. The PostgreSQL part is
 // skipped, saying so, where the server's programs are not installed. True when every target that
-// was measured is met.
+// was measured is met. With a Windows tool, only the PostgreSQL part, with Windows stations.
 bool MeasureFloor(const FloorBenchSetup& setup);
 
 }  // namespace telikon::bench
