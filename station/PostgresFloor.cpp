@@ -340,13 +340,13 @@ class PostgresFloor final : public SharedFloor {
 
     bool AllDone() override {
         std::lock_guard lock(stateMutex_);
-        return allDone_ && kept_.empty();
+        return AllDoneHeld();
     }
 
     void WaitForChange(milliseconds limit) override {
         std::unique_lock lock(stateMutex_);
         // Work that ended before the wait began has already told its change.
-        changed_.wait_for(lock, limit, [this] { return allDone_ && kept_.empty(); });
+        changed_.wait_for(lock, limit, [this] { return AllDoneHeld(); });
     }
 
     UnitQueue::Counts Tally() override {
@@ -398,6 +398,9 @@ class PostgresFloor final : public SharedFloor {
     void KeepUp() override { KeepUpRound(/*countAlways=*/true); }
 
   private:
+    // AllDone with stateMutex_ held.
+    bool AllDoneHeld() const { return allDone_ && kept_.empty(); }
+
     struct Kept {
         const UnitRow* row;
         Attempt attempt;

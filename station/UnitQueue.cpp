@@ -52,13 +52,17 @@ void UnitQueue::Interrupted(const UnitRow& row) {
 
 bool UnitQueue::AllDone() const {
     std::lock_guard lock(mutex_);
+    return AllDoneHeld();
+}
+
+bool UnitQueue::AllDoneHeld() const {
     return waiting_.empty() && underWay_ == 0;
 }
 
 void UnitQueue::WaitForChange(std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
     // Work that ended before the wait began has already told its change.
-    changed_.wait_for(lock, limit, [this] { return waiting_.empty() && underWay_ == 0; });
+    changed_.wait_for(lock, limit, [this] { return AllDoneHeld(); });
 }
 
 UnitQueue::Counts UnitQueue::Tally() const {

@@ -45,6 +45,9 @@ class UnitQueue {
     Counts Tally() const;
 
   private:
+    // AllDone with mutex_ held.
+    bool AllDoneHeld() const;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::deque<const UnitRow*> waiting_;  // taken from the front of many thousands
