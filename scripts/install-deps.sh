@@ -37,6 +37,9 @@ packages=(
     libpq-dev postgresql
     # xmllint: the report test parses the batch report's page and its charts.
     libxml2-utils
+    # The catalogues of texts: xgettext gathers them, msgfmt checks and compiles them; Qt's own
+    # texts (its dialogs' buttons) in Polish.
+    gettext qt6-translations-l10n
 )
 if $windows; then
     # tcl: SQLite's build generates its one-file source with tclsh (scripts/build-windows-libs.sh).
