@@ -51,6 +51,9 @@ struct ControlTemplate {
     int x = 0, y = 0, width = 0, height = 0;  // dialog units
     std::uint32_t style = 0;
     std::string accessibleName;  // for controls without text; empty means "use the text"
+    // In a translated template: what fills the "%s" of the text and the accessible name (a slot's
+    // number), once they are in the user's language.
+    std::string place;
 };
 
 struct DialogTemplate {
@@ -61,6 +64,9 @@ struct DialogTemplate {
     int fontPointSize = 8;
     int menuId = 0;                         // 0: no menu
     std::vector<ControlTemplate> controls;  // template order, which is also the tab order
+    // Written in English and shown in the user's language (ShownTemplate); otherwise shown as
+    // written.
+    bool translated = false;
 };
 
 }  // namespace telikon
