@@ -41,7 +41,7 @@ void AddSetup(std::vector<ControlTemplate>& controls) {
     controls.push_back(Control(kUnitCountLabel, Label, "", 112, 66, 89, 8, kNoWordWrap,
                                TrNoop("Number of modules")));
     controls.push_back(
-        Text(TrNoop("Journal (a file or a postgresql:// address):"), 13, 80, 188, 8));
+        Text(TrNoop("Journal (file or postgresql:// address):"), 13, 80, 188, 8));
     controls.push_back(
         Control(kJournalEdit, Edit, "", 13, 89, 148, 12, kEditStyle, TrNoop("Journal")));
     controls.push_back(Control(kJournalButton, PushButton, TrNoop("Choose…"), 164, 88, 37, 14,
