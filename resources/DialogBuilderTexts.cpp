@@ -24,11 +24,13 @@ DialogTemplate ShownTemplate(const DialogTemplate& dialogTemplate) {
     shown.translated = false;
     shown.caption = Shown(shown.caption, {});
     for (ControlTemplate& control : shown.controls) {
+        const auto place = shown.places.find(control.id);
+        const std::string& filling = place != shown.places.end() ? place->second : std::string();
         // An icon's text names its resource.
         if (control.kind != ControlKind::Icon) {
-            control.text = Shown(control.text, control.place);
+            control.text = Shown(control.text, filling);
         }
-        control.accessibleName = Shown(control.accessibleName, control.place);
+        control.accessibleName = Shown(control.accessibleName, filling);
     }
     return shown;
 }

@@ -4,6 +4,7 @@
 // units. The Qt builder turns a template into widgets; nothing here knows Qt.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,6 @@ struct ControlTemplate {
     int x = 0, y = 0, width = 0, height = 0;  // dialog units
     std::uint32_t style = 0;
     std::string accessibleName;  // for controls without text; empty means "use the text"
-    // In a translated template: what fills the "%s" of the text and the accessible name (a slot's
-    // number), once they are in the user's language.
-    std::string place;
 };
 
 struct DialogTemplate {
@@ -67,6 +65,9 @@ struct DialogTemplate {
     // Written in English and shown in the user's language (ShownTemplate); otherwise shown as
     // written.
     bool translated = false;
+    // In a translated template, by control id: what fills the "%s" of the control's text and
+    // accessible name (a slot's number) once they are in the user's language.
+    std::map<int, std::string> places = {};
 };
 
 }  // namespace telikon

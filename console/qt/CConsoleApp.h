@@ -16,8 +16,9 @@ std::optional<std::string> StationJobArgument(int argc, char** argv);
 
 // Whether Qt's own texts (the standard buttons, the file dialog, an edit's context menu) are in
 // Polish: always for the console, the product's own Polish window; for the station window when
-// the operator reads Polish, so the window is in one language whichever it is. The station's
-// message boxes and its question's buttons carry its own translated texts besides.
+// the operator reads Polish, so the window is in one language whichever it is. The station's own
+// buttons (its templates' and its question's Yes and No) are its catalogue's texts in either case;
+// a station window opened from the console's menu shares the console's Polish file dialog.
 bool QtTextsInPolish(bool stationWindow);
 
 // Installs Qt's Polish catalogue (qtbase_pl.qm, from Qt's translations folder) through

@@ -1,5 +1,4 @@
 #include <string>
-#include <utility>
 
 #include "StationIds.h"
 #include "TemplateControls.h"
@@ -40,8 +39,7 @@ void AddSetup(std::vector<ControlTemplate>& controls) {
         Control(kEncodingLabel, Label, "", 57, 66, 53, 8, kNoWordWrap, TrNoop("Table encoding")));
     controls.push_back(Control(kUnitCountLabel, Label, "", 112, 66, 89, 8, kNoWordWrap,
                                TrNoop("Number of modules")));
-    controls.push_back(
-        Text(TrNoop("Journal (file or postgresql:// address):"), 13, 80, 188, 8));
+    controls.push_back(Text(TrNoop("Journal (file or postgresql:// address):"), 13, 80, 188, 8));
     controls.push_back(
         Control(kJournalEdit, Edit, "", 13, 89, 148, 12, kEditStyle, TrNoop("Journal")));
     controls.push_back(Control(kJournalButton, PushButton, TrNoop("Choose…"), 164, 88, 37, 14,
@@ -56,10 +54,8 @@ void AddSetup(std::vector<ControlTemplate>& controls) {
         const int y = 134 + static_cast<int>(row) * 11;
         controls.push_back(
             Control(kPortChecks[row], CheckBox, "", 13, y, 100, 10, kTabStop | kHidden));
-        ControlTemplate slotEdit = Control(kSlotEdits[row], Edit, "", 116, y, 85, 10,
-                                           kEditStyle | kHidden, TrNoop("Slot label %s"));
-        slotEdit.place = std::to_string(row + 1);
-        controls.push_back(std::move(slotEdit));
+        controls.push_back(Control(kSlotEdits[row], Edit, "", 116, y, 85, 10, kEditStyle | kHidden,
+                                   TrNoop("Slot label %s")));
     }
     controls.push_back(Text(TrNoop("Problems:"), 13, 312, 150, 8));
     controls.push_back(
@@ -127,10 +123,8 @@ void AddTiles(std::vector<ControlTemplate>& controls) {
     for (std::size_t n = 0; n < kMaxPorts; ++n) {
         const int x = kLeft + static_cast<int>(n % 4) * (kWidth + kGap);
         const int y = kTop + static_cast<int>(n / 4) * (kHeight + kGap - 3);
-        ControlTemplate frame = Control(kTileFrames[n], GroupBox, TrNoop("Slot %s"), x, y, kWidth,
-                                        kHeight - 3, kHidden);
-        frame.place = std::to_string(n + 1);
-        controls.push_back(std::move(frame));
+        controls.push_back(Control(kTileFrames[n], GroupBox, TrNoop("Slot %s"), x, y, kWidth,
+                                   kHeight - 3, kHidden));
         controls.push_back(Control(kTileDevices[n], Label, "", x + 5, y + 10, kWidth - 10, 8,
                                    kHidden | kNoWordWrap));
         controls.push_back(Control(kTileUnits[n], Label, "", x + 5, y + 19, kWidth - 10, 8,
@@ -163,6 +157,10 @@ const DialogTemplate& StationDialogTemplate() {
         AddButtons(dialog.controls);
         AddTallies(dialog.controls);
         AddTiles(dialog.controls);
+        // The slots' numbers in their labels' names and their tiles' titles.
+        for (std::size_t n = 0; n < kMaxPorts; ++n) {
+            dialog.places[kSlotEdits[n]] = dialog.places[kTileFrames[n]] = std::to_string(n + 1);
+        }
         return dialog;
     }();
     return kTemplate;

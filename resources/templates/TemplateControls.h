@@ -14,7 +14,7 @@ namespace telikon::templates {
 inline ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int width,
                                int height, std::uint32_t style = 0,
                                std::string accessibleName = {}) {
-    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName), {}};
+    return {id, kind, std::move(text), x, y, width, height, style, std::move(accessibleName)};
 }
 
 // A static text without an id.

@@ -96,6 +96,8 @@ class StationDialogTest : public QObject {
                      QString(c.tile));
             QCOMPARE(ui::Control<QPlainTextEdit>(&window, ids::kProblemsPane)->toPlainText(),
                      QString(c.problems));
+            // An empty text stays empty: the catalogue's empty entry is its header.
+            QCOMPARE(ui::Control<QLineEdit>(&window, ids::kJournalEdit)->text(), QString());
         }
         SetTextLanguage("pl");
     }
