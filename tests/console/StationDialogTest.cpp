@@ -71,31 +71,36 @@ class StationDialogTest : public QObject {
     void speaksTheOperatorsLanguage() {
         const struct {
             const char* language;
-            const char* title;
-            const char* finish;
-            const char* slotLabel;
-            const char* tile;
-            const char* problems;
+            QString title;
+            QString finish;
+            QString slotLabel;
+            QString tile;
+            QStringList problems;
         } kCases[] = {
-            {"", "TELIKON programming station", "Finish the current ones", "Slot label 3", "Slot 4",
-             "No template chosen\nNo units table chosen\nNo port chosen\nNo journal given"},
-            {"pl", "Stanowisko programowania TELIKON", "Zakończ po bieżących", "Etykieta gniazda 3",
+            {"",
+             "TELIKON programming station",
+             "Finish the current ones",
+             "Slot label 3",
+             "Slot 4",
+             {"No template chosen", "No units table chosen", "No port chosen", "No journal given"}},
+            {"pl",
+             "Stanowisko programowania TELIKON",
+             "Zakończ po bieżących",
+             "Etykieta gniazda 3",
              "Gniazdo 4",
-             "Nie wybrano szablonu\nNie wybrano tabeli jednostek\nNie wybrano żadnego "
-             "portu\nNie podano dziennika"},
+             {"Nie wybrano szablonu", "Nie wybrano tabeli jednostek", "Nie wybrano żadnego portu",
+              "Nie podano dziennika"}},
         };
         for (const auto& c : kCases) {
             SetTextLanguage(c.language);
             CStationDialog window("", nullptr, NoPorts());
-            QCOMPARE(window.windowTitle(), QString(c.title));
+            QCOMPARE(window.windowTitle(), c.title);
             QCOMPARE(ui::Control<QPushButton>(&window, ids::kFinishCurrentButton)->text(),
-                     QString(c.finish));
-            QCOMPARE(AccessibleName(ui::FindControl(&window, ids::kSlotEdits[2])),
-                     QString(c.slotLabel));
-            QCOMPARE(ui::Control<QGroupBox>(&window, ids::kTileFrames[3])->title(),
-                     QString(c.tile));
+                     c.finish);
+            QCOMPARE(AccessibleName(ui::FindControl(&window, ids::kSlotEdits[2])), c.slotLabel);
+            QCOMPARE(ui::Control<QGroupBox>(&window, ids::kTileFrames[3])->title(), c.tile);
             QCOMPARE(ui::Control<QPlainTextEdit>(&window, ids::kProblemsPane)->toPlainText(),
-                     QString(c.problems));
+                     c.problems.join(QLatin1Char('\n')));
             // An empty text stays empty: the catalogue's empty entry is its header.
             QCOMPARE(ui::Control<QLineEdit>(&window, ids::kJournalEdit)->text(), QString());
         }
