@@ -71,8 +71,8 @@ std::string DescriptionStart(const StationTile& tile) {
 
 constexpr std::string_view kFailedMark = "✗ ";
 
-// The verdict of `tile` in words: "programmed A-07", "error A-07: Verification error 2",
-// "interrupted A-07"; empty for a tile with no unit's end on it.
+// The verdict of `tile` in words: "programmed A-07", "error A-07: Błąd weryfikacji 2" (the
+// transfer log's own reason), "interrupted A-07"; empty for a tile with no unit's end on it.
 std::string VerdictWords(const StationTile& tile) {
     switch (tile.verdict) {
         case TileVerdict::Programmed:
