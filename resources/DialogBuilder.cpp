@@ -24,6 +24,7 @@
 
 #include "Accessibility.h"
 #include "AppIcon.h"
+#include "DialogBuilderTexts.h"
 
 namespace telikon::ui {
 
@@ -273,7 +274,8 @@ QString AccessibleNameOf(const ControlTemplate& control) {
     return text.simplified();
 }
 
-DialogBaseUnits BuildControls(const DialogTemplate& dialogTemplate, QWidget* client) {
+DialogBaseUnits BuildControls(const DialogTemplate& written, QWidget* client) {
+    const DialogTemplate dialogTemplate = ShownTemplate(written);
     const QFont font = DialogFont(dialogTemplate);
     client->setFont(font);
     const DialogBaseUnits units = BaseUnitsOf(font);
@@ -356,7 +358,8 @@ DialogBaseUnits BuildControls(const DialogTemplate& dialogTemplate, QWidget* cli
     return units;
 }
 
-DialogBaseUnits BuildDialog(const DialogTemplate& dialogTemplate, QDialog* dialog) {
+DialogBaseUnits BuildDialog(const DialogTemplate& written, QDialog* dialog) {
+    const DialogTemplate dialogTemplate = ShownTemplate(written);
     dialog->setWindowTitle(QString::fromStdString(dialogTemplate.caption));
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog->setWindowIcon(IconResource(kApplicationIconId));

@@ -4,6 +4,7 @@
 // units. The Qt builder turns a template into widgets; nothing here knows Qt.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ struct DialogTemplate {
     int fontPointSize = 8;
     int menuId = 0;                         // 0: no menu
     std::vector<ControlTemplate> controls;  // template order, which is also the tab order
+    // Written in English and shown in the user's language (ShownTemplate); otherwise shown as
+    // written.
+    bool translated = false;
+    // In a translated template, by control id: what fills the "%s" of the control's text and
+    // accessible name (a slot's number) once they are in the user's language.
+    std::map<int, std::string> places = {};
 };
 
 }  // namespace telikon

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "DialogBuilderTexts.h"
 #include "Win32Text.h"
 
 namespace telikon::win32 {
@@ -223,7 +224,8 @@ DWORD ControlStyle(const ControlTemplate& control) {
     return result;
 }
 
-DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& dialogTemplate) {
+DialogTemplateBuffer BuildDialogTemplate(const DialogTemplate& written) {
+    const DialogTemplate dialogTemplate = ShownTemplate(written);
     if (dialogTemplate.controls.size() > 0xFFFF) {
         throw std::invalid_argument("telikon: dialog template: more than 65535 controls");
     }

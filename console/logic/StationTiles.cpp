@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Texts.h"
+
 namespace telikon {
 
 namespace {
@@ -29,25 +31,28 @@ struct PhaseWords {
 };
 
 constexpr PhaseWords kPhaseWords[] = {
-    {PortPhase::WaitingForModule, "Oczekiwanie na moduł", "oczekiwanie na moduł",
+    {PortPhase::WaitingForModule, TrNoop("Waiting for a module"), TrNoop("waiting for a module"),
      TileVerdict::Waiting, 0},
-    {PortPhase::PortNotOpened, "Brak portu", "brak portu", TileVerdict::Waiting, 0},
-    {PortPhase::NoUnitWaiting, "Moduł czeka na jednostkę", "moduł czeka na jednostkę",
+    {PortPhase::PortNotOpened, TrNoop("No port"), TrNoop("no port"), TileVerdict::Waiting, 0},
+    {PortPhase::NoUnitWaiting, TrNoop("Module waiting for a unit"),
+     TrNoop("module waiting for a unit"), TileVerdict::Waiting, 0},
+    {PortPhase::JournalUnreachable, TrNoop("Journal unavailable"), TrNoop("journal unavailable"),
      TileVerdict::Waiting, 0},
-    {PortPhase::JournalUnreachable, "Dziennik niedostępny", "dziennik niedostępny",
+    {PortPhase::RecordingKept, TrNoop("Recording kept attempts"), TrNoop("recording kept attempts"),
      TileVerdict::Waiting, 0},
-    {PortPhase::RecordingKept, "Zapis zachowanych prób", "zapis zachowanych prób",
-     TileVerdict::Waiting, 0},
-    {PortPhase::Connecting, "Łączenie", "łączenie", TileVerdict::Working, ProgressAtStep(0)},
-    {PortPhase::WritingBlock, "Blok", "blok", TileVerdict::Working, -1},
-    {PortPhase::Restarting, "Restart modułu", "restart modułu", TileVerdict::Working,
-     ProgressAtStep(4)},
-    {PortPhase::Verifying, "Weryfikacja", "weryfikacja", TileVerdict::Working, ProgressAtStep(5)},
-    {PortPhase::Done, "Zaprogramowany", "zaprogramowany", TileVerdict::Programmed, 100},
-    {PortPhase::Failed, "Błąd", "błąd", TileVerdict::Failed, -1},
-    {PortPhase::Interrupted, "Przerwano", "przerwano", TileVerdict::Waiting, -1},
-    {PortPhase::Stopped, "Zatrzymany", "zatrzymany", TileVerdict::Waiting, -1},
-    {PortPhase::Finished, "Koniec", "koniec", TileVerdict::Waiting, -1},
+    {PortPhase::Connecting, TrNoop("Connecting"), TrNoop("connecting"), TileVerdict::Working,
+     ProgressAtStep(0)},
+    {PortPhase::WritingBlock, TrNoop("Block"), TrNoop("block"), TileVerdict::Working, -1},
+    {PortPhase::Restarting, TrNoop("Restarting the module"), TrNoop("restarting the module"),
+     TileVerdict::Working, ProgressAtStep(4)},
+    {PortPhase::Verifying, TrNoop("Verifying"), TrNoop("verifying"), TileVerdict::Working,
+     ProgressAtStep(5)},
+    {PortPhase::Done, TrNoop("Done"), TrNoop("done"), TileVerdict::Programmed, 100},
+    {PortPhase::Failed, TrNoop("Error"), TrNoop("error"), TileVerdict::Failed, -1},
+    {PortPhase::Interrupted, TrNoop("Interrupted"), TrNoop("interrupted"), TileVerdict::Waiting,
+     -1},
+    {PortPhase::Stopped, TrNoop("Stopped"), TrNoop("stopped"), TileVerdict::Waiting, -1},
+    {PortPhase::Finished, TrNoop("Finished"), TrNoop("finished"), TileVerdict::Waiting, -1},
 };
 
 const PhaseWords& WordsOf(PortPhase phase) {
@@ -59,52 +64,52 @@ const PhaseWords& WordsOf(PortPhase phase) {
     return kPhaseWords[0];
 }
 
-// "Gniazdo 1, /dev/pts/3: ": what every description of the tile begins with.
+// "Slot 1, /dev/pts/3: ": what every description of the tile begins with.
 std::string DescriptionStart(const StationTile& tile) {
     return tile.slot + ", " + tile.device + ": ";
 }
 
 constexpr std::string_view kFailedMark = "✗ ";
 
-// The verdict of `tile` in words: "zaprogramowany A-07", "błąd A-07: Błąd weryfikacji 2",
-// "przerwano A-07"; empty for a tile with no unit's end on it.
+// The verdict of `tile` in words: "programmed A-07", "error A-07: Błąd weryfikacji 2" (the
+// transfer log's own reason), "interrupted A-07"; empty for a tile with no unit's end on it.
 std::string VerdictWords(const StationTile& tile) {
     switch (tile.verdict) {
         case TileVerdict::Programmed:
-            return "zaprogramowany " + tile.unit;
+            return Format(Tr("programmed %s"), tile.unit);
         case TileVerdict::Failed:
             // The verdict's text is the mark, the unit and the log's reason.
-            return "błąd " + tile.verdictText.substr(kFailedMark.size());
+            return Format(Tr("error %s"), tile.verdictText.substr(kFailedMark.size()));
         case TileVerdict::Waiting:
-            return tile.unit.empty() ? std::string() : "przerwano " + tile.unit;
+            return tile.unit.empty() ? std::string() : Format(Tr("interrupted %s"), tile.unit);
         case TileVerdict::Working:
             break;
     }
     return {};
 }
 
-// The phase's detail: which block and try, why the port or the journal cannot be used, how many
-// attempts wait to be recorded, that an ended attempt is not recorded yet.
-std::string Detail(const PortState& state) {
+// `words` (the phase, or the verdict in words) with the phase's detail: which block and try, why
+// the port or the journal cannot be used, how many attempts wait to be recorded, that an ended
+// attempt is not recorded yet.
+std::string WithDetail(const std::string& words, const PortState& state) {
     switch (state.phase) {
-        case PortPhase::WritingBlock: {
-            std::string detail = " " + std::to_string(state.block) + " z 3";
-            if (state.blockAttempt > 1) {
-                detail += ", próba " + std::to_string(state.blockAttempt);
-            }
-            return detail;
-        }
+        case PortPhase::WritingBlock:
+            // TRANSLATORS: "Block 2 of 3": the phase's word, the block being written.
+            return state.blockAttempt > 1 ? Format(Tr("%s %s of 3, attempt %s"), words, state.block,
+                                                   state.blockAttempt)
+                                          : Format(Tr("%s %s of 3"), words, state.block);
         case PortPhase::PortNotOpened:
         case PortPhase::JournalUnreachable:
-            return state.message.empty() ? std::string() : ": " + state.message;
+            return state.message.empty() ? words : words + ": " + state.message;
         case PortPhase::RecordingKept:
-            return " (" + std::to_string(state.attemptsKept) + ")";
+            return words + " (" + std::to_string(state.attemptsKept) + ")";
         case PortPhase::Done:
         case PortPhase::Failed:
         case PortPhase::Interrupted:
-            return state.onlyKept ? " – czeka na zapis w dzienniku" : std::string();
+            return state.onlyKept ? Format(Tr("%s – waiting to be recorded in the journal"), words)
+                                  : words;
         default:
-            return {};
+            return words;
     }
 }
 
@@ -128,10 +133,9 @@ StationTile FirstTile(std::string slot, std::string device) {
 
 StationTile NextTile(const StationTile& previous, const PortState& state) {
     const PhaseWords& words = WordsOf(state.phase);
-    const std::string detail = Detail(state);
     StationTile tile = previous;
-    tile.phase = words.shown + detail;
-    const std::string spoken = words.spoken + detail;
+    tile.phase = WithDetail(Tr(words.shown), state);
+    const std::string spoken = WithDetail(Tr(words.spoken), state);
 
     // Until the port waits for a module again the module is still in place (or the port lost,
     // or the station stopped): what was done to it stays in sight.
@@ -158,17 +162,23 @@ StationTile NextTile(const StationTile& previous, const PortState& state) {
             tile.verdictText = std::string(kFailedMark) + state.unit + ": " + state.message;
             break;
         case PortPhase::Interrupted:
-            tile.verdictText = "Przerwano: " + state.unit;
+            tile.verdictText = Format(Tr("Interrupted: %s"), state.unit);
             break;
         default:
-            tile.verdictText = words.verdict == TileVerdict::Working ? "Programowanie " + state.unit
-                                                                     : std::string("Oczekiwanie");
+            tile.verdictText = words.verdict == TileVerdict::Working
+                                   ? Format(Tr("Programming %s"), state.unit)
+                                   : std::string(Tr("Waiting"));
             tile.description =
                 DescriptionStart(tile) + (state.unit.empty() ? spoken : state.unit + ", " + spoken);
             return tile;
     }
-    tile.description = DescriptionStart(tile) + VerdictWords(tile) + detail;
+    tile.description = DescriptionStart(tile) + WithDetail(VerdictWords(tile), state);
     return tile;
+}
+
+std::string OtherStationLine(const station::StationAtWork& other) {
+    return Format(Tr("%s: programmed %s, failed %s, in progress %s"), other.name, other.programmed,
+                  other.failed, other.inHand);
 }
 
 StationTallies TalliesOf(const TallyInputs& inputs,
@@ -192,7 +202,7 @@ StationTallies TalliesOf(const TallyInputs& inputs,
         return tallies;
     }
     const double perUs = static_cast<double>(programmedNow) / static_cast<double>(elapsedUs);
-    tallies.rate = std::to_string(std::llround(perUs * 3600e6)) + " szt./h";
+    tallies.rate = Format(Tr("%s units/h"), std::llround(perUs * 3600e6));
     if (tallies.left > 0 && timeOfDay) {
         tallies.expectedEnd =
             timeOfDay(std::llround(static_cast<double>(tallies.left) / perUs / 1e6));

@@ -6,6 +6,7 @@
 
 #include "PortState.h"
 #include "StationWindowView.h"
+#include "StationWork.h"
 #include "UnitQueue.h"
 
 namespace telikon {
@@ -18,6 +19,10 @@ StationTile FirstTile(std::string slot, std::string device);
 // operator sees which module to take away and why, even after the station has stopped.
 StationTile NextTile(const StationTile& previous, const station::PortState& state);
 
+// Another station on the shared journal, one line of its pane: "B2: programmed 40, failed 1, in
+// progress 3".
+std::string OtherStationLine(const station::StationAtWork& other);
+
 // What the tallies across the top show of a run.
 struct TallyInputs {
     station::UnitQueue::Counts counts;
@@ -25,7 +30,7 @@ struct TallyInputs {
     std::int64_t elapsedUs = 0;         // since Start
 };
 
-// The counts, this run's rate ("124 szt./h"), its elapsed time ("1:02:03") and when it should
+// The counts, this run's rate ("124 units/h"), its elapsed time ("1:02:03") and when it should
 // end, as `timeOfDay` tells that many seconds from now ("14:35"); "–" where nothing can be told.
 StationTallies TalliesOf(const TallyInputs& inputs,
                          const std::function<std::string(std::int64_t)>& timeOfDay);

@@ -8,7 +8,6 @@
 
 #include "HtmlPage.h"
 #include "JournalLocation.h"
-#include "PageTexts.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
 #include "PortTexts.h"
@@ -17,6 +16,7 @@
 #include "StationRun.h"
 #include "StationTiles.h"
 #include "TableText.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon {
@@ -27,17 +27,9 @@ using station::IsJournalUri;
 using station::JobCheck;
 using station::ShownJournalLocation;
 
-// "1 moduł", "3 moduły", "12 modułów", "22 moduły".
+// "1 module", "3 modules"; in Polish "1 moduł", "3 moduły", "12 modułów", "22 moduły".
 std::string ModuleCount(std::size_t count) {
-    const std::size_t tens = count % 100;
-    const std::size_t ones = count % 10;
-    const char* noun = "modułów";
-    if (count == 1) {
-        noun = "moduł";
-    } else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) {
-        noun = "moduły";
-    }
-    return std::to_string(count) + " " + noun;
+    return Format(TrPlural("%s module", "%s modules", count), count);
 }
 
 // The system's local time `secondsFromNow` ahead, "HH:MM".
@@ -73,16 +65,16 @@ std::vector<std::string> CheckLines(const JobCheck& check) {
 std::vector<std::string> MissingChoices(const station::StationChoice& choice) {
     std::vector<std::string> lines;
     if (choice.templateFile.empty()) {
-        lines.emplace_back("Nie wybrano szablonu");
+        lines.emplace_back(Tr("No template chosen"));
     }
     if (choice.unitsFile.empty()) {
-        lines.emplace_back("Nie wybrano tabeli jednostek");
+        lines.emplace_back(Tr("No units table chosen"));
     }
     if (choice.ports.empty()) {
-        lines.emplace_back("Nie wybrano żadnego portu");
+        lines.emplace_back(Tr("No port chosen"));
     }
     if (choice.journal.empty()) {
-        lines.emplace_back("Nie podano dziennika");
+        lines.emplace_back(Tr("No journal given"));
     }
     return lines;
 }
@@ -104,8 +96,12 @@ std::string PasswordQuestion(const std::string& uri) {
     const std::size_t at = authority.rfind('@');
     const std::string role = at == std::string::npos ? "" : authority.substr(0, at);
     const std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
-    return "Hasło" + (role.empty() ? "" : " roli " + role) +
-           (host.empty() ? " na serwerze lokalnym:" : " na serwerze " + host + ":");
+    if (role.empty()) {
+        return host.empty() ? Tr("Password on the local server:")
+                            : Format(Tr("Password on the server %s:"), host);
+    }
+    return host.empty() ? Format(Tr("Password of the role %s on the local server:"), role)
+                        : Format(Tr("Password of the role %s on the server %s:"), role, host);
 }
 
 // The refusal a password might mend, when the journal's URI holds none itself.
@@ -193,7 +189,7 @@ void StationWindowLogic::SaveJob() {
     const std::vector<std::string> missing = MissingChoices(job_.choice);
     stopping.insert(stopping.end(), missing.begin(), missing.end());
     if (!stopping.empty()) {
-        view_.ShowMessage(Lines("Zadanie nie zostało zapisane:", stopping));
+        view_.ShowMessage(Lines(Tr("The job was not saved:"), stopping));
         ShowSetup();
         return;
     }
@@ -316,7 +312,7 @@ void StationWindowLogic::BuildRows() {
             row.description = *device;
         } else {
             row.present = false;
-            row.description = row.port + " – urządzenie nieobecne";
+            row.description = Format(Tr("%s – device absent"), row.port);
         }
         labelNamed_.push_back(row.slotLabel != station::DefaultSlotLabel(i));
         rows_.push_back(std::move(row));
@@ -364,7 +360,7 @@ void StationWindowLogic::ListProblems() {
     problems_ = checkProblems_;
     for (const StationPortRow& row : rows_) {
         if (row.chosen && !row.present) {
-            problems_.push_back(row.port + ": nie ma takiego portu w systemie");
+            problems_.push_back(Format(Tr("%s: no such port in the system"), row.port));
         }
     }
     const std::vector<std::string> missing = MissingChoices(job_.choice);
@@ -481,7 +477,8 @@ void StationWindowLogic::FinishCurrent() {
 
 void StationWindowLogic::Interrupt() {
     if (!CanInterrupt() ||
-        !view_.Confirm("Przerwać programowanie? Moduły w toku zostaną zapisane jako przerwane.")) {
+        !view_.Confirm(Tr("Interrupt programming? The modules in progress will be recorded as "
+                          "interrupted."))) {
         return;
     }
     run_->Interrupt(2);
@@ -498,7 +495,7 @@ void StationWindowLogic::WriteReport() {
     }
     const std::filesystem::path path = StationReportPath(job_.choice, jobFile_);
     report_ = std::make_unique<StationReport>(job_.choice.journal, path, options_.wake);
-    view_.ShowReportStatus("Zapisywanie raportu do pliku " + Utf8FromPath(path) + "…");
+    view_.ShowReportStatus(Format(Tr("Writing the report to the file %s…"), Utf8FromPath(path)));
 }
 
 void StationWindowLogic::DrainReport() {
@@ -513,11 +510,16 @@ void StationWindowLogic::DrainReport() {
     report_.reset();
     if (!outcome->ok()) {
         view_.ShowReportStatus("");
-        view_.ShowMessage("Raport nie został zapisany w pliku " + path + ":\n" + outcome->reason());
+        view_.ShowMessage(
+            Format(Tr("The report was not written to the file %s:\n%s"), path, outcome->reason()));
     } else {
-        view_.ShowReportStatus("Raport zapisany w pliku " + path);
+        view_.ShowReportStatus(Format(Tr("Report written to the file %s"), path));
         if (!view_.OpenDocument(path)) {
-            view_.ShowMessage(PageNotOpenedMessage(path));
+            // The console's own sheet keeps its Polish (PageNotOpenedMessage); the station's
+            // window speaks the operator's language.
+            view_.ShowMessage(Format(Tr("The file %s was written, but it could not be opened in "
+                                        "the browser. Open it by hand."),
+                                     path));
         }
     }
     CloseIfAsked();
@@ -545,7 +547,8 @@ bool StationWindowLogic::CloseRequested() {
         closeWhenEnded_ = true;
         return false;
     }
-    if (!view_.Confirm("Stanowisko pracuje. Zakończyć po bieżących modułach i zamknąć okno?")) {
+    if (!view_.Confirm(Tr("The station is working. Finish after the current modules and close "
+                          "the window?"))) {
         return false;
     }
     closeWhenEnded_ = true;
@@ -620,7 +623,7 @@ void StationWindowLogic::Drain() {
             }
         }
         ShowSetup();
-        view_.ShowMessage(Lines("Stanowisko nie ruszyło:", lines));
+        view_.ShowMessage(Lines(Tr("The station did not start:"), lines));
     } else {
         ShowTallies();
         view_.ShowOtherStations({});

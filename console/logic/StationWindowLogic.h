@@ -50,8 +50,8 @@ class StationWindowLogic {
     void Begin(const std::string& jobFile);
 
     // Setup, in Setup and Ended modes only.
-    void OpenJob();  // "Otwórz zadanie…"
-    void SaveJob();  // "Zapisz zadanie…": checked as a start would check it, journal unopened
+    void OpenJob();  // "Open job…"
+    void SaveJob();  // "Save job…": checked as a start would check it, journal unopened
     void ChooseTemplate();
     void ChooseTable();  // its checks run at once; their problems are listed by line
     void ChooseJournal();
@@ -63,14 +63,14 @@ class StationWindowLogic {
 
     // The buttons.
     bool CanStart() const;
-    bool CanFinishCurrent() const;  // "Zakończ po bieżących"
-    bool CanInterrupt() const;      // "Przerwij"
-    bool CanRetryFailed() const;    // "Powtórz nieudane"
+    bool CanFinishCurrent() const;  // "Finish the current ones"
+    bool CanInterrupt() const;      // "Interrupt"
+    bool CanRetryFailed() const;    // "Retry failed"
     void Start();
     void FinishCurrent();  // no new unit; the modules in hand are finished
     void Interrupt();      // after a confirmation: the attempts under way end as interrupted
     void RetryFailed();    // the units failed for good get their tries again
-    // "Raport": the batch's page written from the job's journal off the window's thread, then
+    // "Report": the batch's page written from the job's journal off the window's thread, then
     // opened in the browser. Whenever the job names a journal, also while a run goes, one page
     // at a time.
     bool CanWriteReport() const;

@@ -17,7 +17,7 @@ enum class StationMode {
     Setup,      // the job is being prepared or checked; Start when the checks pass
     Starting,   // the journal is being opened or the floor joined, off the window's thread
     Running,    // the ports program units
-    Finishing,  // "Zakończ po bieżących" or "Przerwij": the modules in hand are being ended
+    Finishing,  // "Finish the current ones" or "Interrupt": the modules in hand are being ended
     Ended,      // the run is over; its tiles and tallies stay until the next start
 };
 
@@ -31,18 +31,18 @@ enum class TileVerdict {
     Waiting,     // neutral: no module, or a module waiting for a unit
     Working,     // blue: a unit is being programmed
     Programmed,  // green, "✓ A-07", until the module is taken off
-    Failed,      // red, "✗ A-07: Błąd weryfikacji 2", until the module is taken off
+    Failed,  // red, "✗ A-07: Błąd weryfikacji 2" (the log's reason), until the module is taken off
 };
 
 // One port's tile while the station runs.
 struct StationTile {
-    std::string slot;    // "Gniazdo 1", "A1": the tile's accessible name
+    std::string slot;    // "Slot 1", "A1": the tile's accessible name
     std::string device;  // "/dev/ttyUSB0", "COM3"
     std::string unit;    // the unit in hand, or the one the verdict is about
-    std::string phase;   // "Blok 2 z 3", "Weryfikacja", "Oczekiwanie na moduł", ...
+    std::string phase;   // "Block 2 of 3", "Verifying", "Waiting for a module", ...
     int progress = 0;    // 0..100 through one unit's send and read-back
     TileVerdict verdict = TileVerdict::Waiting;
-    std::string verdictText;  // "✓ A-07", "✗ A-07: Błąd weryfikacji 2", "Oczekiwanie"
+    std::string verdictText;  // "✓ A-07", "✗ A-07: Błąd weryfikacji 2", "Waiting"
     // The tile's state in words for a screen reader: its accessible description.
     std::string description;
 
@@ -55,7 +55,7 @@ struct StationTallies {
     std::size_t failed = 0;      // failed for good
     std::size_t left = 0;        // neither programmed nor failed for good
     std::size_t inHand = 0;      // under way on a port now
-    std::string rate;            // "124 szt./h", or "–" before the first unit of this run
+    std::string rate;            // "124 units/h", or "–" before the first unit of this run
     std::string elapsed;         // "1:02:03" since Start
     std::string expectedEnd;     // "14:35", or "–" while it cannot be told
 
@@ -79,7 +79,7 @@ struct StationSetupView {
     std::string templateFile;
     std::string unitsFile;
     std::string encoding;   // "UTF-8", "Windows-1250", or empty before a table is read
-    std::string unitCount;  // "1200 modułów", or empty
+    std::string unitCount;  // "1200 modules", or empty
     std::string journal;
     std::string stationName;
     std::vector<StationPortRow> ports;
@@ -114,9 +114,9 @@ class StationWindowView {
     virtual void ShowMessage(std::string_view text) = 0;
     // A modal Yes/No box; true for Yes.
     virtual bool Confirm(std::string_view question) = 0;
-    // The password of a shared journal's role, asked in a small modal box titled "Hasło do
-    // dziennika" under `prompt` (which names the role and server, and after a wrong one the
-    // server's line), its edit showing no character typed: the password, or nothing for Anuluj.
+    // The password of a shared journal's role, asked in a small modal box titled "Journal
+    // password" under `prompt` (which names the role and server, and after a wrong one the
+    // server's line), its edit showing no character typed: the password, or nothing for Cancel.
     virtual std::optional<std::string> AskPassword(std::string_view prompt) = 0;
     // The open or save dialog of that kind: the chosen full path, or nothing when cancelled.
     virtual std::optional<std::string> AskFileName(StationFileDialog kind) = 0;

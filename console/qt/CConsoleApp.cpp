@@ -1,8 +1,11 @@
 #include "CConsoleApp.h"
 
+#include <QLibraryInfo>
+
 #include "AppIcon.h"
 #include "CConsoleDialog.h"
 #include "CStationDialog.h"
+#include "Texts.h"
 
 namespace telikon {
 
@@ -24,6 +27,18 @@ std::optional<std::string> StationJobArgument(int argc, char** argv) {
     return argc > 2 ? std::string(argv[2]) : std::string();
 }
 
+bool QtTextsInPolish(bool stationWindow) {
+    return !stationWindow || TextLanguage() == "pl";
+}
+
+bool InstallQtPolish(QTranslator& translator) {
+    if (!translator.load(QStringLiteral("qtbase_pl"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    return QCoreApplication::installTranslator(&translator);
+}
+
 // Qt takes its own options (such as -platform) out of argv; the rest is the argument text.
 CConsoleApp::CConsoleApp(int& argc, char** argv)
     : application_(argc, argv),
@@ -31,6 +46,9 @@ CConsoleApp::CConsoleApp(int& argc, char** argv)
       stationJob_(StationJobArgument(argc, argv)) {
     QApplication::setDesktopFileName(QStringLiteral("telikon-console"));
     QApplication::setWindowIcon(ui::IconResource(ui::kApplicationIconId));
+    if (QtTextsInPolish(stationJob_.has_value())) {
+        InstallQtPolish(qtTexts_);
+    }
 }
 
 int CConsoleApp::Run() {

@@ -19,6 +19,7 @@
 #include "PaneText.h"
 #include "PortWatch.h"
 #include "StationDialogs.h"
+#include "StationTiles.h"
 #include "Templates.h"
 
 namespace telikon {
@@ -364,11 +365,7 @@ void CStationDialog::ShowTallies(const StationTallies& tallies) {
 void CStationDialog::ShowOtherStations(const std::vector<station::StationAtWork>& stations) {
     QStringList lines;
     for (const station::StationAtWork& other : stations) {
-        lines << QStringLiteral("%1: zaprogramowane %2, nieudane %3, w toku %4")
-                     .arg(QString::fromStdString(other.name))
-                     .arg(other.programmed)
-                     .arg(other.failed)
-                     .arg(other.inHand);
+        lines << QString::fromStdString(OtherStationLine(other));
     }
     SetPaneText(otherStationsPane_, lines);
 }

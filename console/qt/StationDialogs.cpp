@@ -2,11 +2,13 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <algorithm>
 #include <iterator>
 
 #include "MessageBox.h"
+#include "Texts.h"
 
 namespace telikon::ui {
 
@@ -40,18 +42,19 @@ struct FileKind {
     FileShape shape;
 };
 
-constexpr const char* kJobs = "Zadania stanowiska (*.tkj)";
+// The station's kinds are named in the operator's language; the console's pages keep their Polish.
+constexpr const char* kJobs = TrNoop("Station jobs (*.tkj)");
 const FileKind kFileKinds[] = {
     {StationFileDialog::OpenJob,
      {kJobs, "tkj", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
     {StationFileDialog::SaveJob, {kJobs, "tkj", QFileDialog::AcceptSave, QFileDialog::AnyFile}},
     {StationFileDialog::Template,
-     {"Konfiguracje (*.tkn)", "tkn", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
+     {TrNoop("Configurations (*.tkn)"), "tkn", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
     {StationFileDialog::Table,
-     {"Tabele modułów (*.csv)", "csv", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
+     {TrNoop("Units tables (*.csv)"), "csv", QFileDialog::AcceptOpen, QFileDialog::ExistingFile}},
     // A new journal is made at the first start.
     {StationFileDialog::Journal,
-     {"Dzienniki (*.sqlite *.db)", "sqlite", QFileDialog::AcceptOpen, QFileDialog::AnyFile}},
+     {TrNoop("Journals (*.sqlite *.db)"), "sqlite", QFileDialog::AcceptOpen, QFileDialog::AnyFile}},
 };
 
 constexpr FileShape kPages = {"Strony HTML (*.html *.htm)", "html", QFileDialog::AcceptSave,
@@ -82,7 +85,9 @@ std::optional<QString> AskStationFileName(QWidget* parent, StationFileDialog kin
     }
     const FileKind& file = *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
                                          [kind](const FileKind& k) { return k.kind == kind; });
-    return AskFile(parent, file.shape, {});
+    FileShape shape = file.shape;
+    shape.filter = Tr(shape.filter);
+    return AskFile(parent, shape, {});
 }
 
 std::optional<QString> AskPageFileName(QWidget* parent, const QString& suggested) {
@@ -98,6 +103,10 @@ bool AskYesNo(QWidget* parent, const QString& question) {
     }
     QMessageBox box(QMessageBox::Question, ApplicationTitle(), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
+    // The station's own words on its buttons, as in its other boxes: Qt's would follow Qt's
+    // catalogue, which the console loads in Polish whatever the operator reads.
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8(Tr("&Yes")));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8(Tr("&No")));
     box.setDefaultButton(QMessageBox::No);
     box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;

@@ -16,8 +16,10 @@
 #include "PortDiscovery.h"
 #include "PortName.h"
 #include "StationIds.h"
+#include "StationTiles.h"
 #include "StationWindowLogic.h"
 #include "Templates.h"
+#include "Texts.h"
 #include "Win32Accessibility.h"
 #include "Win32DialogBuilder.h"
 #include "Win32FileName.h"
@@ -137,26 +139,54 @@ std::vector<PortDescription> StationPorts() {
     return ports;
 }
 
-FileNameQuestion QuestionFor(StationFileDialog kind) {
-    constexpr const wchar_t* kJobs = L"Zadania stanowiska (*.tkj)\0*.tkj\0";
+// A file dialog's list of kinds: each kind's name in the operator's language and its patterns,
+// each ended by a NUL, as the dialog takes them (the whole list's NUL is the string's own).
+std::wstring FilterOf(StationFileDialog kind) {
+    struct Kind {
+        const char* name;
+        const wchar_t* patterns;
+    };
+    const Kind kAll = {TrNoop("All files (*.*)"), L"*.*"};
+    std::vector<Kind> kinds;
     switch (kind) {
         case StationFileDialog::OpenJob:
-            return {.filter = kJobs, .defaultExtension = L"tkj"};
         case StationFileDialog::SaveJob:
-            return {.filter = kJobs,
-                    .defaultExtension = L"tkj",
-                    .save = true,
-                    .askBeforeReplacing = true};
+            kinds = {{TrNoop("Station jobs (*.tkj)"), L"*.tkj"}};
+            break;
         case StationFileDialog::Template:
-            return {.filter = L"Pliki konfiguracji (*.TKN)\0*.tkn\0", .defaultExtension = L"tkn"};
+            kinds = {{TrNoop("Configuration files (*.TKN)"), L"*.tkn"}};
+            break;
         case StationFileDialog::Table:
-            return {.filter = L"Tabele modułów (*.csv)\0*.csv\0Wszystkie pliki (*.*)\0*.*\0",
-                    .defaultExtension = L"csv"};
+            kinds = {{TrNoop("Units tables (*.csv)"), L"*.csv"}, kAll};
+            break;
+        case StationFileDialog::Journal:
+            kinds = {{TrNoop("Journals (*.sqlite)"), L"*.sqlite"}, kAll};
+            break;
+    }
+    std::wstring filter;
+    for (const Kind& shown : kinds) {
+        filter += WideFromUtf8(Tr(shown.name));
+        filter += L'\0';
+        filter += shown.patterns;
+        filter += L'\0';
+    }
+    return filter;
+}
+
+// What the dialog asks for; its filter is FilterOf(kind), which the caller keeps.
+FileNameQuestion QuestionFor(StationFileDialog kind) {
+    switch (kind) {
+        case StationFileDialog::OpenJob:
+            return {.defaultExtension = L"tkj"};
+        case StationFileDialog::SaveJob:
+            return {.defaultExtension = L"tkj", .save = true, .askBeforeReplacing = true};
+        case StationFileDialog::Template:
+            return {.defaultExtension = L"tkn"};
+        case StationFileDialog::Table:
+            return {.defaultExtension = L"csv"};
         case StationFileDialog::Journal:
             // A journal not made yet is named here too: the station makes it.
-            return {.filter = L"Dzienniki (*.sqlite)\0*.sqlite\0Wszystkie pliki (*.*)\0*.*\0",
-                    .defaultExtension = L"sqlite",
-                    .save = true};
+            return {.defaultExtension = L"sqlite", .save = true};
     }
     return {};
 }
@@ -210,7 +240,7 @@ class StationDialog final : public StationWindowView {
             const bool shown = row < setup.ports.size();
             if (shown) {
                 const StationPortRow& port = setup.ports[row];
-                SetText(check, port.present ? port.port : port.port + " (brak)");
+                SetText(check, port.present ? port.port : Format(Tr("%s (absent)"), port.port));
                 CheckDlgButton(window_, ids::kPortChecks[row],
                                port.chosen ? BST_CHECKED : BST_UNCHECKED);
                 SetText(label, port.slotLabel);
@@ -268,9 +298,7 @@ class StationDialog final : public StationWindowView {
     void ShowOtherStations(const std::vector<station::StationAtWork>& stations) override {
         std::vector<std::string> lines;
         for (const station::StationAtWork& other : stations) {
-            lines.push_back(other.name + ": zaprogramowane " + std::to_string(other.programmed) +
-                            ", nieudane " + std::to_string(other.failed) + ", w toku " +
-                            std::to_string(other.inHand));
+            lines.push_back(OtherStationLine(other));
         }
         SetText(Item(ids::kOtherStationsPane), Joined(lines));
     }
@@ -297,7 +325,10 @@ class StationDialog final : public StationWindowView {
     }
 
     std::optional<std::string> AskFileName(StationFileDialog kind) override {
-        return win32::AskFileName(window_, QuestionFor(kind));
+        const std::wstring filter = FilterOf(kind);
+        FileNameQuestion question = QuestionFor(kind);
+        question.filter = filter.c_str();
+        return win32::AskFileName(window_, question);
     }
 
     void PlaySound(StationSound sound) override {

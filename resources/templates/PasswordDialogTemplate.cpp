@@ -1,6 +1,7 @@
 #include "StationIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
+#include "Texts.h"
 
 namespace telikon {
 
@@ -21,18 +22,19 @@ const DialogTemplate& PasswordDialogTemplate() {
     using namespace style;
     static const DialogTemplate kTemplate{
         .id = 141,
-        .caption = "Hasło do dziennika",
+        .caption = TrNoop("Journal password"),
         .width = 220,
         .height = 92,
         .controls =
             {
                 Control(station_ids::kPasswordPrompt, Label, "", 7, 7, 206, 40),
-                Text("&Hasło:", 7, 53, 40, 8),
+                Text(TrNoop("&Password:"), 7, 53, 40, 8),
                 Control(station_ids::kPasswordEdit, Edit, "", 50, 51, 163, 12,
-                        kEditStyle | kPassword, "Hasło"),
-                Control(kIdOk, DefaultPushButton, "OK", 109, 71, 50, 14, kTabStop),
-                Control(kIdCancel, PushButton, "Anuluj", 163, 71, 50, 14, kTabStop),
+                        kEditStyle | kPassword, TrNoop("Password")),
+                Control(kIdOk, DefaultPushButton, TrNoop("OK"), 109, 71, 50, 14, kTabStop),
+                Control(kIdCancel, PushButton, TrNoop("Cancel"), 163, 71, 50, 14, kTabStop),
             },
+        .translated = true,
     };
     return kTemplate;
 }

@@ -1,6 +1,9 @@
+#include <string>
+
 #include "StationIds.h"
 #include "TemplateControls.h"
 #include "Templates.h"
+#include "Texts.h"
 
 namespace telikon {
 
@@ -21,73 +24,75 @@ constexpr std::uint32_t kPaneStyle =
 
 // The job's setup, in the left column.
 void AddSetup(std::vector<ControlTemplate>& controls) {
-    controls.push_back(Control(kNoControlId, GroupBox, "Zadanie", 7, 4, 200, 362));
-    controls.push_back(Text("Szablon konfiguracji:", 13, 15, 150, 8));
-    controls.push_back(Control(kTemplateEdit, Edit, "", 13, 24, 148, 12, kPathStyle, "Szablon"));
-    controls.push_back(Control(kTemplateButton, PushButton, "Wybierz…", 164, 23, 37, 14, kButton,
-                               "Wybierz szablon"));
-    controls.push_back(Text("Tabela modułów:", 13, 41, 150, 8));
-    controls.push_back(Control(kTableEdit, Edit, "", 13, 50, 148, 12, kPathStyle, "Tabela"));
+    controls.push_back(Control(kNoControlId, GroupBox, TrNoop("Job"), 7, 4, 200, 362));
+    controls.push_back(Text(TrNoop("Configuration template:"), 13, 15, 150, 8));
     controls.push_back(
-        Control(kTableButton, PushButton, "Wybierz…", 164, 49, 37, 14, kButton, "Wybierz tabelę"));
-    controls.push_back(Text("Kodowanie:", 13, 66, 42, 8));
+        Control(kTemplateEdit, Edit, "", 13, 24, 148, 12, kPathStyle, TrNoop("Template")));
+    controls.push_back(Control(kTemplateButton, PushButton, TrNoop("Choose…"), 164, 23, 37, 14,
+                               kButton, TrNoop("Choose the template")));
+    controls.push_back(Text(TrNoop("Units table:"), 13, 41, 150, 8));
+    controls.push_back(Control(kTableEdit, Edit, "", 13, 50, 148, 12, kPathStyle, TrNoop("Table")));
+    controls.push_back(Control(kTableButton, PushButton, TrNoop("Choose…"), 164, 49, 37, 14,
+                               kButton, TrNoop("Choose the table")));
+    controls.push_back(Text(TrNoop("Encoding:"), 13, 66, 42, 8));
     controls.push_back(
-        Control(kEncodingLabel, Label, "", 57, 66, 53, 8, kNoWordWrap, "Kodowanie tabeli"));
+        Control(kEncodingLabel, Label, "", 57, 66, 53, 8, kNoWordWrap, TrNoop("Table encoding")));
+    controls.push_back(Control(kUnitCountLabel, Label, "", 112, 66, 89, 8, kNoWordWrap,
+                               TrNoop("Number of modules")));
+    controls.push_back(Text(TrNoop("Journal (file or postgresql:// address):"), 13, 80, 188, 8));
     controls.push_back(
-        Control(kUnitCountLabel, Label, "", 112, 66, 89, 8, kNoWordWrap, "Liczba modułów"));
-    controls.push_back(Text("Dziennik (plik lub adres postgresql://):", 13, 80, 188, 8));
-    controls.push_back(Control(kJournalEdit, Edit, "", 13, 89, 148, 12, kEditStyle, "Dziennik"));
-    controls.push_back(Control(kJournalButton, PushButton, "Wybierz…", 164, 88, 37, 14, kButton,
-                               "Wybierz dziennik"));
-    controls.push_back(Text("Nazwa stanowiska:", 13, 107, 70, 8));
+        Control(kJournalEdit, Edit, "", 13, 89, 148, 12, kEditStyle, TrNoop("Journal")));
+    controls.push_back(Control(kJournalButton, PushButton, TrNoop("Choose…"), 164, 88, 37, 14,
+                               kButton, TrNoop("Choose the journal")));
+    controls.push_back(Text(TrNoop("Station name:"), 13, 107, 70, 8));
     controls.push_back(
-        Control(kStationNameEdit, Edit, "", 85, 105, 116, 12, kEditStyle, "Nazwa stanowiska"));
-    controls.push_back(Text("Porty i etykiety gniazd:", 13, 123, 150, 8));
-    controls.push_back(Control(kRefreshPortsButton, PushButton, "Odśwież", 166, 120, 35, 12,
-                               kButton, "Odśwież porty"));
+        Control(kStationNameEdit, Edit, "", 85, 105, 116, 12, kEditStyle, TrNoop("Station name")));
+    controls.push_back(Text(TrNoop("Ports and slot labels:"), 13, 123, 150, 8));
+    controls.push_back(Control(kRefreshPortsButton, PushButton, TrNoop("Refresh"), 166, 120, 35, 12,
+                               kButton, TrNoop("Refresh the ports")));
     for (std::size_t row = 0; row < kMaxPorts; ++row) {
         const int y = 134 + static_cast<int>(row) * 11;
         controls.push_back(
             Control(kPortChecks[row], CheckBox, "", 13, y, 100, 10, kTabStop | kHidden));
         controls.push_back(Control(kSlotEdits[row], Edit, "", 116, y, 85, 10, kEditStyle | kHidden,
-                                   "Etykieta gniazda " + std::to_string(row + 1)));
+                                   TrNoop("Slot label %s")));
     }
-    controls.push_back(Text("Problemy:", 13, 312, 150, 8));
+    controls.push_back(Text(TrNoop("Problems:"), 13, 312, 150, 8));
     controls.push_back(
-        Control(kProblemsPane, Edit, "", 13, 321, 188, 40, kPaneStyle, "Problemy zadania"));
+        Control(kProblemsPane, Edit, "", 13, 321, 188, 40, kPaneStyle, TrNoop("Job problems")));
     controls.push_back(
-        Control(kOpenJobButton, PushButton, "Otwórz zadanie…", 7, 372, 97, 14, kButton));
+        Control(kOpenJobButton, PushButton, TrNoop("Open job…"), 7, 372, 97, 14, kButton));
     controls.push_back(
-        Control(kSaveJobButton, PushButton, "Zapisz zadanie…", 110, 372, 97, 14, kButton));
+        Control(kSaveJobButton, PushButton, TrNoop("Save job…"), 110, 372, 97, 14, kButton));
 }
 
 void AddButtons(std::vector<ControlTemplate>& controls) {
-    controls.push_back(
-        Control(kStartButton, DefaultPushButton, "Start", 214, 372, 42, 14, kButton | kDisabled));
-    controls.push_back(Control(kFinishCurrentButton, PushButton, "Zakończ po bieżących", 260, 372,
-                               90, 14, kButton | kDisabled));
-    controls.push_back(
-        Control(kInterruptButton, PushButton, "Przerwij", 354, 372, 44, 14, kButton | kDisabled));
-    controls.push_back(Control(kRetryFailedButton, PushButton, "Powtórz nieudane", 402, 372, 72, 14,
+    controls.push_back(Control(kStartButton, DefaultPushButton, TrNoop("Start"), 214, 372, 42, 14,
                                kButton | kDisabled));
-    controls.push_back(
-        Control(kReportButton, PushButton, "Raport", 478, 372, 44, 14, kButton | kDisabled));
-    controls.push_back(Control(kSoundCheck, CheckBox, "Dźwięk", 527, 374, 42, 10, kTabStop));
-    controls.push_back(Control(kIdCancel, PushButton, "Zamknij", 577, 372, 44, 14, kButton));
-    controls.push_back(
-        Control(kReportStatusLabel, Label, "", 7, 391, 614, 8, kNoWordWrap, "Stan raportu"));
+    controls.push_back(Control(kFinishCurrentButton, PushButton, TrNoop("Finish the current ones"),
+                               260, 372, 90, 14, kButton | kDisabled));
+    controls.push_back(Control(kInterruptButton, PushButton, TrNoop("Interrupt"), 354, 372, 44, 14,
+                               kButton | kDisabled));
+    controls.push_back(Control(kRetryFailedButton, PushButton, TrNoop("Retry failed"), 402, 372, 72,
+                               14, kButton | kDisabled));
+    controls.push_back(Control(kReportButton, PushButton, TrNoop("Report"), 478, 372, 44, 14,
+                               kButton | kDisabled));
+    controls.push_back(Control(kSoundCheck, CheckBox, TrNoop("Sound"), 527, 374, 42, 10, kTabStop));
+    controls.push_back(Control(kIdCancel, PushButton, TrNoop("Close"), 577, 372, 44, 14, kButton));
+    controls.push_back(Control(kReportStatusLabel, Label, "", 7, 391, 614, 8, kNoWordWrap,
+                               TrNoop("Report status")));
 }
 
 // The counts across the top: a caption and its number, which the window shows in large type.
 void AddTallies(std::vector<ControlTemplate>& controls) {
-    controls.push_back(Control(kNoControlId, GroupBox, "Partia", 214, 4, 407, 44));
+    controls.push_back(Control(kNoControlId, GroupBox, TrNoop("Batch"), 214, 4, 407, 44));
     const struct {
         int id;
         const char* caption;
-    } kCounts[] = {{kProgrammedTally, "Zaprogramowane"},
-                   {kFailedTally, "Nieudane"},
-                   {kLeftTally, "Pozostało"},
-                   {kInHandTally, "W toku"}};
+    } kCounts[] = {{kProgrammedTally, TrNoop("Programmed")},
+                   {kFailedTally, TrNoop("Failed")},
+                   {kLeftTally, TrNoop("Left")},
+                   {kInHandTally, TrNoop("In progress")}};
     int x = 220;
     for (const auto& count : kCounts) {
         controls.push_back(Text(count.caption, x, 14, 70, 8));
@@ -98,18 +103,18 @@ void AddTallies(std::vector<ControlTemplate>& controls) {
     const struct {
         int id;
         const char* caption;
-    } kTimes[] = {{kRateLabel, "Tempo:"},
-                  {kElapsedLabel, "Czas pracy:"},
-                  {kExpectedEndLabel, "Koniec około:"}};
+    } kTimes[] = {{kRateLabel, TrNoop("Rate:")},
+                  {kElapsedLabel, TrNoop("Working time:")},
+                  {kExpectedEndLabel, TrNoop("Ends about:")}};
     int y = 14;
     for (const auto& time : kTimes) {
         controls.push_back(Text(time.caption, 520, y, 46, 8));
         controls.push_back(Control(time.id, Label, "–", 568, y, 50, 8, kNoWordWrap, time.caption));
         y += 11;
     }
-    controls.push_back(Text("Inne stanowiska:", 214, 53, 60, 8));
-    controls.push_back(
-        Control(kOtherStationsPane, Edit, "", 276, 51, 345, 22, kPaneStyle, "Inne stanowiska"));
+    controls.push_back(Text(TrNoop("Other stations:"), 214, 53, 60, 8));
+    controls.push_back(Control(kOtherStationsPane, Edit, "", 276, 51, 345, 22, kPaneStyle,
+                               TrNoop("Other stations")));
 }
 
 // Tile n in a grid of four by four; a window with fewer ports hides the rest.
@@ -118,8 +123,8 @@ void AddTiles(std::vector<ControlTemplate>& controls) {
     for (std::size_t n = 0; n < kMaxPorts; ++n) {
         const int x = kLeft + static_cast<int>(n % 4) * (kWidth + kGap);
         const int y = kTop + static_cast<int>(n / 4) * (kHeight + kGap - 3);
-        controls.push_back(Control(kTileFrames[n], GroupBox, "Gniazdo " + std::to_string(n + 1), x,
-                                   y, kWidth, kHeight - 3, kHidden));
+        controls.push_back(Control(kTileFrames[n], GroupBox, TrNoop("Slot %s"), x, y, kWidth,
+                                   kHeight - 3, kHidden));
         controls.push_back(Control(kTileDevices[n], Label, "", x + 5, y + 10, kWidth - 10, 8,
                                    kHidden | kNoWordWrap));
         controls.push_back(Control(kTileUnits[n], Label, "", x + 5, y + 19, kWidth - 10, 8,
@@ -135,21 +140,27 @@ void AddTiles(std::vector<ControlTemplate>& controls) {
 
 }  // namespace
 
-// The station window: a job set up on the left, its run on the right.
+// The station window: a job set up on the left, its run on the right. It speaks the operator's
+// language, unlike the console it is started from.
 const DialogTemplate& StationDialogTemplate() {
     static const DialogTemplate kTemplate = [] {
         DialogTemplate dialog{
             .id = 140,
-            .caption = "Stanowisko programowania TELIKON",
+            .caption = TrNoop("TELIKON programming station"),
             .width = 628,
             .height = 404,
             .menuId = 0,
             .controls = {},
+            .translated = true,
         };
         AddSetup(dialog.controls);
         AddButtons(dialog.controls);
         AddTallies(dialog.controls);
         AddTiles(dialog.controls);
+        // The slots' numbers in their labels' names and their tiles' titles.
+        for (std::size_t n = 0; n < kMaxPorts; ++n) {
+            dialog.places[kSlotEdits[n]] = dialog.places[kTileFrames[n]] = std::to_string(n + 1);
+        }
         return dialog;
     }();
     return kTemplate;

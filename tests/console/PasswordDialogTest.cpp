@@ -15,6 +15,7 @@
 #include "DialogBuilder.h"
 #include "StationIds.h"
 #include "TestRegistry.h"
+#include "Texts.h"
 
 using namespace telikon;
 
@@ -40,6 +41,23 @@ class PasswordDialogTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The box speaks Polish here, as on a Polish system; inEnglish shows the other language.
+    void initTestCase() { SetTextLanguage("pl"); }
+    void cleanupTestCase() { SetTextLanguage(""); }
+
+    void inEnglish() {
+        SetTextLanguage("");
+        CPasswordDialog dialog(nullptr, kPrompt);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Journal password"));
+        QCOMPARE(EditOf(dialog)->accessibleName(), QStringLiteral("Password"));
+        QCOMPARE(ui::RequireControl<QPushButton>(&dialog, kIdCancel)->text(),
+                 QStringLiteral("Cancel"));
+        SetTextLanguage("pl");
+        CPasswordDialog polish(nullptr, kPrompt);
+        QCOMPARE(ui::RequireControl<QPushButton>(&polish, kIdCancel)->text(),
+                 QStringLiteral("Anuluj"));
+    }
+
     void asksUnderItsPromptWithTheEditReadyAndHidden() {
         CPasswordDialog dialog(nullptr, kPrompt);
         dialog.show();

@@ -8,11 +8,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 
 #include "CConsoleApp.h"
 #include "CStationDialog.h"
@@ -20,8 +23,10 @@
 #include "JournalLocation.h"
 #include "OpenedUrls.h"
 #include "PaneText.h"
+#include "StationDialogs.h"
 #include "StationIds.h"
 #include "TestRegistry.h"
+#include "Texts.h"
 
 using namespace telikon;
 namespace ids = station_ids;
@@ -57,6 +62,90 @@ class StationDialogTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The window speaks Polish to its operator in these cases, as it does on a Polish system;
+    // speaksTheOperatorsLanguage shows English.
+    void initTestCase() { SetTextLanguage("pl"); }
+    void cleanupTestCase() { SetTextLanguage(""); }
+
+    // The template's texts, its numbered ones and the logic's in the operator's language.
+    void speaksTheOperatorsLanguage() {
+        const struct {
+            const char* language;
+            QString title;
+            QString finish;
+            QString slotLabel;
+            QString tile;
+            QStringList problems;
+        } kCases[] = {
+            {"",
+             "TELIKON programming station",
+             "Finish the current ones",
+             "Slot label 3",
+             "Slot 4",
+             {"No template chosen", "No units table chosen", "No port chosen", "No journal given"}},
+            {"pl",
+             "Stanowisko programowania TELIKON",
+             "Zakończ po bieżących",
+             "Etykieta gniazda 3",
+             "Gniazdo 4",
+             {"Nie wybrano szablonu", "Nie wybrano tabeli jednostek", "Nie wybrano żadnego portu",
+              "Nie podano dziennika"}},
+        };
+        for (const auto& c : kCases) {
+            SetTextLanguage(c.language);
+            CStationDialog window("", nullptr, NoPorts());
+            QCOMPARE(window.windowTitle(), c.title);
+            QCOMPARE(ui::Control<QPushButton>(&window, ids::kFinishCurrentButton)->text(),
+                     c.finish);
+            QCOMPARE(AccessibleName(ui::FindControl(&window, ids::kSlotEdits[2])), c.slotLabel);
+            QCOMPARE(ui::Control<QGroupBox>(&window, ids::kTileFrames[3])->title(), c.tile);
+            QCOMPARE(ui::Control<QPlainTextEdit>(&window, ids::kProblemsPane)->toPlainText(),
+                     c.problems.join(QLatin1Char('\n')));
+            // An empty text stays empty: the catalogue's empty entry is its header.
+            QCOMPARE(ui::Control<QLineEdit>(&window, ids::kJournalEdit)->text(), QString());
+        }
+        SetTextLanguage("pl");
+    }
+
+    // The station's question carries its own words on its buttons in either language, whatever
+    // catalogue Qt's own buttons come from.
+    void theQuestionsButtonsAreTheStationsOwn() {
+        const struct {
+            const char* language;
+            const char* yes;
+            const char* no;
+        } kCases[] = {{"", "&Yes", "&No"}, {"pl", "&Tak", "&Nie"}};
+        for (const auto& c : kCases) {
+            SetTextLanguage(c.language);
+            QStringList shown;
+            QTimer::singleShot(0, [&shown] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                shown << box->button(QMessageBox::Yes)->text()
+                      << box->button(QMessageBox::No)->text();
+                box->button(QMessageBox::No)->click();
+            });
+            QVERIFY(!ui::AskYesNo(nullptr, QStringLiteral("?")));
+            QCOMPARE(shown, QStringList({c.yes, c.no}));
+        }
+        SetTextLanguage("pl");
+    }
+
+    // Qt's own texts: Polish for the console always, for the station window when its operator
+    // reads Polish.
+    void qtsOwnTextsFollowTheWindow() {
+        QVERIFY(QtTextsInPolish(false));
+        QVERIFY(QtTextsInPolish(true));
+        SetTextLanguage("");
+        QVERIFY(QtTextsInPolish(false));
+        QVERIFY(!QtTextsInPolish(true));
+        SetTextLanguage("pl");
+        QTranslator translator;
+        QVERIFY(InstallQtPolish(translator));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Anuluj"));
+        QCoreApplication::removeTranslator(&translator);
+    }
+
     void tilesTellTheirVerdictInWordsMarkAndColour() {
         CStationDialog window("", nullptr, NoPorts());
         window.show();

@@ -28,6 +28,7 @@
 #include "PosixEmulatorProcess.h"
 #include "StationDialogs.h"
 #include "StationIds.h"
+#include "Texts.h"
 
 using namespace telikon;
 namespace ids = station_ids;
@@ -187,6 +188,10 @@ class StationEndToEndTest : public QObject {
     const telikon::test::OwnConfigFolder config_{};
 
   private slots:
+    // The window in Polish, as an operator who reads Polish has it.
+    void initTestCase() { SetTextLanguage("pl"); }
+    void cleanupTestCase() { SetTextLanguage(""); }
+
     void setsUpSavesOpensAndRunsAJobOnFourPorts() {
         Bench bench(12);
         QVERIFY(bench.Ok());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConsoleIds.h"
+#include "DialogBuilderTexts.h"
 #include "OpenDialog.h"
 #include "StationIds.h"
 #include "TemplateList.h"
@@ -170,7 +171,8 @@ void ExpectControl(HWND dialog, HWND window, const ControlTemplate& control) {
 class Win32DialogTest : public testing::TestWithParam<NamedTemplate> {};
 
 TEST_P(Win32DialogTest, EveryControlKeepsItsIdClassStyleTextAndPlace) {
-    const DialogTemplate& dialogTemplate = GetParam().get();
+    // The texts as the user's language shows them: the station's are translated.
+    const DialogTemplate dialogTemplate = ShownTemplate(GetParam().get());
     OpenDialog dialog(dialogTemplate);
     ASSERT_TRUE(dialog.painted()) << "the dialog was never painted";
     EXPECT_EQ(Utf8FromWide(TextOf(dialog.get())), dialogTemplate.caption);
@@ -432,7 +434,7 @@ TEST(Win32Menu, ConsoleMenuHasEveryPopupItemAndCommand) {
 // readers; the later annotation takes it from here.
 TEST(Win32DialogTemplate, ControlsWithoutTextKeepTheirAccessibleName) {
     for (const NamedTemplate& named : kTemplates) {
-        const DialogTemplate& dialogTemplate = named.get();
+        const DialogTemplate dialogTemplate = ShownTemplate(named.get());
         const DialogTemplateBuffer buffer = BuildDialogTemplate(dialogTemplate);
         for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
             const ControlTemplate& control = dialogTemplate.controls[i];

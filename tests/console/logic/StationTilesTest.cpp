@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "StationTiles.h"
+#include "Texts.h"
 
 namespace telikon {
 namespace {
@@ -27,20 +28,26 @@ struct Step {
     Shown shown;
 };
 
-void Follow(const std::vector<Step>& steps) {
-    StationTile tile = FirstTile("Gniazdo 1", "/dev/pts/3");
-    EXPECT_EQ(tile.phase, "Oczekiwanie na moduł");
+// The tiles in Polish, as an operator who reads Polish sees them; English in its own cases.
+class StationTiles : public ::testing::Test {
+  protected:
+    void SetUp() override { SetTextLanguage("pl"); }
+    void TearDown() override { SetTextLanguage(""); }
+};
+
+void Follow(const std::vector<Step>& steps, const std::string& slot = "Gniazdo 1") {
+    StationTile tile = FirstTile(slot, "/dev/pts/3");
     for (const Step& step : steps) {
         const Shown& shown = step.shown;
         SCOPED_TRACE(shown.phase);
         tile = NextTile(tile, step.state);
-        EXPECT_EQ(tile.slot, "Gniazdo 1");
+        EXPECT_EQ(tile.slot, slot);
         EXPECT_EQ(tile.device, "/dev/pts/3");
         EXPECT_EQ(tile.phase, shown.phase);
         EXPECT_EQ(tile.progress, shown.progress);
         EXPECT_EQ(tile.verdict, shown.verdict);
         EXPECT_EQ(tile.verdictText, shown.verdictText);
-        EXPECT_EQ(tile.description, "Gniazdo 1, /dev/pts/3: " + shown.description);
+        EXPECT_EQ(tile.description, slot + ", /dev/pts/3: " + shown.description);
     }
 }
 
@@ -49,7 +56,8 @@ constexpr auto Working = TileVerdict::Working;
 
 // A unit through every step to its verdict, which outlives the station's stop and goes only
 // once the module is off.
-TEST(StationTiles, AUnitProgrammedAndItsVerdictKeptUntilTheModuleIsOff) {
+TEST_F(StationTiles, AUnitProgrammedAndItsVerdictKeptUntilTheModuleIsOff) {
+    EXPECT_EQ(FirstTile("Gniazdo 1", "/dev/pts/3").phase, "Oczekiwanie na moduł");
     Follow({
         {{.phase = PortPhase::PortNotOpened, .message = "Permission denied"},
          {"Brak portu: Permission denied", 0, Waiting, "Oczekiwanie",
@@ -80,7 +88,7 @@ TEST(StationTiles, AUnitProgrammedAndItsVerdictKeptUntilTheModuleIsOff) {
 
 // A failure says why in the log's words; the journal away and kept attempts say so; an
 // interrupted unit is no failure.
-TEST(StationTiles, AFailureTheJournalAwayAndAnInterruption) {
+TEST_F(StationTiles, AFailureTheJournalAwayAndAnInterruption) {
     Follow({
         {{.phase = PortPhase::WritingBlock, .unit = "A-08", .block = 3, .blockAttempt = 1},
          {"Blok 3 z 3", 50, Working, "Programowanie A-08", "A-08, blok 3 z 3"}},
@@ -114,11 +122,56 @@ TEST(StationTiles, AFailureTheJournalAwayAndAnInterruption) {
     });
 }
 
+// The same tile in English: every phase and verdict with its details.
+TEST_F(StationTiles, InEnglish) {
+    SetTextLanguage("");
+    EXPECT_EQ(FirstTile("Slot 1", "/dev/pts/3").phase, "Waiting for a module");
+    Follow(
+        {
+            {{.phase = PortPhase::WritingBlock, .unit = "A-07", .block = 2, .blockAttempt = 2},
+             {"Block 2 of 3, attempt 2", 33, Working, "Programming A-07",
+              "A-07, block 2 of 3, attempt 2"}},
+            {{.phase = PortPhase::Done,
+              .unit = "A-07",
+              .outcome = UnitOutcome::Programmed,
+              .onlyKept = true},
+             {"Done – waiting to be recorded in the journal", 100, TileVerdict::Programmed,
+              "✓ A-07", "programmed A-07 – waiting to be recorded in the journal"}},
+            {{.phase = PortPhase::Stopped},
+             {"Stopped", 100, TileVerdict::Programmed, "✓ A-07", "stopped, programmed A-07"}},
+            {{.phase = PortPhase::Failed,
+              .unit = "A-08",
+              .outcome = UnitOutcome::Verification,
+              .message = "Verification error 3"},
+             {"Error", 100, TileVerdict::Failed, "✗ A-08: Verification error 3",
+              "error A-08: Verification error 3"}},
+            {{.phase = PortPhase::RecordingKept, .attemptsKept = 2},
+             {"Recording kept attempts (2)", 100, TileVerdict::Failed,
+              "✗ A-08: Verification error 3",
+              "recording kept attempts (2), error A-08: Verification error 3"}},
+            {{.phase = PortPhase::Interrupted, .unit = "A-09", .outcome = UnitOutcome::Interrupted},
+             {"Interrupted", 100, Waiting, "Interrupted: A-09", "interrupted A-09"}},
+            {{.phase = PortPhase::WaitingForModule},
+             {"Waiting for a module", 0, Waiting, "Waiting", "waiting for a module"}},
+        },
+        "Slot 1");
+    const StationTallies tallies = TalliesOf({{.programmed = 31, .total = 40}, 0, 15 * 60'000'000},
+                                             [](std::int64_t) { return "+"; });
+    EXPECT_EQ(tallies.rate, "124 units/h");
+}
+
+TEST_F(StationTiles, AnotherStationsLine) {
+    const station::StationAtWork other{.name = "B2", .programmed = 40, .failed = 1, .inHand = 3};
+    EXPECT_EQ(OtherStationLine(other), "B2: zaprogramowane 40, nieudane 1, w toku 3");
+    SetTextLanguage("");
+    EXPECT_EQ(OtherStationLine(other), "B2: programmed 40, failed 1, in progress 3");
+}
+
 std::string InSeconds(std::int64_t seconds) {
     return "+" + std::to_string(seconds) + " s";
 }
 
-TEST(StationTiles, TalliesCountThisRunsRateAndTellTheEnd) {
+TEST_F(StationTiles, TalliesCountThisRunsRateAndTellTheEnd) {
     constexpr std::int64_t kMinuteUs = 60'000'000;
     struct Case {
         const char* name;

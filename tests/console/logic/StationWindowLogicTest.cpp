@@ -30,6 +30,7 @@
 #include "StationWindowLogic.h"
 #include "TakePostgresServer.h"
 #include "TempDir.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon {
@@ -153,10 +154,12 @@ class Gate {
     bool open_ = false;
 };
 
-// Public: the refusals' cases spoil a saved job through it.
+// Public: the refusals' cases spoil a saved job through it. The window speaks Polish to its
+// operator here, as the station's own texts it shows do; EnglishSetup shows the other language.
 class StationWindowLogicTest : public ::testing::Test {
   public:
     StationWindowLogicTest() {
+        SetTextLanguage("pl");
         ConfigImage image{};
         EXPECT_TRUE(WriteConfigFile(dir_ / "site.tkn", image).ok());
         Write("units.csv", "unit,phone1\nA-01,600100200\nA-02,600100201\n");
@@ -169,6 +172,7 @@ class StationWindowLogicTest : public ::testing::Test {
     }
     ~StationWindowLogicTest() override {
         gate_.Open();  // a run held in a write goes on to its end as the logic cuts it off
+        SetTextLanguage("");
     }
 
     std::unique_ptr<StationWindowLogic> MakeLogic() {
@@ -337,6 +341,52 @@ TEST_F(StationWindowLogicTest, TheSetupListsTheTableAndThePortsUnderTheirSlotLab
 
 // A whole run: A-01 programmed, A-02 failing all its three tries. The tiles follow the port,
 // every attempt's end sounds, and the tallies count this run over the window's time.
+// The count of the table's units in the form Polish gives each number.
+TEST_F(StationWindowLogicTest, TheUnitCountTakesThePolishFormOfItsNumber) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {1, "1 moduł"},     {4, "4 moduły"},   {5, "5 modułów"},
+        {12, "12 modułów"}, {22, "22 moduły"}, {112, "112 modułów"},
+    };
+    for (const auto& [count, shown] : cases) {
+        SCOPED_TRACE(count);
+        std::string table = "unit,phone1\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            table += "U-" + std::to_string(i) + ",600100200\n";
+        }
+        Write("units.csv", table);
+        logic_->ChooseTable();
+        EXPECT_EQ(view_.setup.unitCount, shown);
+    }
+}
+
+// An operator who reads English sees the same window in English: the choices not made, a port
+// gone, the count and the question before an interruption.
+TEST_F(StationWindowLogicTest, EnglishSetup) {
+    SetTextLanguage("");
+    view_.ports.clear();
+    logic_ = MakeLogic();
+    logic_->Begin("");
+    EXPECT_EQ(view_.setup.problems,
+              (std::vector<std::string>{"No template chosen", "No units table chosen",
+                                        "No port chosen", "No journal given"}));
+    logic_->ChooseTemplate();
+    logic_->ChooseTable();
+    EXPECT_EQ(view_.setup.unitCount, "2 modules");
+    Write("units.csv", "unit,phone1\nA-01,600100200\n");
+    logic_->ChooseTable();
+    EXPECT_EQ(view_.setup.unitCount, "1 module");
+    logic_->EditJournal(Path("journal.sqlite"));
+    view_.ports = {FakePort()};
+    logic_->RefreshPorts();
+    logic_->ChoosePort(0, true);
+    logic_->SaveJob();
+    view_.ports.clear();
+    ReopenWithJob();
+    EXPECT_EQ(view_.setup.ports[0].description, std::string(kPort) + " – device absent");
+    EXPECT_EQ(view_.setup.problems,
+              (std::vector<std::string>{std::string(kPort) + ": no such port in the system"}));
+}
+
 TEST_F(StationWindowLogicTest, AWholeRunWithOneUnitFailing) {
     ScriptModule({2, 3, 4});
     logic_->Start();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "DialogBuilderTexts.h"
 #include "StationIds.h"
 #include "Templates.h"
 #include "Win32PasswordDialog.h"
@@ -27,9 +28,15 @@ std::function<void(HWND)>& Answer() {
     return answer;
 }
 
+// The box's title in the user's language, as it is shown.
+const std::string& Caption() {
+    static const std::string caption = ShownTemplate(PasswordDialogTemplate()).caption;
+    return caption;
+}
+
 // The box of this thread once it shows, answered once.
 void CALLBACK AnswerWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
-    const HWND box = FindWindowW(L"#32770", WideFromUtf8(PasswordDialogTemplate().caption).c_str());
+    const HWND box = FindWindowW(L"#32770", WideFromUtf8(Caption()).c_str());
     if (box == nullptr || !IsWindowVisible(box)) {
         return;
     }

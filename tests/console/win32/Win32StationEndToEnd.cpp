@@ -29,6 +29,7 @@
 
 #include "ConfigFile.h"
 #include "ConsoleDriver.h"
+#include "DialogBuilderTexts.h"
 #include "Fingerprint.h"
 #include "SqliteJournal.h"
 #include "StationIds.h"
@@ -141,7 +142,8 @@ void RunStation(const fs::path& program, const fs::path& work, const fs::path& p
     Require(
         station.Start(program.wstring(), L"--station \"" + job.wstring() + L"\"", folder.wstring()),
         "telikon-console.exe did not start");
-    Require(station.WaitForWindow(kStartMs, StationDialogTemplate().caption), "no station window");
+    Require(station.WaitForWindow(kStartMs, ShownTemplate(StationDialogTemplate()).caption),
+            "no station window");
     HWND start = station.Control(ids::kStartButton);
     Require(WaitFor(kShowMs, [&] { return IsWindowEnabled(start) != FALSE; }),
             "Start stays disabled; problems: " +
