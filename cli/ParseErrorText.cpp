@@ -2,6 +2,7 @@
 
 #include <array>
 #include <regex>
+#include <string_view>
 #include <vector>
 
 #include "Texts.h"
@@ -9,55 +10,56 @@
 namespace telikon::cli {
 namespace {
 
-// One of CLI11's messages: the English it builds (values captured in order) and the catalogue's
-// text of it, whose places take the captured values in the same order. The text is CLI11's own
-// words, so English comes out exactly as CLI11 writes it. The more particular shapes come first.
-struct Shape {
-    const char* english;
-    const char* text;
+// CLI11's messages in its own English words, each value a place: the English comes out exactly as
+// CLI11 wrote it, and a message is recognised by its text with any words in the places. The more
+// particular ones come first.
+constexpr std::array kMessages{
+    TrNoop("The following argument was not expected: %s"),
+    TrNoop("The following arguments were not expected: %s"),
+    TrNoop("A subcommand is required"),
+    TrNoop("Requires at least %s subcommands"),
+    TrNoop("%s is required"),
+    TrNoop("Expected exactly %s arguments to %s, got %s"),
+    TrNoop("Expected at least %s arguments to %s, got %s"),
+    TrNoop("%s: At least %s required but received %s"),
+    TrNoop("%s: At Most %s required but received %s"),
+    TrNoop("%s: %s required %s missing"),
+    TrNoop("%s was given a disallowed flag override"),
+    TrNoop("The value %s is not an allowed value for %s"),
+    TrNoop("Could not convert: %s = %s"),
+    TrNoop("%s: too many inputs for a flag"),
+    TrNoop("%s: Should be true/false or a number"),
+    TrNoop("%s: Value %s not in range %s to %s"),
+    TrNoop("%s: Value %s could not be converted"),
+    TrNoop("%s: Failed parsing %s as a %s"),
+    TrNoop("%s requires %s"),
+    TrNoop("%s excludes %s"),
 };
 
-constexpr std::array kShapes{
-    Shape{"The following argument was not expected: (.*)",
-          TrNoop("The following argument was not expected: %s")},
-    Shape{"The following arguments were not expected: (.*)",
-          TrNoop("The following arguments were not expected: %s")},
-    Shape{"A subcommand is required", TrNoop("A subcommand is required")},
-    Shape{"Requires at least (\\d+) subcommands", TrNoop("Requires at least %s subcommands")},
-    Shape{"(.*) is required", TrNoop("%s is required")},
-    Shape{"Expected exactly (\\d+) arguments to (.*), got (\\d+)",
-          TrNoop("Expected exactly %s arguments to %s, got %s")},
-    Shape{"Expected at least (\\d+) arguments to (.*), got (\\d+)",
-          TrNoop("Expected at least %s arguments to %s, got %s")},
-    Shape{"(.*): At least (\\d+) required but received (\\d+)",
-          TrNoop("%s: At least %s required but received %s")},
-    Shape{"(.*): At Most (\\d+) required but received (\\d+)",
-          TrNoop("%s: At Most %s required but received %s")},
-    Shape{"(.*): (\\d+) required (.*) missing", TrNoop("%s: %s required %s missing")},
-    Shape{"(.*) was given a disallowed flag override",
-          TrNoop("%s was given a disallowed flag override")},
-    Shape{"The value (.*) is not an allowed value for (.*)",
-          TrNoop("The value %s is not an allowed value for %s")},
-    Shape{"Could not convert: (.*) = (.*)", TrNoop("Could not convert: %s = %s")},
-    Shape{"(.*): too many inputs for a flag", TrNoop("%s: too many inputs for a flag")},
-    Shape{"(.*): Should be true/false or a number", TrNoop("%s: Should be true/false or a number")},
-    Shape{"(.*): Value (.*) not in range (.*) to (.*)",
-          TrNoop("%s: Value %s not in range %s to %s")},
-    Shape{"(.*): Value (.*) could not be converted", TrNoop("%s: Value %s could not be converted")},
-    Shape{"(.*): Failed parsing (.*) as a (.*)", TrNoop("%s: Failed parsing %s as a %s")},
-    Shape{"(.*) requires (.*)", TrNoop("%s requires %s")},
-    Shape{"(.*) excludes (.*)", TrNoop("%s excludes %s")},
-};
+// The message's text as a regular expression that captures what stands in its places.
+std::regex ShapeOf(std::string_view message) {
+    std::string pattern;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message.substr(i, 2) == "%s") {
+            pattern += "(.*)";
+            ++i;
+        } else {
+            if (std::string_view(".^$|()[]{}*+?\\").find(message[i]) != std::string_view::npos) {
+                pattern += '\\';
+            }
+            pattern += message[i];
+        }
+    }
+    return std::regex(pattern);
+}
 
 }  // namespace
 
 std::string ParseErrorText(const std::string& what) {
-    for (const Shape& shape : kShapes) {
-        const std::regex english(shape.english);
+    for (const char* message : kMessages) {
         std::smatch match;
-        if (std::regex_match(what, match, english)) {
-            std::vector<std::string> values(match.begin() + 1, match.end());
-            return FormatText(Tr(shape.text), values);
+        if (std::regex_match(what, match, ShapeOf(message))) {
+            return FormatText(Tr(message), {match.begin() + 1, match.end()});
         }
     }
     return what;
