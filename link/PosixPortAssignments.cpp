@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "PosixFileDescriptor.h"
 #include "Texts.h"
 
 namespace telikon {
@@ -49,7 +50,7 @@ AssignmentsStatus ReadSmallFile(const std::filesystem::path& path, std::string& 
             missing = true;
             return {};
         }
-        return {AssignmentsError::Unreadable, std::strerror(errno)};
+        return {AssignmentsError::Unreadable, ErrnoText(errno)};
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -65,7 +66,7 @@ AssignmentsStatus ReadSmallFile(const std::filesystem::path& path, std::string& 
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return {AssignmentsError::Unreadable, std::strerror(error)};
+            return {AssignmentsError::Unreadable, ErrnoText(error)};
         }
         if (got == 0 || text.size() > kMaxFileSize) {
             break;
