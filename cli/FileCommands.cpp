@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "ConfigFile.h"
 #include "ConfigReport.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon::cli {
@@ -33,7 +34,7 @@ bool LoadConfigFile(const std::string& file, ConfigImage& image, CommandContext&
         case ReadResult::Accepted:
             return true;
         case ReadResult::NotOpened:
-            context.Fail(kExitBadInput, file + ": cannot open: " + read.reason());
+            context.Fail(kExitBadInput, Format(Tr("%s: cannot open: %s"), file, read.reason()));
             return false;
         case ReadResult::Rejected:
             context.Fail(kExitBadInput,
@@ -48,13 +49,13 @@ bool CheckOutputFile(const std::string& file, CommandContext& context) {
     const std::filesystem::path path = PathFromUtf8(file);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        context.Fail(kExitBadInput, file + ": is a directory");
+        context.Fail(kExitBadInput, Format(Tr("%s: is a directory"), file));
         return false;
     }
     const auto folder = path.has_parent_path() ? path.parent_path() : ".";
     if (!std::filesystem::is_directory(folder, error)) {
         context.Fail(kExitBadInput,
-                     file + ": the folder " + Utf8FromPath(folder) + " does not exist");
+                     Format(Tr("%s: the folder %s does not exist"), file, Utf8FromPath(folder)));
         return false;
     }
     return true;
@@ -83,32 +84,33 @@ void AddFileCommand(CLI::App& app, const FileCommand& texts,
 }
 
 void AddNew(CLI::App& app, CommandContext& context) {
-    const FileCommand texts{"new", "Write a new configuration file, all settings zero",
-                            "The .tkn file to create", "-f,--force",
-                            "Replace the file if it exists"};
+    const FileCommand texts{"new", Tr("Write a new configuration file, all settings zero"),
+                            Tr("The .tkn file to create"), "-f,--force",
+                            Tr("Replace the file if it exists")};
     AddFileCommand(app, texts, [&context](const std::string& file, bool force) {
         std::error_code error;
         const auto status = std::filesystem::status(PathFromUtf8(file), error);
         if (std::filesystem::is_directory(status)) {
-            context.Fail(kExitBadInput, file + ": is a directory");
+            context.Fail(kExitBadInput, Format(Tr("%s: is a directory"), file));
             return;
         }
         if (std::filesystem::exists(status) && !force) {
-            context.Fail(kExitBadInput, file + ": already exists (--force replaces it)");
+            context.Fail(kExitBadInput,
+                         Format(Tr("%s: already exists (--force replaces it)"), file));
             return;
         }
         ConfigImage image{};
         const WriteStatus saved = WriteConfigFile(PathFromUtf8(file), image);
         if (!saved.ok()) {
-            context.Fail(kExitFailed, file + ": cannot save: " + saved.reason());
+            context.Fail(kExitFailed, Format(Tr("%s: cannot save: %s"), file, saved.reason()));
         }
     });
 }
 
 void AddShow(CLI::App& app, CommandContext& context) {
-    const FileCommand texts{"show", "Show a configuration file field by field",
-                            "The .tkn file to show", "--json",
-                            "One JSON object with the stored values"};
+    const FileCommand texts{"show", Tr("Show a configuration file field by field"),
+                            Tr("The .tkn file to show"), "--json",
+                            Tr("One JSON object with the stored values")};
     AddFileCommand(app, texts, [&context](const std::string& file, bool json) {
         ConfigImage image{};
         if (!LoadConfigFile(file, image, context)) {
@@ -124,11 +126,11 @@ void AddShow(CLI::App& app, CommandContext& context) {
 
 void AddDiff(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand(
-        "diff", "Compare two configuration files field by field (exit 1 when they differ)");
+        "diff", Tr("Compare two configuration files field by field (exit 1 when they differ)"));
     auto first = std::make_shared<std::string>();
     auto second = std::make_shared<std::string>();
-    command->add_option("first", *first, "The first .tkn file")->required();
-    command->add_option("second", *second, "The second .tkn file")->required();
+    command->add_option("first", *first, Tr("The first .tkn file"))->required();
+    command->add_option("second", *second, Tr("The second .tkn file"))->required();
     command->callback([&context, first, second] {
         ConfigImage a{};
         ConfigImage b{};

@@ -20,6 +20,7 @@
 #include "SerialLink.h"
 #include "Terminal.h"
 #include "TerminalEvents.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon::cli {
@@ -65,9 +66,10 @@ void OnPort(CLI::App& command, CommandContext& context,
     auto text = std::make_shared<std::string>();
     command
         .add_option("-p,--port", *text,
-                    "COM1 to COM9 (the device in TELIKON_COM<n>, else the one assigned with "
-                    "telikon ports assign, else the system's own: " +
-                        DefaultPortDevice(1) + " for COM1) or a device path")
+                    Format(Tr("COM1 to COM9 (the device in TELIKON_COM<n>, else the one assigned "
+                              "with telikon ports assign, else the system's own: %s for COM1) or "
+                              "a device path"),
+                           DefaultPortDevice(1)))
         ->required();
     command.callback([&context, text, run = std::move(run)] {
         PortName port;
@@ -107,8 +109,21 @@ void FinishOperation(const OperationResult& result, const PortName& port, Termin
     }
 }
 
+// The last line of a verify that found differences.
+std::string DifferenceText(const std::string& file, const ImageDiff& diff) {
+    const std::size_t fields = diff.fields;
+    if (diff.lines.size() > fields) {
+        return Format(TrPlural("The module differs from %s in %s field and other bytes.",
+                               "The module differs from %s in %s fields and other bytes.", fields),
+                      file, fields);
+    }
+    return Format(TrPlural("The module differs from %s in %s field.",
+                           "The module differs from %s in %s fields.", fields),
+                  file, fields);
+}
+
 void AddVersion(CLI::App& app, CommandContext& context) {
-    auto* command = app.add_subcommand("version", "Ask a module for its version");
+    auto* command = app.add_subcommand("version", Tr("Ask a module for its version"));
     OnPort(*command, context, [&context](const PortName& port) {
         SerialLink link;
         TerminalEvents events = EventsFor(context);
@@ -117,7 +132,8 @@ void AddVersion(CLI::App& app, CommandContext& context) {
 }
 
 void AddRead(CLI::App& app, CommandContext& context) {
-    auto* command = app.add_subcommand("read", "Read the configuration from a module into a file");
+    auto* command =
+        app.add_subcommand("read", Tr("Read the configuration from a module into a file"));
     auto output = std::make_shared<std::string>();
     auto eeprom = std::make_shared<bool>(false);
     OnPort(*command, context, [&context, output, eeprom](const PortName& port) {
@@ -141,24 +157,27 @@ void AddRead(CLI::App& app, CommandContext& context) {
         }
         const WriteStatus saved = WriteConfigFile(path, read.image);
         if (!saved.ok()) {
-            context.Fail(kExitFailed,
-                         *output + ": cannot save the configuration read: " + saved.reason());
+            context.Fail(kExitFailed, Format(Tr("%s: cannot save the configuration read: %s"),
+                                             *output, saved.reason()));
             return;
         }
         // The read stands when the dump could not be written, and the log says so; a script
         // must not take an old eeprom.bin for this module's.
         if (!dumped) {
-            context.Fail(kExitFailed, "eeprom.bin: the dump was not written in the current folder");
+            context.Fail(
+                kExitFailed,
+                Format(Tr("%s: the dump was not written in the current folder"), "eeprom.bin"));
         }
     });
-    command->add_option("-o,--output", *output, "The .tkn file to write")->required();
-    command->add_flag("--eeprom", *eeprom,
-                      "Also write the first 512 bytes read to eeprom.bin in the current folder");
+    command->add_option("-o,--output", *output, Tr("The .tkn file to write"))->required();
+    command->add_flag(
+        "--eeprom", *eeprom,
+        Tr("Also write the first 512 bytes read to eeprom.bin in the current folder"));
 }
 
 void AddSend(CLI::App& app, CommandContext& context) {
-    auto* command = app.add_subcommand("send", "Send a configuration file to a module");
-    OnPortAndFile(*command, context, "The .tkn file to send", "nothing was sent",
+    auto* command = app.add_subcommand("send", Tr("Send a configuration file to a module"));
+    OnPortAndFile(*command, context, Tr("The .tkn file to send"), Tr("nothing was sent"),
                   [&context](const PortName& port, const std::string&, ConfigImage& image) {
                       SerialLink link;
                       TerminalEvents events = EventsFor(context);
@@ -170,14 +189,15 @@ void AddSend(CLI::App& app, CommandContext& context) {
 void AddVerify(CLI::App& app, CommandContext& context) {
     auto* command = app.add_subcommand(
         "verify",
-        "Read a module and compare it with a configuration file (exit 1 when they differ)");
-    command->footer(
+        Tr("Read a module and compare it with a configuration file (exit 1 when they differ)"));
+    command->footer(Tr(
         "Compares every byte a send writes and a read covers, with the file's bytes 4 and 5 as 0\n"
         "(a send always writes them so). A module that differs is listed field by field as\n"
         "telikon diff lists two files, the file's value first. Exit status: 0 when the module\n"
         "holds the file, 1 when it differs or could not be read, 2 for a file that cannot be\n"
-        "used.");
-    OnPortAndFile(*command, context, "The .tkn file to compare with", "the module was not read",
+        "used."));
+    OnPortAndFile(*command, context, Tr("The .tkn file to compare with"),
+                  Tr("the module was not read"),
                   [&context](const PortName& port, const std::string& file, ConfigImage& image) {
                       SerialLink link;
                       TerminalEvents events = EventsFor(context);
@@ -192,17 +212,13 @@ void AddVerify(CLI::App& app, CommandContext& context) {
                       CopySentAndReadBack(read.image, found);
                       const ImageDiff diff = CompareImages(expected, found, DiffScope::Module);
                       if (diff.lines.empty()) {
-                          context.out << "The module holds " << file << ".\n";
+                          context.out << Format(Tr("The module holds %s."), file) << '\n';
                           return;
                       }
                       for (const std::string& line : diff.lines) {
                           context.out << line << "\n";
                       }
-                      const std::size_t fields = diff.fields;
-                      context.out << "The module differs from " << file << " in " << fields
-                                  << (fields == 1 ? " field" : " fields")
-                                  << (diff.lines.size() > fields ? " and other bytes" : "")
-                                  << ".\n";
+                      context.out << DifferenceText(file, diff) << '\n';
                       context.exitCode = kExitFailed;
                   });
 }

@@ -10,6 +10,7 @@
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
+#include "Texts.h"
 
 namespace telikon::cli {
 namespace {
@@ -53,9 +54,9 @@ void ListPorts(CommandContext& context, bool json) {
 }  // namespace
 
 void AddPortCommands(CLI::App& app, CommandContext& context) {
-    auto* ports = app.add_subcommand("ports", kPortsHelp);
+    auto* ports = app.add_subcommand("ports", Tr(kPortsHelp));
     auto json = std::make_shared<bool>(false);
-    ports->add_flag("--json", *json, "One JSON array of the ports");
+    ports->add_flag("--json", *json, Tr("One JSON array of the ports"));
     ports->callback([&context, ports, json] {
         if (ports->get_subcommands().empty()) {
             ListPorts(context, *json);

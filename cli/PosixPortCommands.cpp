@@ -12,24 +12,27 @@
 #include "PortCommands.h"
 #include "PortDiscovery.h"
 #include "PortName.h"
+#include "Texts.h"
 
 namespace telikon::cli {
 
-const char* const kPortsHelp = "List the serial ports, or assign one to a COM number for good";
+const char* const kPortsHelp =
+    TrNoop("List the serial ports, or assign one to a COM number for good");
 
 // Why this user may not open the port, as far as the node's group tells.
 std::string AccessText(const PortDescription& port) {
     if (port.accessible) {
-        return "may open";
+        return Tr("may open");
     }
     struct stat info {};
     if (::stat(port.device.c_str(), &info) == 0) {
         if (const group* owner = getgrgid(info.st_gid); owner != nullptr) {
-            return std::string("no access (join the group ") + owner->gr_name +
-                   ": sudo usermod -aG " + owner->gr_name + " \"$USER\", then log in again)";
+            return Format(Tr("no access (join the group %1$s: sudo usermod -aG %1$s \"$USER\", "
+                             "then log in again)"),
+                          owner->gr_name);
         }
     }
-    return "no access";
+    return Tr("no access");
 }
 
 namespace {
@@ -41,13 +44,26 @@ std::optional<PortAssignments> AssignmentsToChange(CommandContext& context,
     PortAssignments assignments;
     const AssignmentsStatus status = LoadPortAssignments(path, assignments);
     if (status.code() == AssignmentsError::Unreadable) {
-        context.Fail(kExitFailed, path.string() + ": cannot be read: " + status.reason());
+        context.Fail(kExitFailed,
+                     Format(Tr("%s: cannot be read: %s"), path.string(), status.reason()));
         return std::nullopt;
     }
     if (status.code() == AssignmentsError::Damaged) {
         context.err << "telikon: " << status.reason() << '\n';
     }
     return assignments;
+}
+
+std::string NotAPortText(const std::string& text) {
+    return Format(Tr("'%s' is not a port: give COM1 to COM9"), text);
+}
+
+// The assignments saved, or the failure reported.
+void SaveAssignments(CommandContext& context, const std::filesystem::path& path,
+                     const PortAssignments& assignments) {
+    if (const WriteStatus saved = SavePortAssignments(path, assignments); !saved.ok()) {
+        context.Fail(kExitFailed, Format(Tr("%s: cannot save: %s"), path.string(), saved.reason()));
+    }
 }
 
 struct AssignArguments {
@@ -58,14 +74,14 @@ struct AssignArguments {
 void Assign(CommandContext& context, const AssignArguments& arguments) {
     const std::optional<int> number = ParseComNumber(arguments.port);
     if (!number) {
-        context.Fail(kExitBadInput, "'" + arguments.port + "' is not a port: give COM1 to COM9");
+        context.Fail(kExitBadInput, NotAPortText(arguments.port));
         return;
     }
     const std::optional<PortDescription> port = DescribePort(arguments.device);
     if (!port) {
-        context.Fail(kExitBadInput, arguments.device +
-                                        ": not a serial port of this machine (telikon ports "
-                                        "lists them)");
+        context.Fail(kExitBadInput,
+                     Format(Tr("%s: not a serial port of this machine (telikon ports lists them)"),
+                            arguments.device));
         return;
     }
     const std::filesystem::path path = PortAssignmentsPath();
@@ -75,15 +91,13 @@ void Assign(CommandContext& context, const AssignArguments& arguments) {
     }
     // The stable name keeps the number when the adapter is plugged into another socket.
     assignments->For(*number) = port->byId.value_or(port->device);
-    if (const WriteStatus saved = SavePortAssignments(path, *assignments); !saved.ok()) {
-        context.Fail(kExitFailed, path.string() + ": cannot save: " + saved.reason());
-    }
+    SaveAssignments(context, path, *assignments);
 }
 
 void Unassign(CommandContext& context, const std::string& text) {
     const std::optional<int> number = ParseComNumber(text);
     if (!number) {
-        context.Fail(kExitBadInput, "'" + text + "' is not a port: give COM1 to COM9");
+        context.Fail(kExitBadInput, NotAPortText(text));
         return;
     }
     const std::filesystem::path path = PortAssignmentsPath();
@@ -92,26 +106,24 @@ void Unassign(CommandContext& context, const std::string& text) {
         return;
     }
     assignments->For(*number).clear();
-    if (const WriteStatus saved = SavePortAssignments(path, *assignments); !saved.ok()) {
-        context.Fail(kExitFailed, path.string() + ": cannot save: " + saved.reason());
-    }
+    SaveAssignments(context, path, *assignments);
 }
 
 }  // namespace
 
 void AddAssignmentCommands(CLI::App& ports, CommandContext& context) {
     auto* assign = ports.add_subcommand(
-        "assign", "Make COMn this device from now on (kept by its /dev/serial/by-id link)");
+        "assign", Tr("Make COMn this device from now on (kept by its /dev/serial/by-id link)"));
     auto assignArguments = std::make_shared<AssignArguments>();
-    assign->add_option("port", assignArguments->port, "COM1 to COM9")->required();
-    assign->add_option("device", assignArguments->device, "The device, e.g. /dev/ttyUSB0")
+    assign->add_option("port", assignArguments->port, Tr("COM1 to COM9"))->required();
+    assign->add_option("device", assignArguments->device, Tr("The device, e.g. /dev/ttyUSB0"))
         ->required();
     assign->callback([&context, assignArguments] { Assign(context, *assignArguments); });
 
     auto* unassign =
-        ports.add_subcommand("unassign", "Make COMn its default device again (/dev/ttyS<n-1>)");
+        ports.add_subcommand("unassign", Tr("Make COMn its default device again (/dev/ttyS<n-1>)"));
     auto port = std::make_shared<std::string>();
-    unassign->add_option("port", *port, "COM1 to COM9")->required();
+    unassign->add_option("port", *port, Tr("COM1 to COM9"))->required();
     unassign->callback([&context, port] { Unassign(context, *port); });
 }
 

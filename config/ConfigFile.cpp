@@ -6,6 +6,7 @@
 #include "FileKey.h"
 #include "ImageLayout.h"
 #include "RegularFile.h"
+#include "Texts.h"
 
 // Opening and reading the file is the operating system's part (RegularFile.h); saving is the
 // atomic writer's.
@@ -47,7 +48,8 @@ ReadStatus ReadConfigFile(const std::filesystem::path& path, ConfigImage& image)
         return read;
     }
     if (DecodeConfigFile(std::span(bytes.data(), count), image) == ReadResult::Rejected) {
-        return {ReadResult::Rejected, "not a valid configuration file (checksum does not match)"};
+        return {ReadResult::Rejected,
+                Tr("not a valid configuration file (checksum does not match)")};
     }
     return {};
 }

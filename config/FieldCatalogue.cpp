@@ -10,6 +10,7 @@
 #include "PhoneNumber.h"
 #include "Pin.h"
 #include "SmsText.h"
+#include "Texts.h"
 
 namespace telikon {
 
@@ -84,9 +85,13 @@ std::optional<int> ParseInteger(std::string_view text) {
 StoreStatus StorePhoneNumber(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     const std::string bytes = Utf8ToCp1250(text);
     if (bytes.size() > entry.maxLength || !IsEncodablePhoneNumber(bytes)) {
-        return {StoreError::NotAPhoneNumber, "not a telephone number (up to " +
-                                                 std::to_string(entry.maxLength) +
-                                                 " characters: digits, a leading + or *)"};
+        return {StoreError::NotAPhoneNumber,
+                Format(TrPlural("not a telephone number (up to %s character: digits, a leading "
+                                "+ or *)",
+                                "not a telephone number (up to %s characters: digits, a leading "
+                                "+ or *)",
+                                entry.maxLength),
+                       entry.maxLength)};
     }
     EncodePhoneNumber(bytes, image.data() + entry.bytes.offset);
     return {};
@@ -94,8 +99,9 @@ StoreStatus StorePhoneNumber(ConfigImage& image, const FieldEntry& entry, std::s
 
 StoreStatus StorePinText(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     if (text.size() > entry.maxLength || !std::all_of(text.begin(), text.end(), IsDigit)) {
-        return {StoreError::NotAPin,
-                "a PIN is up to " + std::to_string(entry.maxLength) + " digits"};
+        return {StoreError::NotAPin, Format(TrPlural("a PIN is up to %s digit",
+                                                     "a PIN is up to %s digits", entry.maxLength),
+                                            entry.maxLength)};
     }
     StorePin(image, text);
     return {};
@@ -110,11 +116,14 @@ StoreStatus StoreSmsText(ConfigImage& image, const FieldEntry& entry, std::strin
     std::copy_n(first, scratch.size(), scratch.begin());
     const SmsEncodeResult result = EncodeSmsText(bytes, scratch.data());
     if (SmsStoredLength(bytes) > entry.maxLength || result == SmsEncodeResult::TooLong) {
-        return {StoreError::SmsTooLong, "too long: at most " + std::to_string(entry.maxLength) +
-                                            " characters, a $nnn code counting as one"};
+        return {StoreError::SmsTooLong,
+                Format(TrPlural("too long: at most %s character, a $nnn code counting as one",
+                                "too long: at most %s characters, a $nnn code counting as one",
+                                entry.maxLength),
+                       entry.maxLength)};
     }
     if (result == SmsEncodeResult::IncompleteCode) {
-        return {StoreError::SmsIncompleteCode, "a $ must be followed by three digits"};
+        return {StoreError::SmsIncompleteCode, Tr("a $ must be followed by three digits")};
     }
     std::copy(scratch.begin(), scratch.end(), first);
     return {};
@@ -123,8 +132,8 @@ StoreStatus StoreSmsText(ConfigImage& image, const FieldEntry& entry, std::strin
 StoreStatus StoreNumberText(ConfigImage& image, const FieldEntry& entry, std::string_view text) {
     const std::optional<int> parsed = ParseInteger(text);
     if (!parsed || !IsWithinLimits(entry, *parsed)) {
-        return {StoreError::NotANumber, "not a whole number from " + std::to_string(entry.min) +
-                                            " to " + std::to_string(entry.max)};
+        return {StoreError::NotANumber,
+                Format(Tr("not a whole number from %s to %s"), entry.min, entry.max)};
     }
     StoreNumber(image, entry, *parsed);
     return {};
@@ -219,7 +228,7 @@ StoreStatus StoreTypedValue(ConfigImage& image, const FieldEntry& entry, std::st
                 break;
         }
     }
-    return {StoreError::NotSettable, "not a field a unit can set"};
+    return {StoreError::NotSettable, Tr("not a field a unit can set")};
 }
 
 }  // namespace telikon

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "PosixFileDescriptor.h"
+#include "Texts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -146,7 +147,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder) {
 WriteStatus WriteFileAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes) {
     if (path.empty() || !path.has_filename()) {
-        return {WriteError::BadTarget, "no file name given"};
+        return {WriteError::BadTarget, Tr("no file name given")};
     }
     // lstat, not stat: a link is replaced, so what it points to does not matter, and a pipe or
     // device must be refused before anything could open it.
@@ -154,19 +155,19 @@ WriteStatus WriteFileAtomically(const std::filesystem::path& path,
     bool keepMode = false;
     if (::lstat(path.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
-            return {WriteError::BadTarget, "is a directory"};
+            return {WriteError::BadTarget, Tr("is a directory")};
         }
         if (S_ISREG(existing.st_mode)) {
             keepMode = true;
         } else if (!S_ISLNK(existing.st_mode)) {
-            return {WriteError::BadTarget, "is not a regular file"};
+            return {WriteError::BadTarget, Tr("is not a regular file")};
         }
     } else if (errno != ENOENT) {
-        return FailureFromErrno("cannot examine the file", errno);
+        return FailureFromErrno(Tr("cannot examine the file"), errno);
     }
     // The rename would replace a file the user may not write to; its protection stands.
     if (keepMode && ::access(path.c_str(), W_OK) != 0) {
-        return FailureFromErrno("may not be written", errno);
+        return FailureFromErrno(Tr("may not be written"), errno);
     }
 
     // Created with no permission the old file lacks, so its bytes are never more exposed than
@@ -175,7 +176,7 @@ WriteStatus WriteFileAtomically(const std::filesystem::path& path,
     std::filesystem::path temporary;
     FileDescriptor file(CreateTemporaryBeside(path, createMode, temporary));
     if (file.get() < 0) {
-        return FailureFromErrno("cannot create a file in its folder", errno);
+        return FailureFromErrno(Tr("cannot create a file in its folder"), errno);
     }
     const auto fail = [&temporary](const std::string& what) {
         const int error = errno;
@@ -188,16 +189,16 @@ WriteStatus WriteFileAtomically(const std::filesystem::path& path,
         (void)::fchmod(file.get(), existing.st_mode & 07777);
     }
     if (!WriteFully(file.get(), bytes)) {
-        return fail("cannot write");
+        return fail(Tr("cannot write"));
     }
     if (::fsync(file.get()) != 0) {
-        return fail("cannot flush to disk");
+        return fail(Tr("cannot flush to disk"));
     }
     if (file.Close() != 0) {
-        return fail("cannot close");
+        return fail(Tr("cannot close"));
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        return fail("cannot replace the file");
+        return fail(Tr("cannot replace the file"));
     }
     const std::filesystem::path folder = FolderOf(path);
     SyncFolder(folder);

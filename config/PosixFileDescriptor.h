@@ -2,14 +2,32 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 
+#include "Texts.h"
+
 namespace telikon {
 
-// The system's words for an errno value ("No such file or directory").
+// The system's words for an errno value ("No such file or directory"). The C library says them
+// in English whatever the user's language; those a user meets with a file come from the
+// catalogue, in the same words.
 inline std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
+    switch (error) {
+        case ENOENT:
+            return Tr("No such file or directory");
+        case EACCES:
+            return Tr("Permission denied");
+        case EROFS:
+            return Tr("Read-only file system");
+        case ENOSPC:
+            return Tr("No space left on device");
+        case EEXIST:
+            return Tr("File exists");
+        default:
+            return std::generic_category().message(error);
+    }
 }
 
 // Closes a POSIX file descriptor when it goes out of scope.

@@ -6,6 +6,7 @@
 
 #include "PosixFileDescriptor.h"
 #include "RegularFile.h"
+#include "Texts.h"
 
 // Straight POSIX: the read must refuse directories and pipes without blocking, which iostreams
 // cannot express.
@@ -47,10 +48,10 @@ ReadStatus ReadRegularFileStart(const std::filesystem::path& path, std::span<std
         return notOpened(ErrnoText(errno));
     }
     if (S_ISDIR(info.st_mode)) {
-        return notOpened("is a directory");
+        return notOpened(Tr("is a directory"));
     }
     if (!S_ISREG(info.st_mode)) {
-        return notOpened("is not a regular file");
+        return notOpened(Tr("is not a regular file"));
     }
     // O_NONBLOCK in case a pipe took the file's place since; fstat refuses it then.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -61,7 +62,7 @@ ReadStatus ReadRegularFileStart(const std::filesystem::path& path, std::span<std
         return notOpened(ErrnoText(errno));
     }
     if (!S_ISREG(info.st_mode)) {
-        return notOpened("is not a regular file");
+        return notOpened(Tr("is not a regular file"));
     }
     const ssize_t read = ReadFully(file.get(), buffer);
     if (read < 0) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "AtomicFile.h"
+#include "Texts.h"
 #include "Win32Files.h"
 
 namespace telikon {
@@ -60,35 +61,35 @@ bool WriteFully(HANDLE file, std::span<const std::uint8_t> bytes) {
 WriteStatus WriteFileAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes) {
     if (path.empty() || !path.has_filename()) {
-        return {WriteError::BadTarget, "no file name given"};
+        return {WriteError::BadTarget, Tr("no file name given")};
     }
     if (IsDeviceName(path)) {
-        return {WriteError::BadTarget, "is not a regular file"};
+        return {WriteError::BadTarget, Tr("is not a regular file")};
     }
     const std::wstring target = path.wstring();
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return {WriteError::BadTarget, "is a directory"};
+            return {WriteError::BadTarget, Tr("is a directory")};
         }
         // A link or junction: Windows would let the rename replace it, but where it points is
         // not ours to decide, and a link may need rights to recreate that the user lacks.
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return {WriteError::BadTarget, "is a link, not a regular file"};
+            return {WriteError::BadTarget, Tr("is a link, not a regular file")};
         }
         // The rename would replace a file the user marked read-only; that protection stands.
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            return {WriteError::AccessDenied, "may not be written: the file is read-only"};
+            return {WriteError::AccessDenied, Tr("may not be written: the file is read-only")};
         }
     } else if (const DWORD error = GetLastError();
                error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-        return Failure("cannot examine the file", error);
+        return Failure(Tr("cannot examine the file"), error);
     }
 
     std::filesystem::path temporary;
     FileHandle file(CreateTemporaryBeside(path, temporary));
     if (!file.valid()) {
-        return Failure("cannot create a file in its folder", GetLastError());
+        return Failure(Tr("cannot create a file in its folder"), GetLastError());
     }
     const auto fail = [&temporary, &file](const std::string& what) {
         const DWORD error = GetLastError();
@@ -97,19 +98,19 @@ WriteStatus WriteFileAtomically(const std::filesystem::path& path,
         return Failure(what, error);
     };
     if (!WriteFully(file.get(), bytes)) {
-        return fail("cannot write");
+        return fail(Tr("cannot write"));
     }
     if (!FlushFileBuffers(file.get())) {
-        return fail("cannot flush to disk");
+        return fail(Tr("cannot flush to disk"));
     }
     if (!file.Close()) {
-        return fail("cannot close");
+        return fail(Tr("cannot close"));
     }
     // Write-through: the call returns once the rename is on the disk, which POSIX gets from
     // flushing the folder.
     if (!MoveFileExW(temporary.wstring().c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return fail("cannot replace the file");
+        return fail(Tr("cannot replace the file"));
     }
     return {};
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Texts.h"
+
 namespace telikon {
 
 // The reason for a failed file call in the words the POSIX build uses for the same failure, so
@@ -15,22 +17,22 @@ inline std::string Win32ErrorText(DWORD error) {
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:
         case ERROR_INVALID_DRIVE:
-            return "No such file or directory";
+            return Tr("No such file or directory");
         case ERROR_ACCESS_DENIED:
-            return "Permission denied";
+            return Tr("Permission denied");
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return "in use by another program";
+            return Tr("in use by another program");
         case ERROR_WRITE_PROTECT:
-            return "Read-only file system";
+            return Tr("Read-only file system");
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return "No space left on device";
+            return Tr("No space left on device");
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
-            return "File exists";
+            return Tr("File exists");
         default:
-            return "Windows error " + std::to_string(error);
+            return Format(Tr("Windows error %s"), error);
     }
 }
 

@@ -1,6 +1,7 @@
 // The file read of ReadConfigFile on Windows; PosixRegularFile.cpp is its POSIX twin.
 
 #include "RegularFile.h"
+#include "Texts.h"
 #include "Win32Files.h"
 
 namespace telikon {
@@ -17,7 +18,7 @@ ReadStatus ReadRegularFileStart(const std::filesystem::path& path, std::span<std
     // Looked at before it is opened: opening a port raises its modem lines, and a named pipe
     // could keep the read waiting.
     if (IsDeviceName(path)) {
-        return notOpened("is not a regular file");
+        return notOpened(Tr("is not a regular file"));
     }
     const std::wstring name = path.wstring();
     const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -25,7 +26,7 @@ ReadStatus ReadRegularFileStart(const std::filesystem::path& path, std::span<std
         return notOpened(Win32ErrorText(GetLastError()));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return notOpened("is a directory");
+        return notOpened(Tr("is a directory"));
     }
     // Shared with everyone: a read must not stop another program from saving the file.
     FileHandle file(CreateFileW(name.c_str(), GENERIC_READ,
@@ -35,7 +36,7 @@ ReadStatus ReadRegularFileStart(const std::filesystem::path& path, std::span<std
         return notOpened(Win32ErrorText(GetLastError()));
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
-        return notOpened("is not a regular file");
+        return notOpened(Tr("is not a regular file"));
     }
     while (count < buffer.size()) {
         DWORD got = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "PortAssignments.h"
+#include "Texts.h"
 
 namespace telikon {
 
@@ -70,7 +71,7 @@ PortTextStatus ResolvePort(std::string_view text, PortName& port) {
         return {};
     }
     return {PortTextError::NotAPort,
-            "'" + std::string(text) + "' is not a port: give COM1 to COM9 or a device path"};
+            Format(Tr("'%s' is not a port: give COM1 to COM9 or a device path"), text)};
 }
 
 }  // namespace telikon

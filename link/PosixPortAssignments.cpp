@@ -13,6 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "PosixFileDescriptor.h"
+#include "Texts.h"
+
 namespace telikon {
 
 namespace {
@@ -47,12 +50,12 @@ AssignmentsStatus ReadSmallFile(const std::filesystem::path& path, std::string& 
             missing = true;
             return {};
         }
-        return {AssignmentsError::Unreadable, std::strerror(errno)};
+        return {AssignmentsError::Unreadable, ErrnoText(errno)};
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return {AssignmentsError::Damaged, "not a regular file"};
+        return {AssignmentsError::Damaged, Tr("not a regular file")};
     }
     char buffer[4096];
     for (;;) {
@@ -63,7 +66,7 @@ AssignmentsStatus ReadSmallFile(const std::filesystem::path& path, std::string& 
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return {AssignmentsError::Unreadable, std::strerror(error)};
+            return {AssignmentsError::Unreadable, ErrnoText(error)};
         }
         if (got == 0 || text.size() > kMaxFileSize) {
             break;
@@ -76,11 +79,11 @@ AssignmentsStatus ReadSmallFile(const std::filesystem::path& path, std::string& 
 
 AssignmentsStatus Parse(const std::string& text, PortAssignments& assignments) {
     if (text.size() > kMaxFileSize) {
-        return {AssignmentsError::Damaged, "too large"};
+        return {AssignmentsError::Damaged, Tr("too large")};
     }
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
-        return {AssignmentsError::Damaged, "not a JSON object"};
+        return {AssignmentsError::Damaged, Tr("not a JSON object")};
     }
     for (int n = 1; n <= kPortNumbers; ++n) {
         const std::string key = ComPortName(n);
@@ -90,7 +93,7 @@ AssignmentsStatus Parse(const std::string& text, PortAssignments& assignments) {
         }
         if (!found->is_string() || found->get<std::string>().empty() ||
             found->get<std::string>().front() != '/') {
-            return {AssignmentsError::Damaged, key + " is not a device path"};
+            return {AssignmentsError::Damaged, Format(Tr("%s is not a device path"), key)};
         }
         assignments.For(n) = found->get<std::string>();
     }
@@ -132,10 +135,13 @@ AssignmentsStatus LoadPortAssignments(const std::filesystem::path& path,
     aside += ".bad";
     std::error_code error;
     std::filesystem::rename(path, aside, error);
-    const std::string where =
-        error ? "; it could not be moved aside: " + error.message() : "; kept as " + aside.string();
-    return {AssignmentsError::Damaged,
-            path.string() + ": damaged (" + status.reason() + "), ignored" + where};
+    if (error) {
+        return {AssignmentsError::Damaged,
+                Format(Tr("%s: damaged (%s), ignored; it could not be moved aside: %s"),
+                       path.string(), status.reason(), error.message())};
+    }
+    return {AssignmentsError::Damaged, Format(Tr("%s: damaged (%s), ignored; kept as %s"),
+                                              path.string(), status.reason(), aside.string())};
 }
 
 WriteStatus SavePortAssignments(const std::filesystem::path& path,

@@ -19,6 +19,7 @@
 
 #include "PortAssignments.h"
 #include "PortDiscovery.h"
+#include "Texts.h"
 #include "Win32DeviceRecord.h"
 
 namespace telikon {
@@ -194,7 +195,8 @@ AssignmentsStatus LoadPortAssignments(const std::filesystem::path&, PortAssignme
 }
 
 WriteStatus SavePortAssignments(const std::filesystem::path&, const PortAssignments&) {
-    return {WriteError::BadTarget, "COM numbers are Windows' own: change them in Device Manager"};
+    return {WriteError::BadTarget,
+            Tr("COM numbers are Windows' own: change them in Device Manager")};
 }
 
 void SetAssignmentsProblemReceiver(AssignmentsProblemReceiver) {}
