@@ -106,22 +106,30 @@ bool OpenForReading(const std::string& path, std::unique_ptr<Journal>& journal,
 
 enum class ListingFormat { Text, Csv, Json };
 
-// A journal's UTC time ("2026-12-14T17:04:05Z") as people read it in their language, still in
-// UTC: English keeps the journal's own form. A time of another form is shown as it is.
-std::string ShownTime(const std::string& stored) {
-    std::tm at{};
-    char zone = 0;
-    if (stored.size() != 20 ||
-        std::sscanf(stored.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &at.tm_year, &at.tm_mon,
-                    &at.tm_mday, &at.tm_hour, &at.tm_min, &at.tm_sec, &zone) != 7 ||
-        zone != 'Z') {
-        return stored;
+// A journal's UTC times ("2026-12-14T17:04:05Z") as people read them in their language, still
+// in UTC. The language is looked up once: a listing shows a time for each of millions of attempts.
+class ShownTimes {
+  public:
+    std::string operator()(const std::string& stored) const {
+        std::tm at{};
+        char zone = 0;
+        if (asStored_ || stored.size() != 20 ||
+            std::sscanf(stored.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &at.tm_year, &at.tm_mon,
+                        &at.tm_mday, &at.tm_hour, &at.tm_min, &at.tm_sec, &zone) != 7 ||
+            zone != 'Z') {
+            return stored;  // or a time of another form, shown as it is
+        }
+        at.tm_year -= 1900;
+        at.tm_mon -= 1;
+        return Format(pattern_, DateText(at), TimeText(at));
     }
-    at.tm_year -= 1900;
-    at.tm_mon -= 1;
+
+  private:
     // TRANSLATORS: a date and a time of day in UTC, as the journal's listing shows them.
-    return Format(TrContext("UTC time", "%sT%sZ"), DateText(at), TimeText(at));
-}
+    const char* pattern_ = TrContext("UTC time", "%sT%sZ");
+    // English writes them as the journal keeps them.
+    bool asStored_ = std::string_view(pattern_) == "%sT%sZ";
+};
 
 // Each attempt is written as it is read, through a buffer of a fixed size: the listing's memory
 // does not grow with the journal.
@@ -142,6 +150,7 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
     JsonRows json(columns);
     // Looked up once per outcome, not once per attempt of a journal of millions.
     std::map<station::UnitOutcome, const char*> outcomeTexts;
+    const ShownTimes shownTime;
     const JournalStatus read = journal->ForEachAttempt([&](const Attempt& a) {
         switch (format) {
             case ListingFormat::Json:
@@ -157,7 +166,7 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
                 pending += '\n';
                 break;
             case ListingFormat::Text: {
-                pending.append(ShownTime(a.finishedAt))
+                pending.append(shownTime(a.finishedAt))
                     .append("  ")
                     .append(a.unit)
                     .append("  ")
@@ -232,7 +241,7 @@ void WriteUnitImage(const std::string& path, const std::string& unit,
                      station::ShownJournalLocation(path) + ": " +
                          Format(Tr("unit '%s' was last programmed at %s by a version that kept "
                                    "no image in the journal"),
-                                unit, ShownTime(attempt->finishedAt)));
+                                unit, ShownTimes()(attempt->finishedAt)));
         return;
     }
     // With its checksum, as a file saved from it holds it: the sheet shows the one the journal
@@ -240,7 +249,7 @@ void WriteUnitImage(const std::string& path, const std::string& unit,
     ConfigImage image = *attempt->image;
     StoreImageChecksum(image);
     const auto programmed = [&](const char* pattern) {
-        return Format(pattern, unit, ShownTime(attempt->finishedAt), attempt->checksum) + '\n';
+        return Format(pattern, unit, ShownTimes()(attempt->finishedAt), attempt->checksum) + '\n';
     };
     if (!outputs.save.empty()) {
         if (const WriteStatus saved = WriteConfigFile(PathFromUtf8(outputs.save), image);
