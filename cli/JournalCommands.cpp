@@ -1,6 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -18,6 +18,7 @@
 #include "SheetCommands.h"
 #include "Texts.h"
 #include "UnitOutcome.h"
+#include "UtcClock.h"
 #include "Utf8Path.h"
 
 namespace telikon::cli {
@@ -111,16 +112,13 @@ enum class ListingFormat { Text, Csv, Json };
 class ShownTimes {
   public:
     std::string operator()(const std::string& stored) const {
-        std::tm at{};
-        char zone = 0;
-        if (asStored_ || stored.size() != 20 ||
-            std::sscanf(stored.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &at.tm_year, &at.tm_mon,
-                        &at.tm_mday, &at.tm_hour, &at.tm_min, &at.tm_sec, &zone) != 7 ||
-            zone != 'Z') {
+        const std::optional<std::chrono::sys_seconds> time =
+            asStored_ ? std::nullopt : station::ParseUtcText(stored);
+        if (!time) {
             return stored;  // or a time of another form, shown as it is
         }
-        at.tm_year -= 1900;
-        at.tm_mon -= 1;
+        std::tm at{};
+        station::UtcTime(std::chrono::system_clock::to_time_t(*time), at);
         return Format(pattern_, DateText(at), TimeText(at));
     }
 
