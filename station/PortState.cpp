@@ -10,8 +10,8 @@ std::string KeptText(std::size_t kept) {
     return Format(TrPlural("%s attempt kept", "%s attempts kept", kept), kept);
 }
 
-// The unit's line: "A-07: " and what happens to it, with the kept attempt's note when it ended
-// while the journal could not take it.
+// The unit's line: "A-07: " and what happens to it, the state's message in its place if it has
+// one. The unit's name is no word of a sentence: it stays in front in every language.
 std::string UnitText(const PortState& state, const char* pattern) {
     return state.unit + ": " + Format(pattern, state.message);
 }
