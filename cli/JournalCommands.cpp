@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,7 +16,9 @@
 #include "Journal.h"
 #include "JournalLocation.h"
 #include "SheetCommands.h"
+#include "Texts.h"
 #include "UnitOutcome.h"
+#include "UtcClock.h"
 #include "Utf8Path.h"
 
 namespace telikon::cli {
@@ -102,6 +107,28 @@ bool OpenForReading(const std::string& path, std::unique_ptr<Journal>& journal,
 
 enum class ListingFormat { Text, Csv, Json };
 
+// A journal's UTC times ("2026-12-14T17:04:05Z") as people read them in their language, still
+// in UTC. The language is looked up once: a listing shows a time for each of millions of attempts.
+class ShownTimes {
+  public:
+    std::string operator()(const std::string& stored) const {
+        const std::optional<std::chrono::sys_seconds> time =
+            asStored_ ? std::nullopt : station::ParseUtcText(stored);
+        if (!time) {
+            return stored;  // or a time of another form, shown as it is
+        }
+        std::tm at{};
+        station::UtcTime(std::chrono::system_clock::to_time_t(*time), at);
+        return Format(pattern_, DateText(at), TimeText(at));
+    }
+
+  private:
+    // TRANSLATORS: a date and a time of day in UTC, as the journal's listing shows them.
+    const char* pattern_ = TrContext("UTC time", "%sT%sZ");
+    // English writes them as the journal keeps them.
+    bool asStored_ = std::string_view(pattern_) == "%sT%sZ";
+};
+
 // Each attempt is written as it is read, through a buffer of a fixed size: the listing's memory
 // does not grow with the journal.
 void PrintJournal(const std::string& path, ListingFormat format, CommandContext& context) {
@@ -119,6 +146,9 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
         pending += '\n';
     }
     JsonRows json(columns);
+    // Looked up once per outcome, not once per attempt of a journal of millions.
+    std::map<station::UnitOutcome, const char*> outcomeTexts;
+    const ShownTimes shownTime;
     const JournalStatus read = journal->ForEachAttempt([&](const Attempt& a) {
         switch (format) {
             case ListingFormat::Json:
@@ -133,18 +163,23 @@ void PrintJournal(const std::string& path, ListingFormat format, CommandContext&
                 }
                 pending += '\n';
                 break;
-            case ListingFormat::Text:
-                pending.append(a.finishedAt)
+            case ListingFormat::Text: {
+                pending.append(shownTime(a.finishedAt))
                     .append("  ")
                     .append(a.unit)
                     .append("  ")
                     .append(a.port);
-                pending.append("  ").append(station::UnitOutcomeName(a.outcome));
+                const char*& outcome = outcomeTexts[a.outcome];
+                if (outcome == nullptr) {
+                    outcome = station::UnitOutcomeText(a.outcome);
+                }
+                pending.append("  ").append(outcome);
                 if (!a.message.empty()) {
                     pending.append("  ").append(a.message);
                 }
                 pending += '\n';
                 break;
+            }
         }
         if (pending.size() < kWriteSize) {
             return true;
@@ -195,29 +230,34 @@ void WriteUnitImage(const std::string& path, const std::string& unit,
         return;
     }
     if (!attempt) {
-        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": unit '" + unit +
-                                      "' was never programmed");
+        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": " +
+                                      Format(Tr("unit '%s' was never programmed"), unit));
         return;
     }
     if (!attempt->image) {
-        context.Fail(kExitFailed, station::ShownJournalLocation(path) + ": unit '" + unit +
-                                      "' was last programmed at " + attempt->finishedAt +
-                                      " by a version that kept no image in the journal");
+        context.Fail(kExitFailed,
+                     station::ShownJournalLocation(path) + ": " +
+                         Format(Tr("unit '%s' was last programmed at %s by a version that kept "
+                                   "no image in the journal"),
+                                unit, ShownTimes()(attempt->finishedAt)));
         return;
     }
     // With its checksum, as a file saved from it holds it: the sheet shows the one the journal
     // lists.
     ConfigImage image = *attempt->image;
     StoreImageChecksum(image);
-    const std::string programmed = " " + unit + " was programmed with at " + attempt->finishedAt +
-                                   " (checksum " + attempt->checksum + ")\n";
+    const auto programmed = [&](const char* pattern) {
+        return Format(pattern, unit, ShownTimes()(attempt->finishedAt), attempt->checksum) + '\n';
+    };
     if (!outputs.save.empty()) {
         if (const WriteStatus saved = WriteConfigFile(PathFromUtf8(outputs.save), image);
             !saved.ok()) {
-            context.Fail(kExitFailed, outputs.save + ": cannot save the image: " + saved.reason());
+            context.Fail(kExitFailed, outputs.save + ": " +
+                                          Format(Tr("cannot save the image: %s"), saved.reason()));
             return;
         }
-        context.out << outputs.save << ": the image" << programmed;
+        context.out << outputs.save << ": "
+                    << programmed(Tr("the image %s was programmed with at %s (checksum %s)"));
     }
     if (!outputs.sheet.empty()) {
         report::SheetOptions options = outputs.sheetOptions;
@@ -225,7 +265,9 @@ void WriteUnitImage(const std::string& path, const std::string& unit,
             options.title = unit;
         }
         if (WriteSheet(image, options, outputs.sheet, context)) {
-            context.out << outputs.sheet << ": the sheet of the image" << programmed;
+            context.out << outputs.sheet << ": "
+                        << programmed(Tr("the sheet of the image %s was programmed with at %s "
+                                         "(checksum %s)"));
         }
     }
 }
@@ -235,36 +277,39 @@ void WriteUnitImage(const std::string& path, const std::string& unit,
 void AddJournalCommands(CLI::App& app, CommandContext& context) {
     auto* journal = app.add_subcommand(
         "journal",
-        "Print every attempt a station recorded, or save the image a unit received or its sheet");
+        Tr("Print every attempt a station recorded, or save the image a unit received or its "
+           "sheet"));
     auto path = std::make_shared<std::string>();
     auto csv = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
     auto unit = std::make_shared<std::string>();
     auto outputs = std::make_shared<UnitImageOutputs>();
-    journal->add_option("journal", *path, "The station's SQLite journal, or a postgresql:// URI")
+    journal
+        ->add_option("journal", *path, Tr("The station's SQLite journal, or a postgresql:// URI"))
         ->required();
-    auto* csvFlag = journal->add_flag("--csv", *csv, "As a CSV table");
-    auto* jsonFlag = journal->add_flag("--json", *json, "As a JSON array")->excludes(csvFlag);
+    auto* csvFlag = journal->add_flag("--csv", *csv, Tr("As a CSV table"));
+    auto* jsonFlag = journal->add_flag("--json", *json, Tr("As a JSON array"))->excludes(csvFlag);
     auto* unitOption =
-        journal->add_option("--unit", *unit, "The unit whose image --save or --sheet writes");
+        journal->add_option("--unit", *unit, Tr("The unit whose image --save or --sheet writes"));
     journal
         ->add_option("--save", outputs->save,
-                     "Write the image the unit was last programmed with to this .tkn file")
+                     Tr("Write the image the unit was last programmed with to this .tkn file"))
         ->needs(unitOption)
         ->excludes(csvFlag, jsonFlag);
     auto* sheetOption =
         journal
             ->add_option("--sheet", outputs->sheet,
-                         "Write that image's settings as one printable HTML page to this file")
+                         Tr("Write that image's settings as one printable HTML page to this "
+                            "file"))
             ->needs(unitOption)
             ->excludes(csvFlag, jsonFlag);
     journal
         ->add_option("--title", outputs->sheetOptions.title,
-                     "The sheet's heading (default: the unit)")
+                     Tr("The sheet's heading (default: the unit)"))
         ->needs(sheetOption);
     journal
         ->add_flag("--show-pin", outputs->sheetOptions.showPin,
-                   "Print the PIN on the sheet, not only whether one is set")
+                   Tr("Print the PIN on the sheet, not only whether one is set"))
         ->needs(sheetOption);
     journal->callback([&context, path, csv, json, unit, outputs, unitOption] {
         if (unitOption->count() > 0) {

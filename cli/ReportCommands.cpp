@@ -9,6 +9,7 @@
 #include "BatchReportPage.h"
 #include "Commands.h"
 #include "JournalLocation.h"
+#include "Texts.h"
 #include "UtcClock.h"
 #include "Utf8Path.h"
 
@@ -63,7 +64,8 @@ CLI::Validator ReportTimeValidator() {
         [](std::string& text) {
             const std::string time = ReportTime(text);
             if (time.empty()) {
-                return "not a date (2026-12-01) or a UTC time (2026-12-01T08:00:00Z): " + text;
+                return Format(
+                    Tr("not a date (2026-12-01) or a UTC time (2026-12-01T08:00:00Z): %s"), text);
             }
             text = time;
             return std::string();
@@ -117,24 +119,27 @@ void PrintReport(const ReportOptions& options, CommandContext& context) {
 
 void AddReportCommands(CLI::App& app, CommandContext& context) {
     auto* report = app.add_subcommand(
-        "report", "A batch's report from its journal: a page with charts, or its figures as JSON");
+        "report",
+        Tr("A batch's report from its journal: a page with charts, or its figures as JSON"));
     // The options live as long as the command: CLI11 writes them after this returns.
     auto options = std::make_shared<ReportOptions>();
     report
         ->add_option("journal", options->journal,
-                     "The station's SQLite journal, or a postgresql:// URI")
+                     Tr("The station's SQLite journal, or a postgresql:// URI"))
         ->required();
     report->add_option("-o,--output", options->output,
-                       "Write the report to this file instead of standard output");
-    report->add_flag("--json", options->json, "The figures as one JSON object instead of a page");
+                       Tr("Write the report to this file instead of standard output"));
+    report->add_flag("--json", options->json,
+                     Tr("The figures as one JSON object instead of a page"));
     report
         ->add_option("--from", options->filter.from,
-                     "Only attempts started at or after this UTC time (2026-12-01T08:00:00Z) "
-                     "or date")
+                     Tr("Only attempts started at or after this UTC time (2026-12-01T08:00:00Z) "
+                        "or date"))
         ->transform(ReportTimeValidator());
-    report->add_option("--to", options->filter.to, "Only attempts started before this UTC time")
+    report->add_option("--to", options->filter.to, Tr("Only attempts started before this UTC time"))
         ->transform(ReportTimeValidator());
-    report->add_option("--station", options->filter.station, "Only the attempts of this station");
+    report->add_option("--station", options->filter.station,
+                       Tr("Only the attempts of this station"));
     report->callback([&context, options] { PrintReport(*options, context); });
 }
 

@@ -16,6 +16,7 @@
 #include "StationPlan.h"
 #include "TableText.h"
 #include "Terminal.h"
+#include "Texts.h"
 
 namespace telikon::cli {
 
@@ -109,8 +110,9 @@ void ReportProblems(const std::vector<station::PlanProblem>& problems, CommandCo
 bool ReportCheck(const station::StationChoice& choice, const station::JobCheck& check,
                  CommandContext& context) {
     if (check.plan.readAs) {
-        context.out << choice.unitsFile << ": read as "
-                    << station::TableEncodingName(*check.plan.readAs) << '\n';
+        context.out << choice.unitsFile << ": "
+                    << Format(Tr("read as %s"), station::TableEncodingName(*check.plan.readAs))
+                    << '\n';
     }
     ReportProblems(check.plan.problems, context);
     for (const station::JobStatus& changed : check.changed) {
@@ -134,7 +136,7 @@ void SaveStationJob(station::StationJob job, const std::string& file, CommandCon
         context.Fail(kExitBadInput, saved.reason());
         return;
     }
-    context.out << file << ": saved\n";
+    context.out << file << ": " << Tr("saved") << '\n';
 }
 
 void RunStationCommand(const StationOptions& options, CommandContext& context) {
@@ -179,44 +181,45 @@ void RunStationCommand(const StationOptions& options, CommandContext& context) {
 
 void AddStationCommands(CLI::App& app, CommandContext& context) {
     auto* station = app.add_subcommand(
-        "station", "Program a batch of modules from a template and a table, on several ports");
+        "station", Tr("Program a batch of modules from a template and a table, on several ports"));
     auto options = std::make_shared<StationOptions>();
     options->templateFile = station->add_option("--template", options->choice.templateFile,
-                                                "The .tkn file every unit starts from");
+                                                Tr("The .tkn file every unit starts from"));
     options->unitsFile =
         station->add_option("--units", options->choice.unitsFile,
-                            "CSV table: a column 'unit' and the fields each unit sets");
+                            Tr("CSV table: a column 'unit' and the fields each unit sets"));
     options->journal = station->add_option(
         "--journal", options->choice.journal,
-        "SQLite file of every attempt, or a postgresql:// URI of a shared journal");
+        Tr("SQLite file of every attempt, or a postgresql:// URI of a shared journal"));
     options->stationName =
         station->add_option("--station", options->choice.stationName,
-                            "This station's name in a shared journal (the host name and process "
-                            "id when not given)");
+                            Tr("This station's name in a shared journal (the host name and "
+                               "process id when not given)"));
     options->lease = station
                          ->add_option("--lease", options->leaseSeconds,
-                                      "Seconds a shared journal keeps a unit for this station if "
-                                      "it stops renewing its claims (default 120)")
+                                      Tr("Seconds a shared journal keeps a unit for this station "
+                                         "if it stops renewing its claims (default 120)"))
                          ->check(CLI::Range(5, 86400));
     options->ports = station->add_option("-p,--port", options->choice.ports,
-                                         "A port to program on (give it again for more)");
+                                         Tr("A port to program on (give it again for more)"));
     options->encodingName =
         station
             ->add_option("--encoding", options->encoding,
-                         "The table's encoding, utf-8 or windows-1250 (guessed when not given)")
+                         Tr("The table's encoding, utf-8 or windows-1250 (guessed when not given)"))
             ->check([](const std::string& name) {
-                return station::TableEncodingNamed(name) ? std::string()
-                                                         : "not utf-8 or windows-1250: " + name;
+                return station::TableEncodingNamed(name)
+                           ? std::string()
+                           : Format(Tr("not utf-8 or windows-1250: %s"), name);
             });
     station->add_option("--job", options->jobFile,
-                        "A station job (.tkj) to run; the options given beside it override its "
-                        "own for this run");
+                        Tr("A station job (.tkj) to run; the options given beside it override "
+                           "its own for this run"));
     station->add_option("--save-job", options->saveJobFile,
-                        "Check the station the options describe, as a start would, and save it "
-                        "as a job (.tkj) instead of starting it");
+                        Tr("Check the station the options describe, as a start would, and save "
+                           "it as a job (.tkj) instead of starting it"));
     station->add_flag("--retry-failed", options->choice.retryFailed,
-                      "Program only the units that failed for good in the journal's batch, each "
-                      "with its tries again");
+                      Tr("Program only the units that failed for good in the journal's batch, "
+                         "each with its tries again"));
     station->callback([&context, options] { RunStationCommand(*options, context); });
 }
 

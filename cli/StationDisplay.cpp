@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Texts.h"
+
 namespace telikon::cli {
 
 using station::PortState;
@@ -11,8 +13,8 @@ using station::UnitQueue;
 namespace {
 
 std::string TallyText(const UnitQueue::Counts& c) {
-    return "programmed " + std::to_string(c.programmed) + " of " + std::to_string(c.total) +
-           ", failed " + std::to_string(c.failed) + ", under way " + std::to_string(c.underWay);
+    return Format(Tr("programmed %s of %s, failed %s, under way %s"), c.programmed, c.total,
+                  c.failed, c.underWay);
 }
 
 class PlainDisplay final : public StationDisplay {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,37 +13,13 @@
 #include <string_view>
 
 #include "RetryRule.h"
+#include "UtcClock.h"
 
 namespace telikon::station {
 
 namespace {
 
 using Seconds = std::chrono::sys_seconds;
-
-int Digits(std::string_view text, std::size_t at, std::size_t count) {
-    int value = -1;
-    std::from_chars(text.data() + at, text.data() + at + count, value);
-    return value;
-}
-
-// The journal's "2026-12-01T10:00:20Z"; nothing for any other text (a finish an interrupted
-// version never wrote).
-std::optional<Seconds> ParseUtc(std::string_view text) {
-    if (text.size() != 20 || text[10] != 'T' || text[19] != 'Z') {
-        return std::nullopt;
-    }
-    const std::chrono::year_month_day day{std::chrono::year{Digits(text, 0, 4)},
-                                          std::chrono::month(Digits(text, 5, 2)),
-                                          std::chrono::day(Digits(text, 8, 2))};
-    const int hours = Digits(text, 11, 2);
-    const int minutes = Digits(text, 14, 2);
-    const int seconds = Digits(text, 17, 2);
-    if (!day.ok() || hours < 0 || minutes < 0 || seconds < 0) {
-        return std::nullopt;
-    }
-    return std::chrono::sys_days{day} + std::chrono::hours{hours} + std::chrono::minutes{minutes} +
-           std::chrono::seconds{seconds};
-}
 
 std::string FormatUtc(Seconds time) {
     const auto days = std::chrono::floor<std::chrono::days>(time);
@@ -209,7 +184,7 @@ class Tally {
                 place->firstPassed += a.outcome == UnitOutcome::Programmed ? 1 : 0;
             }
         }
-        const std::optional<Seconds> finished = ParseUtc(a.finishedAt);
+        const std::optional<Seconds> finished = ParseUtcText(a.finishedAt);
         HourCount* hour =
             finished ? &hours_[std::chrono::floor<std::chrono::hours>(*finished)] : nullptr;
         if (a.outcome == UnitOutcome::Programmed) {
@@ -295,7 +270,7 @@ class Tally {
     }
 
     void AddDuration(const std::string& startedAt, std::optional<Seconds> finished) {
-        const std::optional<Seconds> started = ParseUtc(startedAt);
+        const std::optional<Seconds> started = ParseUtcText(startedAt);
         if (started && finished && *finished >= *started) {
             ++durations_[(*finished - *started).count() / kDurationBucketSeconds];
         }

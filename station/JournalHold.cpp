@@ -1,5 +1,6 @@
 #include "JournalHold.h"
 
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon::station {
@@ -12,9 +13,10 @@ JournalStatus JournalHold::Take(const std::filesystem::path& journal,
         case Lock::Taken:
             break;
         case Lock::CannotCreate:
-            return {JournalError::CannotOpen, Utf8FromPath(lockPath) + ": cannot be created"};
+            return {JournalError::CannotOpen,
+                    Format(Tr("%s: cannot be created"), Utf8FromPath(lockPath))};
         case Lock::HeldByAnother:
-            return {JournalError::InUse, "another station is using this journal now"};
+            return {JournalError::InUse, Tr("another station is using this journal now")};
     }
     return {};
 }

@@ -1,52 +1,66 @@
 #include "PortState.h"
 
+#include "Texts.h"
+
 namespace telikon::station {
 
 namespace {
 
 std::string KeptText(std::size_t kept) {
-    return kept == 1 ? "1 attempt kept" : std::to_string(kept) + " attempts kept";
+    return Format(TrPlural("%s attempt kept", "%s attempts kept", kept), kept);
+}
+
+// The unit's line: "A-07: " and what happens to it, the state's message in its place if it has
+// one. The unit's name is no word of a sentence: it stays in front in every language.
+std::string UnitText(const PortState& state, const char* pattern) {
+    return state.unit + ": " + Format(pattern, state.message);
 }
 
 }  // namespace
 
 std::string PortStateText(const PortState& state) {
-    const std::string unit = state.unit + ": ";
     // Said of an ended attempt when the journal cannot take it now.
-    const std::string kept = state.onlyKept ? " (kept until it is recorded)" : "";
+    const bool onlyKept = state.onlyKept;
     switch (state.phase) {
         case PortPhase::WaitingForModule:
-            return "waiting for a module";
+            return Tr("waiting for a module");
         case PortPhase::PortNotOpened:
-            return "cannot open the port: " + state.message;
+            return Format(Tr("cannot open the port: %s"), state.message);
         case PortPhase::NoUnitWaiting:
-            return "module ready, no unit waiting";
+            return Tr("module ready, no unit waiting");
         case PortPhase::JournalUnreachable:
-            return "module ready, the journal cannot be reached (" + state.message + "), " +
-                   (state.attemptsKept == 0 ? "" : KeptText(state.attemptsKept) + ", ") +
-                   "trying again";
+            return state.attemptsKept == 0
+                       ? Format(Tr("module ready, the journal cannot be reached (%s), trying "
+                                   "again"),
+                                state.message)
+                       : Format(Tr("module ready, the journal cannot be reached (%s), %s, "
+                                   "trying again"),
+                                state.message, KeptText(state.attemptsKept));
         case PortPhase::RecordingKept:
-            return "module ready, recording " + KeptText(state.attemptsKept);
+            return Format(Tr("module ready, recording %s"), KeptText(state.attemptsKept));
         case PortPhase::Connecting:
-            return unit + "connecting";
+            return UnitText(state, Tr("connecting"));
         case PortPhase::WritingBlock:
-            return unit + "block " + std::to_string(state.block) +
-                   (state.blockAttempt > 1 ? ", attempt " + std::to_string(state.blockAttempt)
-                                           : "");
+            return state.unit + ": " +
+                   (state.blockAttempt > 1
+                        ? Format(Tr("block %s, attempt %s"), state.block, state.blockAttempt)
+                        : Format(Tr("block %s"), state.block));
         case PortPhase::Restarting:
-            return unit + "restarting";
+            return UnitText(state, Tr("restarting"));
         case PortPhase::Verifying:
-            return unit + "verifying";
+            return UnitText(state, Tr("verifying"));
         case PortPhase::Done:
-            return unit + "done" + kept;
+            return UnitText(state, onlyKept ? Tr("done (kept until it is recorded)") : Tr("done"));
         case PortPhase::Failed:
-            return unit + "failed: " + state.message + kept;
+            return UnitText(
+                state, onlyKept ? Tr("failed: %s (kept until it is recorded)") : Tr("failed: %s"));
         case PortPhase::Interrupted:
-            return unit + "interrupted" + kept;
+            return UnitText(state, onlyKept ? Tr("interrupted (kept until it is recorded)")
+                                            : Tr("interrupted"));
         case PortPhase::Stopped:
-            return "stopped";
+            return Tr("stopped");
         case PortPhase::Finished:
-            return "finished";
+            return Tr("finished");
     }
     return {};
 }

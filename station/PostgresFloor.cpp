@@ -15,6 +15,7 @@
 
 #include "PostgresSupport.h"
 #include "SocketWait.h"
+#include "Texts.h"
 #include "UtcClock.h"
 
 namespace telikon::station {
@@ -257,11 +258,11 @@ class PostgresFloor final : public SharedFloor {
     JournalStatus Join() {
         std::lock_guard lock(connectionMutex_);
         if (!Run(kListen.c_str()) || !Run("BEGIN")) {
-            return Failure("cannot join the other stations");
+            return Failure(Tr("cannot join the other stations"));
         }
         JournalStatus status = JoinInTransaction();
         if (status.ok() && !Run("COMMIT")) {
-            status = Failure("cannot join the other stations");
+            status = Failure(Tr("cannot join the other stations"));
         }
         if (!status.ok()) {
             Run("ROLLBACK");
@@ -382,14 +383,17 @@ class PostgresFloor final : public SharedFloor {
         std::lock_guard connection(connectionMutex_);
         std::lock_guard lock(stateMutex_);
         if (!kept_.empty()) {
-            std::string lost = std::to_string(kept_.size()) + " attempts could not be recorded:";
+            std::string lost;
             for (const Kept& kept : kept_) {
-                lost += " " + kept.attempt.unit + " " +
-                        std::string(UnitOutcomeName(kept.attempt.outcome)) + " at " +
-                        kept.attempt.finishedAt + ";";
+                lost += (lost.empty() ? "" : "; ") + Format(Tr("%s %s at %s"), kept.attempt.unit,
+                                                            UnitOutcomeName(kept.attempt.outcome),
+                                                            kept.attempt.finishedAt);
             }
-            lost.pop_back();
-            return {JournalError::Failed, lost};
+            return {JournalError::Failed,
+                    // The English has said "1 attempts" for as long as scripts have read it.
+                    Format(TrPlural("%s attempts could not be recorded: %s",
+                                    "%s attempts could not be recorded: %s", kept_.size()),
+                           kept_.size(), lost)};
         }
         postgres::Execute(connection_, kLeave, {setup_.station.c_str()});
         return {};
@@ -569,28 +573,30 @@ class PostgresFloor final : public SharedFloor {
     // Under connectionMutex_.
     JournalStatus JoinInTransaction() {
         if (!Run(kJoinLock)) {
-            return Failure("cannot join the other stations");
+            return Failure(Tr("cannot join the other stations"));
         }
         const std::int64_t now = setup_.now();
         const Result server(
             PQexec(connection_, "SELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint"));
         if (!server.ok()) {
-            return Failure("cannot join the other stations");
+            return Failure(Tr("cannot join the other stations"));
         }
         const std::int64_t skew = now - std::stoll(std::string(server.Text(0)));
         if (std::llabs(skew) > lease_ / 4) {
             return {JournalError::CannotOpen,
-                    "this machine's clock is " + std::to_string(std::llabs(skew) / 1000) + " s " +
-                        (skew > 0 ? "ahead of" : "behind") +
-                        " the database server's; stations sharing a journal need clocks that "
-                        "agree within a quarter of the lease (" +
-                        std::to_string(lease_ / 4000) + " s)"};
+                    Format(skew > 0 ? Tr("this machine's clock is %s s ahead of the database "
+                                         "server's; stations sharing a journal need clocks that "
+                                         "agree within a quarter of the lease (%s s)")
+                                    : Tr("this machine's clock is %s s behind the database "
+                                         "server's; stations sharing a journal need clocks that "
+                                         "agree within a quarter of the lease (%s s)"),
+                           std::llabs(skew) / 1000, lease_ / 4000)};
         }
         const std::string nowText = std::to_string(now);
         if (!postgres::Execute(connection_, "DELETE FROM telikon_stations WHERE lease_until < $1",
                                {nowText.c_str()})
                  .ok()) {
-            return Failure("cannot join the other stations");
+            return Failure(Tr("cannot join the other stations"));
         }
         const Result same =
             postgres::Execute(connection_, "SELECT 1 FROM telikon_stations WHERE name = $1",
@@ -599,12 +605,13 @@ class PostgresFloor final : public SharedFloor {
         const Result batch(PQexec(
             connection_, "SELECT template_fingerprint, table_fingerprint FROM telikon_batch"));
         if (!same.ok() || !atWork.ok() || !batch.ok()) {
-            return Failure("cannot join the other stations");
+            return Failure(Tr("cannot join the other stations"));
         }
         if (same.rows() > 0) {
             return {JournalError::CannotOpen,
-                    "a station named '" + setup_.station +
-                        "' is at work on this journal; give this one another --station name"};
+                    Format(Tr("a station named '%s' is at work on this journal; give this one "
+                              "another --station name"),
+                           setup_.station)};
         }
         const bool sameBatch = batch.rows() == 1 && batch.Text(0) == setup_.templateFingerprint &&
                                batch.Text(1) == setup_.tableFingerprint;
@@ -612,11 +619,11 @@ class PostgresFloor final : public SharedFloor {
         if (!first) {
             if (!sameBatch) {
                 return {JournalError::CannotOpen,
-                        "the stations at work on this journal have a different template or "
-                        "units table; start this one with theirs, or once they have ended"};
+                        Tr("the stations at work on this journal have a different template or "
+                           "units table; start this one with theirs, or once they have ended")};
             }
             if (setup_.retryFailed && !Run(kRetryFailed.c_str())) {
-                return Failure("cannot retry the failed units");
+                return Failure(Tr("cannot retry the failed units"));
             }
         } else if (JournalStatus set = SetUpBatch(); !set.ok()) {
             return set;
@@ -627,7 +634,7 @@ class PostgresFloor final : public SharedFloor {
             !postgres::Execute(connection_, kJoined.c_str(),
                                {setup_.station.c_str(), until.c_str()})
                  .ok()) {
-            return Failure("cannot join the other stations");
+            return Failure(Tr("cannot join the other stations"));
         }
         return {};
     }
@@ -646,11 +653,11 @@ class PostgresFloor final : public SharedFloor {
                  " table_fingerprint = EXCLUDED.table_fingerprint",
                  {setup_.templateFingerprint.c_str(), setup_.tableFingerprint.c_str()})
                  .ok()) {
-            return Failure("cannot set the batch up");
+            return Failure(Tr("cannot set the batch up"));
         }
         if (Result(PQexec(connection_, "COPY telikon_units (unit, turn) FROM STDIN")).status() !=
             PGRES_COPY_IN) {
-            return Failure("cannot set the batch up");
+            return Failure(Tr("cannot set the batch up"));
         }
         std::string chunk;
         std::size_t turn = 0;
@@ -672,7 +679,7 @@ class PostgresFloor final : public SharedFloor {
             PQclear(rest);
         }
         if (!copied.ok()) {
-            return Failure("cannot set the batch up");
+            return Failure(Tr("cannot set the batch up"));
         }
         const std::string programmed(UnitOutcomeName(UnitOutcome::Programmed));
         const std::string noFailure =
@@ -683,7 +690,7 @@ class PostgresFloor final : public SharedFloor {
                                     {noFailure.c_str(), programmed.c_str()})
                 : postgres::Execute(connection_, kProgrammedBefore.c_str(), {programmed.c_str()});
         if (!left.ok()) {
-            return Failure("cannot set the batch up");
+            return Failure(Tr("cannot set the batch up"));
         }
         return {};
     }

@@ -6,6 +6,7 @@
 
 #include "AttemptSchema.h"
 #include "PostgresSupport.h"
+#include "Texts.h"
 
 namespace telikon::station {
 
@@ -26,7 +27,7 @@ class PostgresJournal final : public Journal {
     JournalStatus PrepareForReading() {
         if (!Result(PQexec(connection_, "SET default_transaction_read_only = on")).ok()) {
             return postgres::Failure(connection_, JournalError::CannotOpen,
-                                     "cannot read the journal");
+                                     Tr("cannot read the journal"));
         }
         return postgres::CheckTablesForReading(connection_);
     }
@@ -77,7 +78,7 @@ class PostgresJournal final : public Journal {
         const Result select(
             PQexecParams(connection_, query.c_str(), 2, nullptr, values, nullptr, nullptr, 1));
         if (select.status() != PGRES_TUPLES_OK) {
-            return Failure("cannot read");
+            return Failure(Tr("cannot read"));
         }
         if (PQntuples(select.handle) == 0) {
             return {};
@@ -103,7 +104,7 @@ class PostgresJournal final : public Journal {
                               values.data(), nullptr, nullptr, 0) == 0 ||
             PQsetSingleRowMode(connection_) == 0) {
             Drain();
-            return Failure("cannot read");
+            return Failure(Tr("cannot read"));
         }
         JournalStatus status;
         bool stopped = false;
@@ -122,7 +123,7 @@ class PostgresJournal final : public Journal {
                 case PGRES_TUPLES_OK:  // the end
                     break;
                 default:
-                    status = Failure("cannot read");
+                    status = Failure(Tr("cannot read"));
                     stopped = true;
                     break;
             }

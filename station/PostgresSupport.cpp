@@ -5,6 +5,7 @@
 
 #include "AttemptSchema.h"
 #include "JournalLocation.h"
+#include "Texts.h"
 
 namespace telikon::station::postgres {
 
@@ -111,18 +112,18 @@ JournalStatus FoundVersion(PGconn* connection, int& version) {
                                "SELECT to_regclass('telikon_journal') IS NOT NULL, "
                                "to_regclass('telikon_attempts') IS NOT NULL"));
     if (!select.ok()) {
-        return Failure(connection, JournalError::CannotOpen, "cannot read the journal");
+        return Failure(connection, JournalError::CannotOpen, Tr("cannot read the journal"));
     }
     if (select.Text(0) != "t") {
         // Attempts without a version are not ours: refused rather than written into.
         return select.Text(1) == "t" ? JournalStatus{JournalError::CannotOpen,
-                                                     "telikon_attempts is not a station "
-                                                     "journal's table (no telikon_journal)"}
+                                                     Tr("telikon_attempts is not a station "
+                                                        "journal's table (no telikon_journal)")}
                                      : JournalStatus{};
     }
     const Result stored(PQexec(connection, "SELECT max(version) FROM telikon_journal"));
     if (!stored.ok()) {
-        return Failure(connection, JournalError::CannotOpen, "cannot read the journal");
+        return Failure(connection, JournalError::CannotOpen, Tr("cannot read the journal"));
     }
     version = stored.IsNull(0) ? 0 : std::stoi(std::string(stored.Text(0)));
     return {};
@@ -131,9 +132,9 @@ JournalStatus FoundVersion(PGconn* connection, int& version) {
 JournalStatus CheckKnown(int version) {
     if (version > kSchemaVersion) {
         return {JournalError::CannotOpen,
-                "the journal was written by a later version of telikon (tables of version " +
-                    std::to_string(version) + ", this one knows " + std::to_string(kSchemaVersion) +
-                    ")"};
+                Format(Tr("the journal was written by a later version of telikon (tables of "
+                          "version %s, this one knows %s)"),
+                       version, kSchemaVersion)};
     }
     return {};
 }
@@ -141,7 +142,7 @@ JournalStatus CheckKnown(int version) {
 // Inside the transaction PrepareTables began.
 JournalStatus PrepareInTransaction(PGconn* connection) {
     if (!Run(connection, kSchemaLock)) {
-        return Failure(connection, JournalError::CannotOpen, "cannot prepare the journal");
+        return Failure(connection, JournalError::CannotOpen, Tr("cannot prepare the journal"));
     }
     int version = 0;
     if (JournalStatus found = FoundVersion(connection, version); !found.ok()) {
@@ -160,17 +161,17 @@ JournalStatus PrepareInTransaction(PGconn* connection) {
             const char* state = PQresultErrorField(result.handle, PG_DIAG_SQLSTATE);
             if (state != nullptr && std::string_view(state) == kInsufficientPrivilege) {
                 return {JournalError::CannotOpen,
-                        "no right to create the journal's tables in this database (" +
-                            FirstLine(PQerrorMessage(connection)) + ")"};
+                        Format(Tr("no right to create the journal's tables in this database (%s)"),
+                               FirstLine(PQerrorMessage(connection)))};
             }
-            return Failure(connection, JournalError::CannotOpen, "cannot create the journal");
+            return Failure(connection, JournalError::CannotOpen, Tr("cannot create the journal"));
         }
     }
     const std::string record =
         "DELETE FROM telikon_journal; INSERT INTO telikon_journal (version) VALUES (" +
         std::to_string(kSchemaVersion) + ")";
     if (!Run(connection, record.c_str())) {
-        return Failure(connection, JournalError::CannotOpen, "cannot create the journal");
+        return Failure(connection, JournalError::CannotOpen, Tr("cannot create the journal"));
     }
     return {};
 }
@@ -191,7 +192,7 @@ std::string FirstLine(const char* message) {
             line.erase(0, prefix.size());
         }
     }
-    return line.empty() ? "no reason given" : line;
+    return line.empty() ? Tr("no reason given") : line;
 }
 
 JournalStatus Connect(const std::string& uri, PGconn*& connection,
@@ -208,7 +209,7 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection,
         if (reason.find("percent-encoded") != std::string::npos) {
             reason.erase(std::min(reason.find(": \""), reason.size()));
         }
-        return {JournalError::CannotOpen, "not a valid PostgreSQL URI: " + reason};
+        return {JournalError::CannotOpen, Format(Tr("not a valid PostgreSQL URI: %s"), reason)};
     }
     PQconninfoFree(parsed);
     // The URI comes last, so what it says wins over these defaults: a server that never answers
@@ -228,15 +229,15 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection,
                                   uri.c_str(), given, nullptr};
     connection = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
     if (connection == nullptr) {
-        return {JournalError::CannotOpen, "cannot connect: out of memory"};
+        return {JournalError::CannotOpen, Format(Tr("cannot connect: %s"), Tr("out of memory"))};
     }
     if (PQstatus(connection) != CONNECTION_OK) {
         std::string reason = FirstLine(PQerrorMessage(connection));
         // OpenSSL's words alone leave the administrator guessing which side to mend.
         if (reason.ends_with("certificate verify failed")) {
-            reason +=
-                " (the server's certificate is not signed by an authority in the station's "
-                "sslrootcert, or is out of date)";
+            reason = Format(Tr("%s (the server's certificate is not signed by an authority in the "
+                               "station's sslrootcert, or is out of date)"),
+                            reason);
         }
         // libpq knows, in any language, that it had no password to give; a refused one only the
         // server's words tell.
@@ -246,7 +247,7 @@ JournalStatus Connect(const std::string& uri, PGconn*& connection,
         PQfinish(connection);
         connection = nullptr;
         return {passwordRefused ? JournalError::PasswordRefused : JournalError::CannotOpen,
-                "cannot connect: " + reason};
+                Format(Tr("cannot connect: %s"), reason)};
     }
     SilenceNotices(connection);
     return {};
@@ -263,11 +264,11 @@ JournalStatus Failure(PGconn* connection, JournalError error, const std::string&
 
 JournalStatus PrepareTables(PGconn* connection) {
     if (!Run(connection, "BEGIN")) {
-        return Failure(connection, JournalError::CannotOpen, "cannot prepare the journal");
+        return Failure(connection, JournalError::CannotOpen, Tr("cannot prepare the journal"));
     }
     JournalStatus status = PrepareInTransaction(connection);
     if (status.ok() && !Run(connection, "COMMIT")) {
-        status = Failure(connection, JournalError::CannotOpen, "cannot prepare the journal");
+        status = Failure(connection, JournalError::CannotOpen, Tr("cannot prepare the journal"));
     }
     if (!status.ok()) {
         Run(connection, "ROLLBACK");
@@ -281,7 +282,7 @@ JournalStatus CheckTablesForReading(PGconn* connection) {
         return found;
     }
     if (version == 0) {
-        return {JournalError::CannotOpen, "no station journal in this database"};
+        return {JournalError::CannotOpen, Tr("no station journal in this database")};
     }
     return CheckKnown(version);
 }
@@ -363,7 +364,7 @@ std::string ParameterAfterAttempt(int k) {
 JournalStatus RecordAttempt(PGconn* connection, const Attempt& attempt) {
     // One statement outside a transaction: committed when it returns.
     if (!AttemptParameters(attempt, {}).Execute(connection, InsertAttemptStatement()).ok()) {
-        return Failure(connection, JournalError::Failed, "cannot record");
+        return Failure(connection, JournalError::Failed, Tr("cannot record"));
     }
     return {};
 }

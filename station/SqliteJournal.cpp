@@ -7,6 +7,7 @@
 
 #include "AttemptSchema.h"
 #include "JournalHold.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon::station {
@@ -53,7 +54,7 @@ JournalStatus Open(const std::filesystem::path& path, bool create, sqlite3*& db)
     const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
                              : SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(Utf8FromPath(path).c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : Tr("out of memory");
         sqlite3_close(db);
         db = nullptr;
         return {JournalError::CannotOpen, reason};
@@ -120,7 +121,7 @@ class SqliteJournal final : public Journal {
         for (const char* statement :
              {kLargePages, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSmallCache}) {
             if (sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) != SQLITE_OK) {
-                return {JournalError::CannotOpen, Failure("not a station journal").reason()};
+                return {JournalError::CannotOpen, Failure(Tr("not a station journal")).reason()};
             }
         }
         return Upgrade();
@@ -131,12 +132,12 @@ class SqliteJournal final : public Journal {
         Statement insert;
         const std::string statement = InsertAttempt(JournalKind::Sqlite, kTable);
         if (sqlite3_prepare_v2(db_, statement.c_str(), -1, &insert.handle, nullptr) != SQLITE_OK) {
-            return Failure("cannot record");
+            return Failure(Tr("cannot record"));
         }
         BindAttempt(insert.handle, AttemptColumns(JournalKind::Sqlite, ColumnSet::Stored), attempt);
         // One statement, one transaction: committed when it returns.
         if (sqlite3_step(insert.handle) != SQLITE_DONE) {
-            return Failure("cannot record");
+            return Failure(Tr("cannot record"));
         }
         return {};
     }
@@ -147,7 +148,7 @@ class SqliteJournal final : public Journal {
         const auto columns = AttemptColumns(JournalKind::Sqlite, ColumnSet::Read);
         const std::string query = "SELECT " + ColumnNames(columns) + " FROM attempts ORDER BY id";
         if (sqlite3_prepare_v2(db_, query.c_str(), -1, &select.handle, nullptr) != SQLITE_OK) {
-            return Failure("not a station journal");
+            return Failure(Tr("not a station journal"));
         }
         // One attempt, its strings' buffers used again row after row.
         Attempt attempt;
@@ -160,7 +161,7 @@ class SqliteJournal final : public Journal {
                 return {};
             }
         }
-        return step == SQLITE_DONE ? JournalStatus{} : Failure("cannot read");
+        return step == SQLITE_DONE ? JournalStatus{} : Failure(Tr("cannot read"));
     }
 
     JournalStatus ProgrammedUnits(const std::function<void(const std::string&)>& visit) override {
@@ -169,7 +170,7 @@ class SqliteJournal final : public Journal {
         if (sqlite3_prepare_v2(db_,
                                "SELECT DISTINCT unit FROM attempts WHERE outcome = ? ORDER BY unit",
                                -1, &select.handle, nullptr) != SQLITE_OK) {
-            return Failure("not a station journal");
+            return Failure(Tr("not a station journal"));
         }
         BindOutcome(select.handle, 1, UnitOutcome::Programmed);
         std::string unit;
@@ -178,7 +179,7 @@ class SqliteJournal final : public Journal {
             unit.assign(Text(select.handle, 0));
             visit(unit);
         }
-        return step == SQLITE_DONE ? JournalStatus{} : Failure("cannot read");
+        return step == SQLITE_DONE ? JournalStatus{} : Failure(Tr("cannot read"));
     }
 
     JournalStatus LastProgrammed(const std::string& unit, std::optional<Attempt>& found) override {
@@ -191,7 +192,7 @@ class SqliteJournal final : public Journal {
                                   " FROM attempts WHERE outcome = ? AND unit = ?"
                                   " ORDER BY id DESC LIMIT 1";
         if (sqlite3_prepare_v2(db_, query.c_str(), -1, &select.handle, nullptr) != SQLITE_OK) {
-            return Failure("not a station journal");
+            return Failure(Tr("not a station journal"));
         }
         BindOutcome(select.handle, 1, UnitOutcome::Programmed);
         sqlite3_bind_text(select.handle, 2, unit.c_str(), static_cast<int>(unit.size()),
@@ -201,7 +202,7 @@ class SqliteJournal final : public Journal {
             return {};
         }
         if (step != SQLITE_ROW) {
-            return Failure("cannot read");
+            return Failure(Tr("cannot read"));
         }
         Attempt attempt;
         if (JournalStatus read = ReadAttempt(select.handle, columns, attempt); !read.ok()) {
@@ -249,11 +250,11 @@ class SqliteJournal final : public Journal {
     // made here.
     JournalStatus Upgrade() {
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return {JournalError::CannotOpen, Failure("not a station journal").reason()};
+            return {JournalError::CannotOpen, Failure(Tr("not a station journal")).reason()};
         }
         JournalStatus status = UpgradeInTransaction();
         if (status.ok() && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            status = Failure("cannot upgrade the journal");
+            status = Failure(Tr("cannot upgrade the journal"));
         }
         if (!status.ok()) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -266,16 +267,16 @@ class SqliteJournal final : public Journal {
         const std::string create = CreateAttemptsTable(JournalKind::Sqlite, kTable,
                                                        LatestAttemptsVersion(JournalKind::Sqlite));
         if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return {JournalError::CannotOpen, Failure("not a station journal").reason()};
+            return {JournalError::CannotOpen, Failure(Tr("not a station journal")).reason()};
         }
         for (const AttemptColumn* column : LaterColumnsMissing(db_)) {
             const std::string add = AddAttemptColumn(JournalKind::Sqlite, kTable, *column);
             if (sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-                return Failure("cannot upgrade the journal");
+                return Failure(Tr("cannot upgrade the journal"));
             }
         }
         if (sqlite3_exec(db_, kCreateIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return Failure("cannot upgrade the journal");
+            return Failure(Tr("cannot upgrade the journal"));
         }
         return {};
     }
@@ -311,7 +312,7 @@ JournalStatus OpenSqliteJournalForReading(const std::filesystem::path& path,
                                           std::unique_ptr<Journal>& journal) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return {JournalError::CannotOpen, "no such journal"};
+        return {JournalError::CannotOpen, Tr("no such journal")};
     }
     sqlite3* db = nullptr;
     if (JournalStatus opened = Open(path, /*create=*/false, db); !opened.ok()) {
@@ -352,7 +353,7 @@ JournalStatus MakeSqliteJournal(const std::filesystem::path& path, int version,
     JournalStatus status;
     if (!ok) {
         status = {JournalError::Failed,
-                  std::string("cannot make the journal: ") + sqlite3_errmsg(db)};
+                  Format(Tr("cannot make the journal: %s"), sqlite3_errmsg(db))};
     }
     sqlite3_finalize(insert.handle);
     insert.handle = nullptr;

@@ -8,6 +8,7 @@
 #include "AtomicFile.h"
 #include "JournalLocation.h"
 #include "RegularFile.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon::station {
@@ -23,7 +24,7 @@ constexpr int kVersion = 1;
 constexpr std::size_t kMaxJobBytes = 1024 * 1024;
 constexpr int kMinLeaseSeconds = 5;
 constexpr int kMaxLeaseSeconds = 86400;
-constexpr const char* kPasswordAdvice = "give it through PGPASSWORD or ~/.pgpass";
+constexpr const char* kPasswordAdvice = TrNoop("give it through PGPASSWORD or ~/.pgpass");
 
 // What makes a file no job, said once where it is found and caught once for the message.
 struct NotAJob {
@@ -41,7 +42,7 @@ std::string Named(const std::string& where, const std::string& key) {
 const Json& Member(const Json& object, const std::string& where, const char* key) {
     const auto found = object.find(key);
     if (found == object.end()) {
-        throw NotAJob{Named(where, key) + " is missing"};
+        throw NotAJob{Format(Tr("%s is missing"), Named(where, key))};
     }
     return *found;
 }
@@ -49,14 +50,14 @@ const Json& Member(const Json& object, const std::string& where, const char* key
 std::string Text(const Json& object, const std::string& where, const char* key) {
     const Json& value = Member(object, where, key);
     if (!value.is_string()) {
-        throw NotAJob{Named(where, key) + " is not text"};
+        throw NotAJob{Format(Tr("%s is not text"), Named(where, key))};
     }
     return value.get<std::string>();
 }
 
 const Json& Object(const Json& value, const std::string& name) {
     if (!value.is_object()) {
-        throw NotAJob{name + " is not an object"};
+        throw NotAJob{Format(Tr("%s is not an object"), name)};
     }
     return value;
 }
@@ -105,10 +106,10 @@ std::string ResolvedJournal(const fs::path& folder, const std::string& journal) 
 
 void ReadPorts(const Json& ports, StationJob& job) {
     if (!ports.is_array()) {
-        throw NotAJob{"ports is not an array"};
+        throw NotAJob{Tr("ports is not an array")};
     }
     if (ports.size() > kMaxStationPorts) {
-        throw NotAJob{"more than " + std::to_string(kMaxStationPorts) + " ports"};
+        throw NotAJob{Format(Tr("more than %s ports"), kMaxStationPorts)};
     }
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string where = "ports[" + std::to_string(i) + "]";
@@ -116,40 +117,41 @@ void ReadPorts(const Json& ports, StationJob& job) {
         job.choice.ports.push_back(Text(port, where, "port"));
         job.slotLabels.push_back(Text(port, where, "slot"));
         if (job.slotLabels.back().empty()) {
-            throw NotAJob{where + ".slot is empty"};
+            throw NotAJob{Format(Tr("%s.slot is empty"), where)};
         }
     }
 }
 
 // Everything but the paths' folder: the members as the file has them.
 void ReadMembers(const Json& file, StationJob& job) {
-    Object(file, "the file");
+    Object(file, Tr("the file"));
     if (const Json& format = Member(file, "", "format"); format != kFormat) {
-        throw NotAJob{std::string("format is not ") + kFormat};
+        throw NotAJob{Format(Tr("format is not %s"), kFormat)};
     }
     if (const Json& version = Member(file, "", "version"); version != kVersion) {
-        throw NotAJob{"version " + version.dump() + " is not one this telikon reads"};
+        throw NotAJob{Format(Tr("version %s is not one this telikon reads"), version.dump())};
     }
     job.choice.templateFile = Text(file, "", "template");
     job.choice.unitsFile = Text(file, "", "units");
     if (const Json& encoding = Member(file, "", "encoding"); !encoding.is_null()) {
         if (!encoding.is_string()) {
-            throw NotAJob{"encoding is not text"};
+            throw NotAJob{Format(Tr("%s is not text"), "encoding")};
         }
         job.choice.encoding = TableEncodingNamed(encoding.get<std::string>());
         if (!job.choice.encoding) {
-            throw NotAJob{"encoding is not utf-8 or windows-1250: " + encoding.get<std::string>()};
+            throw NotAJob{Format(Tr("encoding is not utf-8 or windows-1250: %s"),
+                                 encoding.get<std::string>())};
         }
     }
     job.choice.journal = Text(file, "", "journal");
     if (HoldsPassword(job.choice.journal)) {
-        throw NotAJob{std::string("journal holds a password (") + kPasswordAdvice + ")"};
+        throw NotAJob{Format(Tr("journal holds a password (%s)"), Tr(kPasswordAdvice))};
     }
     job.choice.stationName = Text(file, "", "station");
     const Json& lease = Member(file, "", "lease_seconds");
     if (!lease.is_number_integer() || lease < kMinLeaseSeconds || lease > kMaxLeaseSeconds) {
-        throw NotAJob{"lease_seconds is not a whole number from " +
-                      std::to_string(kMinLeaseSeconds) + " to " + std::to_string(kMaxLeaseSeconds)};
+        throw NotAJob{Format(Tr("lease_seconds is not a whole number from %s to %s"),
+                             kMinLeaseSeconds, kMaxLeaseSeconds)};
     }
     job.choice.lease = std::chrono::seconds(lease.get<int>());
     ReadPorts(Member(file, "", "ports"), job);
@@ -176,17 +178,19 @@ JobStatus ReadStationJob(const std::string& path, StationJob& job) {
         return JobStatus(JobError::Unreadable, path + ": " + read.reason());
     }
     if (count > kMaxJobBytes) {
-        return JobStatus(JobError::Unreadable, path + ": too large for a station job");
+        return JobStatus(JobError::Unreadable, path + ": " + Tr("too large for a station job"));
     }
     StationJob read;
     try {
         const Json file = Json::parse(buffer.begin(), buffer.begin() + count);
         ReadMembers(file, read);
     } catch (const Json::parse_error& error) {
-        return JobStatus(JobError::Damaged, path + ": not a station job: not JSON (byte " +
-                                                std::to_string(error.byte) + ")");
+        return JobStatus(
+            JobError::Damaged,
+            path + ": " + Format(Tr("not a station job: not JSON (byte %s)"), error.byte));
     } catch (const NotAJob& problem) {
-        return JobStatus(JobError::Damaged, path + ": not a station job: " + problem.what);
+        return JobStatus(JobError::Damaged,
+                         path + ": " + Format(Tr("not a station job: %s"), problem.what));
     }
     const fs::path folder = FolderOf(path);
     read.choice.templateFile = ResolvedPath(folder, read.choice.templateFile);
@@ -200,14 +204,14 @@ JobStatus WriteStationJob(const std::string& path, const StationJob& job) {
     // Field by field: the journal's password a window was given (choice.password) is none of them.
     const StationChoice& choice = job.choice;
     if (HoldsPassword(choice.journal)) {
-        return NotSaved(path,
-                        std::string("a job keeps no password of its journal: ") + kPasswordAdvice);
+        return NotSaved(
+            path, Format(Tr("a job keeps no password of its journal: %s"), Tr(kPasswordAdvice)));
     }
     if (choice.ports.size() > kMaxStationPorts) {
-        return NotSaved(path, "more than " + std::to_string(kMaxStationPorts) + " ports");
+        return NotSaved(path, Format(Tr("more than %s ports"), kMaxStationPorts));
     }
     if (job.slotLabels.size() != choice.ports.size()) {
-        return NotSaved(path, "the slot labels are not one per port");
+        return NotSaved(path, Tr("the slot labels are not one per port"));
     }
     const fs::path folder = FolderOf(path);
     nlohmann::ordered_json file;
@@ -228,7 +232,7 @@ JobStatus WriteStationJob(const std::string& path, const StationJob& job) {
     try {
         text = file.dump(2) + '\n';
     } catch (const Json::type_error&) {
-        return NotSaved(path, "a path, name or slot label is not UTF-8 text");
+        return NotSaved(path, Tr("a path, name or slot label is not UTF-8 text"));
     }
     if (const WriteStatus written = WriteFileAtomically(
             PathFromUtf8(path),
@@ -251,7 +255,7 @@ JobCheck CheckStationJob(const StationJob& job, bool openJournal,
                                   const std::string& file) {
         if (!saved.empty() && !now.empty() && saved != now) {
             check.changed.emplace_back(
-                error, file + " changed since the job was saved; save the job again");
+                error, Format(Tr("%s changed since the job was saved; save the job again"), file));
         }
     };
     compare(job.templateFingerprint, check.templateFingerprint, JobError::TemplateChanged,

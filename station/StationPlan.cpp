@@ -12,6 +12,7 @@
 #include "PostgresFloor.h"
 #include "RegularFile.h"
 #include "StationName.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace telikon::station {
@@ -45,7 +46,7 @@ std::optional<PlanProblem> ReadTableBytes(const std::string& path, std::string& 
         return Problem(PlanError::TableUnreadable, path + ": " + read.reason());
     }
     if (count > kMaxTableBytes) {
-        return Problem(PlanError::TableTooLarge, path + ": too large for a units table");
+        return Problem(PlanError::TableTooLarge, path + ": " + Tr("too large for a units table"));
     }
     bytes.assign(buffer.get(), buffer.get() + count);
     return std::nullopt;
@@ -60,7 +61,8 @@ std::optional<PlanProblem> ResolvePorts(const std::vector<std::string>& texts,
             return Problem(PlanError::NotAPort, resolved.reason());
         }
         if (!devices.insert(port.device).second) {
-            return Problem(PlanError::PortGivenTwice, "'" + text + "' names a port given before");
+            return Problem(PlanError::PortGivenTwice,
+                           Format(Tr("'%s' names a port given before"), text));
         }
         ports.push_back(port);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Cp1250.h"
+#include "Texts.h"
 
 namespace telikon::station {
 
@@ -15,10 +16,11 @@ int LineOf(std::string_view bytes, std::size_t offset) {
     return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
 }
 
+// "0x9F", as a byte is named in the table's refusals.
 std::string ByteName(char byte) {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     const auto value = static_cast<std::uint8_t>(byte);
-    return std::string("byte 0x") + kDigits[value >> 4] + kDigits[value & 0xF];
+    return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0xF];
 }
 
 TableText Refused(std::string_view bytes, std::size_t offset, TableEncoding encoding,
@@ -49,7 +51,7 @@ TableText DecodeTableText(std::string_view bytes, std::optional<TableEncoding> n
     // table: it is UTF-16, whose every Latin letter is followed by one.
     if (const std::size_t zero = bytes.find('\0'); zero != std::string_view::npos) {
         return Refused(bytes, zero, named.value_or(TableEncoding::Utf8),
-                       "a zero byte: not a text table (save a UTF-16 table as CSV)");
+                       Tr("a zero byte: not a text table (save a UTF-16 table as CSV)"));
     }
     const bool marked = bytes.starts_with(kByteOrderMark);
     const std::optional<std::size_t> malformed = FirstMalformedUtf8(bytes);
@@ -58,16 +60,18 @@ TableText DecodeTableText(std::string_view bytes, std::optional<TableEncoding> n
 
     if (encoding == TableEncoding::Utf8) {
         if (malformed) {
-            return Refused(
-                bytes, *malformed, encoding,
-                "not valid UTF-8: " + ByteName(bytes[*malformed]) + " begins no character");
+            return Refused(bytes, *malformed, encoding,
+                           Format(Tr("not valid UTF-8: byte %s begins no character"),
+                                  ByteName(bytes[*malformed])));
         }
         return {std::string(marked ? bytes.substr(kByteOrderMark.size()) : bytes), encoding, {}};
     }
     if (const auto undefined = FirstUndefinedCp1250Byte(bytes)) {
         return Refused(bytes, *undefined, encoding,
-                       std::string(named ? "" : "neither UTF-8 nor Windows-1250: ") +
-                           ByteName(bytes[*undefined]) + " is no Windows-1250 character");
+                       Format(named ? Tr("byte %s is no Windows-1250 character")
+                                    : Tr("neither UTF-8 nor Windows-1250: byte %s is no "
+                                         "Windows-1250 character"),
+                              ByteName(bytes[*undefined])));
     }
     return {Cp1250ToUtf8(bytes), encoding, {}};
 }

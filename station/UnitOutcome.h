@@ -24,6 +24,8 @@ enum class UnitOutcome {
 // "port-not-opened", "no-connection", "verification", "block-read", "write-error",
 // "restart-not-delivered", "read-back-differs", "interrupted".
 std::string_view UnitOutcomeName(UnitOutcome outcome);
+// The outcome as a person reads it, in the user's language: the name itself in English.
+const char* UnitOutcomeText(UnitOutcome outcome);
 // The outcome a name stands for; nothing for a name no version has written.
 std::optional<UnitOutcome> ParseUnitOutcome(std::string_view name);
 

@@ -8,6 +8,7 @@
 
 #include "Cp1250.h"
 #include "FieldCatalogue.h"
+#include "Texts.h"
 
 namespace telikon::station {
 
@@ -28,7 +29,7 @@ std::optional<std::string> ApplyUnitField(ConfigImage& image, std::string_view c
     }
     const FieldEntry* entry = FindField(column);
     if (entry == nullptr) {
-        return "not a field a unit can set";
+        return Tr("not a field a unit can set");
     }
     const StoreStatus stored = StoreTypedValue(image, *entry, value);
     return stored.ok() ? std::nullopt : std::optional(stored.reason());
@@ -120,35 +121,34 @@ class UnitMaker {
             if (column == kUnitColumn) {
                 unitIndex_ = static_cast<int>(i);
             } else if (!IsUnitField(column)) {
-                table_.problems.push_back({header.line, column, "unknown column"});
+                table_.problems.push_back({header.line, column, Tr("unknown column")});
             }
             if (!seenColumns.insert(column).second) {
-                table_.problems.push_back({header.line, column, "the column is named twice"});
+                table_.problems.push_back({header.line, column, Tr("the column is named twice")});
             }
         }
         if (unitIndex_ < 0) {
             table_.problems.push_back(
-                {header.line, std::string(kUnitColumn), "the column is missing"});
+                {header.line, std::string(kUnitColumn), Tr("the column is missing")});
         }
     }
 
     void Unit(RawRow& raw) {
         const RawRow& header = *header_;
         if (raw.cells.size() != header.cells.size()) {
-            table_.problems.push_back({raw.line, "",
-                                       "has " + std::to_string(raw.cells.size()) +
-                                           " cells, the header " +
-                                           std::to_string(header.cells.size())});
+            table_.problems.push_back(
+                {raw.line, "",
+                 Format(Tr("has %s cells, the header %s"), raw.cells.size(), header.cells.size())});
             return;
         }
         UnitRow row;
         row.line = raw.line;
         row.unit = raw.cells[static_cast<std::size_t>(unitIndex_)];
         if (row.unit.empty()) {
-            table_.problems.push_back({raw.line, std::string(kUnitColumn), "empty"});
+            table_.problems.push_back({raw.line, std::string(kUnitColumn), Tr("empty")});
         } else if (!units_.insert(row.unit).second) {
             table_.problems.push_back({raw.line, std::string(kUnitColumn),
-                                       "'" + row.unit + "' is named on an earlier line"});
+                                       Format(Tr("'%s' is named on an earlier line"), row.unit)});
         }
         ConfigImage scratch = base_;
         row.fields.reserve(header.cells.size() - 1);
@@ -185,7 +185,7 @@ UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
     }
     csv_parser parser{};
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-        table.problems.push_back({0, "", "cannot start the CSV reader"});
+        table.problems.push_back({0, "", Tr("cannot start the CSV reader")});
         return table;
     }
     csv_set_delim(&parser, SeparatorOf(text));
@@ -209,18 +209,18 @@ UnitsTable ReadUnitsTable(std::string_view text, const ConfigImage& base) {
         table = UnitsTable{};
         table.problems.push_back(
             {collector.line - 1, "",
-             std::string("not a valid CSV table: ") + csv_strerror(csv_error(&parser))});
+             Format(Tr("not a valid CSV table: %s"), csv_strerror(csv_error(&parser)))});
     }
     csv_free(&parser);
     if (!parsed) {
         return table;
     }
     if (!maker.SawHeader()) {
-        table.problems.push_back({1, "", "the table is empty: a header row is needed"});
+        table.problems.push_back({1, "", Tr("the table is empty: a header row is needed")});
         return table;
     }
     if (table.rows.empty() && table.problems.empty()) {
-        table.problems.push_back({maker.HeaderLine(), "", "no units below the header"});
+        table.problems.push_back({maker.HeaderLine(), "", Tr("no units below the header")});
     }
     return table;
 }
