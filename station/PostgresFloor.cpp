@@ -390,8 +390,7 @@ class PostgresFloor final : public SharedFloor {
                                                             kept.attempt.finishedAt);
             }
             return {JournalError::Failed,
-                    // The English has said "1 attempts" for as long as scripts have read it.
-                    Format(TrPlural("%s attempts could not be recorded: %s",
+                    Format(TrPlural("%s attempt could not be recorded: %s",
                                     "%s attempts could not be recorded: %s", kept_.size()),
                            kept_.size(), lost)};
         }

@@ -34,7 +34,7 @@ const std::vector<LanguageRun> kRuns = {
       "PORT"},
      0,
      {"units.csv: read as UTF-8", ": A-01: done\n", "programmed 1 of 1, failed 0, under way 0"},
-     {"units.csv: odczytano jako UTF-8", ": A-01: gotowe\n",
+     {"units.csv: odczytano jako UTF-8", ": A-01: zaprogramowany\n",
       "zaprogramowano 1 z 1, nieudanych 0, w toku 0"}},
     {"the journal's listing",
      {"journal", "JOURNAL"},
