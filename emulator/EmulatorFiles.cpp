@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ConfigFile.h"
+#include "Texts.h"
 
 namespace telikon::emulator {
 
@@ -54,12 +55,12 @@ std::string LoadConfigMemory(const std::filesystem::path& path, ConfigImage& mem
 std::string LoadRawMemory(const std::filesystem::path& path, ConfigImage& memory) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return path.string() + ": cannot open";
+        return Format(Tr("%s: cannot open"), path.string());
     }
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (bytes.size() != memory.size()) {
-        return path.string() + ": a memory image must be exactly 1024 bytes, this one has " +
-               std::to_string(bytes.size());
+        return Format(Tr("%s: a memory image must be exactly %s bytes, this one has %s"),
+                      path.string(), memory.size(), bytes.size());
     }
     std::memcpy(memory.data(), bytes.data(), memory.size());
     return {};

@@ -20,6 +20,7 @@
 #include "EmulatorOptions.h"
 #include "ModuleEmulator.h"
 #include "PosixLineEndpoint.h"
+#include "Texts.h"
 
 namespace telikon::emulator {
 namespace {
@@ -90,7 +91,7 @@ class EmulatorProgram {
                 return false;
             }
             if (fds[0].revents != 0) {
-                Report("stopped by a signal");
+                Report(Tr("stopped by a signal"));
                 return true;
             }
             if (fds[1].revents & POLLOUT) {
@@ -102,7 +103,7 @@ class EmulatorProgram {
                 }
                 if (module_.HungUp()) {
                     CloseLine(line_);
-                    Report("line hung up on purpose");
+                    Report(Tr("line hung up on purpose"));
                     return true;
                 }
             }
@@ -155,7 +156,8 @@ class EmulatorProgram {
             if (n < 0 && errno == EAGAIN) {
                 return true;
             }
-            Report(n == 0 ? "the line was closed" : std::string("read: ") + std::strerror(errno));
+            Report(n == 0 ? Tr("the line was closed")
+                          : std::string("read: ") + std::strerror(errno));
             return false;
         }
     }
@@ -199,7 +201,7 @@ class EmulatorProgram {
             if (MonotonicUs() >= plugBackAtUs_) {
                 module_ = freshModule_();
                 unplugged_ = false;
-                Report("a fresh module is on the bench");
+                Report(Tr("a fresh module is on the bench"));
             }
             return;
         }
@@ -212,7 +214,7 @@ class EmulatorProgram {
             }
             unplugged_ = true;
             plugBackAtUs_ = MonotonicUs() + kAwayUs;
-            Report("module taken off, memory in " + path);
+            Report(Format(Tr("module taken off, memory in %s"), path));
         }
     }
 
@@ -299,11 +301,11 @@ int Main(int argc, char** argv) {
     std::string error;
     auto options = ParseEmulatorOptions(args, error);
     if (!options) {
-        std::cerr << "telikon-emulator: " << error << "\n\n" << kEmulatorUsage;
+        std::cerr << "telikon-emulator: " << error << "\n\n" << Tr(kEmulatorUsage);
         return 2;
     }
     if (options->help) {
-        std::cout << kEmulatorUsage;
+        std::cout << Tr(kEmulatorUsage);
         return 0;
     }
 
@@ -343,12 +345,15 @@ int Main(int argc, char** argv) {
         }
         const std::string& source =
             !options->configFile.empty() ? options->configFile : options->imageFile;
-        std::fprintf(stderr,
-                     "telikon-emulator: serving %s, memory %s, version \"TELIKv%s\"%s%s; "
-                     "Ctrl-C ends\n",
-                     line.path.c_str(), source.empty() ? "all zero" : ("from " + source).c_str(),
-                     options->versionText.c_str(),
-                     faults.empty() ? "" : ", faults:", faults.c_str());
+        const std::string memoryText =
+            source.empty() ? Tr("all zero") : Format(Tr("from %s"), source);
+        const std::string serving =
+            faults.empty()
+                ? Format(Tr("serving %s, memory %s, version \"TELIKv%s\"; Ctrl-C ends"), line.path,
+                         memoryText, options->versionText)
+                : Format(Tr("serving %s, memory %s, version \"TELIKv%s\", faults:%s; Ctrl-C ends"),
+                         line.path, memoryText, options->versionText, faults);
+        std::fputs(("telikon-emulator: " + serving + "\n").c_str(), stderr);
     }
     const bool served = program.Run();
     CloseLine(line);

@@ -1,10 +1,11 @@
 #include "EmulatorOptions.h"
 
 #include "ModuleEmulator.h"
+#include "Texts.h"
 
 namespace telikon::emulator {
 
-const char* const kEmulatorUsage =
+const char* const kEmulatorUsage = TrNoop(
     "Usage: telikon-emulator [options]\n"
     "Emulates a TELIKON module on a new pseudo-terminal (or on a serial device) and prints the\n"
     "path of the port to open on its first line of output.\n"
@@ -41,7 +42,7 @@ const char* const kEmulatorUsage =
     "SIGINT and SIGTERM end it the same way as quit; so does the hangup fault, after closing\n"
     "the line. The trace has one received byte a line: time in µs (monotonic), the byte in hex,\n"
     "its frame (v, r, w, x, or ? outside a frame) and its place in the frame.\n"
-    "Exit status: 0; 1 when the line or a file could not be used; 2 for bad arguments.\n";
+    "Exit status: 0; 1 when the line or a file could not be used; 2 for bad arguments.\n");
 
 std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::string_view>& args,
                                                     std::string& error) {
@@ -60,12 +61,12 @@ std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::strin
             if (i + 1 < args.size()) {
                 return std::string(args[++i]);
             }
-            error = std::string(name) + " needs a value";
+            error = Format(Tr("%s needs a value"), name);
             return std::nullopt;
         };
         auto flag = [&](bool& target) {
             if (inlineValue) {
-                error = std::string(name) + " takes no value";
+                error = Format(Tr("%s takes no value"), name);
                 return false;
             }
             target = true;
@@ -104,7 +105,7 @@ std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::strin
                                   : name == "--swap-modules" ? &options.swapFolder
                                                              : nullptr;
             if (target == nullptr) {
-                error = "unknown argument '" + std::string(args[i]) + "'";
+                error = Format(Tr("unknown argument '%s'"), args[i]);
                 return std::nullopt;
             }
             auto text = value();
@@ -112,18 +113,19 @@ std::optional<EmulatorOptions> ParseEmulatorOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             if (text->empty() && target != &options.versionText) {
-                error = std::string(name) + " needs a non-empty value";
+                error = Format(Tr("%s needs a non-empty value"), name);
                 return std::nullopt;
             }
             *target = *text;
         }
     }
     if (!options.configFile.empty() && !options.imageFile.empty()) {
-        error = "give either --config or --image, not both";
+        error = Tr("give either --config or --image, not both");
         return std::nullopt;
     }
     if (options.versionText.size() > ModuleEmulator::kMaxVersionText) {
-        error = "--version-text takes at most 4 bytes";
+        error =
+            Format(Tr("--version-text takes at most %s bytes"), ModuleEmulator::kMaxVersionText);
         return std::nullopt;
     }
     return options;

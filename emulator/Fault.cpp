@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "NamedValues.h"
+#include "Texts.h"
 
 namespace telikon::emulator {
 namespace {
@@ -44,7 +45,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
     if (auto at = text.find('@'); at != std::string_view::npos) {
         auto k = ParseNumber(text.substr(at + 1), 1'000'000);
         if (!k || *k == 0) {
-            error = "fault '" + original + "': the occurrence after @ must be a number from 1";
+            error =
+                Format(Tr("fault '%s': the occurrence after @ must be a number from 1"), original);
             return std::nullopt;
         }
         fault.occurrence = static_cast<int>(*k);
@@ -60,9 +62,9 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
 
     const std::optional<FaultKind> kind = ValueNamed<FaultKind>(kKindNames, name);
     if (!kind) {
-        error = "fault '" + original +
-                "': unknown kind (silent, wrong-id, short-reply, bad-check, "
-                "garbage-after-write, ignore-write:ADDRESS, slow[:MS], hangup:BYTES)";
+        error = Format(Tr("fault '%s': unknown kind (silent, wrong-id, short-reply, bad-check, "
+                          "garbage-after-write, ignore-write:ADDRESS, slow[:MS], hangup:BYTES)"),
+                       original);
         return std::nullopt;
     }
     fault.kind = *kind;
@@ -73,14 +75,15 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
             const std::uint32_t limit = fault.kind == FaultKind::IgnoreWrite ? 0xFFFF : 100'000'000;
             auto number = value ? ParseNumber(*value, limit) : std::nullopt;
             if (!number) {
-                error = "fault '" + original + "': " +
-                        (fault.kind == FaultKind::IgnoreWrite
-                             ? "needs an address 0..0xFFFF, e.g. ignore-write:0x1F0"
-                             : "needs a byte count, e.g. hangup:200");
+                error = Format(fault.kind == FaultKind::IgnoreWrite
+                                   ? Tr("fault '%s': needs an address 0..0xFFFF, e.g. "
+                                        "ignore-write:0x1F0")
+                                   : Tr("fault '%s': needs a byte count, e.g. hangup:200"),
+                               original);
                 return std::nullopt;
             }
             if (fault.kind == FaultKind::HangUp && fault.occurrence != 0) {
-                error = "fault '" + original + "': hangup happens once and takes no @K";
+                error = Format(Tr("fault '%s': hangup happens once and takes no @K"), original);
                 return std::nullopt;
             }
             fault.value = *number;
@@ -91,7 +94,7 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
             if (value) {
                 auto number = ParseNumber(*value, 60'000);
                 if (!number) {
-                    error = "fault '" + original + "': the delay must be 0..60000 ms";
+                    error = Format(Tr("fault '%s': the delay must be 0..60000 ms"), original);
                     return std::nullopt;
                 }
                 fault.value = *number;
@@ -100,7 +103,7 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
         }
         default:
             if (value) {
-                error = "fault '" + original + "': this kind takes no value";
+                error = Format(Tr("fault '%s': this kind takes no value"), original);
                 return std::nullopt;
             }
             break;

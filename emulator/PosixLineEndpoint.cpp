@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Texts.h"
+
 namespace telikon::emulator {
 namespace {
 
@@ -49,7 +51,7 @@ bool OpenPseudoTerminal(LineEndpoint& line, std::string& error) {
     const char* name = nullptr;
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
         (name = ::ptsname(master)) == nullptr) {
-        error = Why("preparing the pseudo-terminal");
+        error = Why(Tr("preparing the pseudo-terminal"));
         ::close(master);
         return false;
     }
@@ -81,7 +83,7 @@ bool OpenSerialDevice(const std::string& path, LineEndpoint& line, std::string& 
         return false;
     }
     if (!::isatty(fd)) {
-        error = path + " is not a terminal device";
+        error = Format(Tr("%s is not a terminal device"), path);
         ::close(fd);
         return false;
     }

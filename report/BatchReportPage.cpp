@@ -1,5 +1,7 @@
 #include "BatchReportPage.h"
 
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "AtomicFile.h"
@@ -7,6 +9,7 @@
 #include "JournalLocation.h"
 #include "ProtocolMinimum.h"
 #include "SvgChart.h"
+#include "Texts.h"
 #include "UtcClock.h"
 #include "Utf8Path.h"
 
@@ -25,8 +28,9 @@ td { overflow-wrap: anywhere; }
 #batch td:first-child { white-space: nowrap; font-weight: bold; }
 )";
 
-// The page's words, in the tool's language, in one place for the translation to come: each part
-// of the page has its own, in the order it uses them.
+// The page's words, marked for the catalogue and translated where they are shown; each part of
+// the page has its own, in the order it uses them. A sentence with a value in it is one text with
+// a place, where Polish may put the value elsewhere.
 struct HeadingWords {
     const char *title, *journal, *madeAt, *covers, *all, *from, *to, *atStation, *nothingYet;
 };
@@ -41,9 +45,8 @@ struct ColumnWords {
         *toSeconds, *unit;
 };
 struct LabelWords {
-    const char *programmed, *failedAttempts, *failures, *runningShare, *of, *failuresNote,
-        *noFirstAttempt, *minimum, *seconds, *noFailures, *noDurations, *givenUp, *programmedAgain,
-        *noUnits;
+    const char *programmed, *failedAttempts, *runningShare, *yieldNote, *noFirstAttempt, *minimum,
+        *noFailures, *noDurations, *givenUp, *programmedAgain, *noUnits;
 };
 // A chart's heading, which is also its title to a screen reader, what it shows, and its axes.
 struct ChartWords {
@@ -52,77 +55,102 @@ struct ChartWords {
 
 namespace words {
 constexpr HeadingWords kHeading{
-    "Batch report",
-    "Journal",
-    "Made at (UTC)",
-    "Attempts counted",
-    "all",
-    "started from ",
-    "started before ",
-    "at station ",
-    "Nothing yet: the journal has no attempts that these figures would count."};
-constexpr BatchWords kBatch{"The batch",
-                            "Checksums of the images sent",
-                            " in all",
-                            "Units in the table",
-                            "Units tried",
-                            "Programmed",
-                            "Failed for good",
-                            "Left",
-                            "not known (no units table given)",
-                            "First attempt",
-                            "Last attempt",
-                            "Stations",
-                            "Ports",
-                            "Attempts",
-                            "Interrupted attempts",
-                            "none",
-                            "(no name)"};
-constexpr ColumnWords kColumn{
-    "Hour (UTC)",     "Failed attempts",  "Station",          "Port",     "Adapter serial",
-    "First attempts", "Passed at first",  "First-pass yield", "Failures", "Kind",
-    "Share",          "Cumulative share", "From (s)",         "To (s)",   "Unit"};
-constexpr LabelWords kLabel{"programmed",
-                            "failed attempts",
-                            "failures",
-                            "running share",
-                            " of ",
-                            " failed",
-                            "no first attempt",
-                            "protocol minimum ",
-                            " s",
-                            "No attempt failed.",
-                            "No attempt programmed a unit.",
-                            "Units that failed for good",
-                            "Units programmed more than once",
-                            "None."};
+    TrNoop("Batch report"),
+    TrNoop("Journal"),
+    TrNoop("Made at (UTC)"),
+    TrNoop("Attempts counted"),
+    TrNoop("all"),
+    TrNoop("started from %s"),
+    TrNoop("started before %s"),
+    TrNoop("at station %s"),
+    TrNoop("Nothing yet: the journal has no attempts that these figures would count.")};
+constexpr BatchWords kBatch{TrNoop("The batch"),
+                            TrNoop("Checksums of the images sent"),
+                            TrNoop("%s, \xE2\x80\xA6 (%s in all)"),
+                            TrNoop("Units in the table"),
+                            TrNoop("Units tried"),
+                            TrNoop("Programmed"),
+                            TrNoop("Failed for good"),
+                            TrNoop("Left"),
+                            TrNoop("not known (no units table given)"),
+                            TrNoop("First attempt"),
+                            TrNoop("Last attempt"),
+                            TrNoop("Stations"),
+                            TrNoop("Ports"),
+                            TrNoop("Attempts"),
+                            TrNoop("Interrupted attempts"),
+                            TrNoop("none"),
+                            TrNoop("(no name)")};
+constexpr ColumnWords kColumn{TrNoop("Hour (UTC)"),
+                              TrNoop("Failed attempts"),
+                              TrNoop("Station"),
+                              TrNoop("Port"),
+                              TrNoop("Adapter serial"),
+                              TrNoop("First attempts"),
+                              TrNoop("Passed at first"),
+                              TrNoop("First-pass yield"),
+                              TrNoop("Failures"),
+                              TrNoop("Kind"),
+                              TrNoop("Share"),
+                              TrNoop("Cumulative share"),
+                              TrNoop("From (s)"),
+                              TrNoop("To (s)"),
+                              TrNoop("Unit")};
+constexpr LabelWords kLabel{TrNoop("programmed"),
+                            TrNoop("failed attempts"),
+                            TrNoop("running share"),
+                            TrNoop("%1$s %% (%2$s of %3$s), %4$s failed"),
+                            TrNoop("no first attempt, %s failed"),
+                            TrNoop("protocol minimum %s s"),
+                            TrNoop("No attempt failed."),
+                            TrNoop("No attempt programmed a unit."),
+                            TrNoop("Units that failed for good"),
+                            TrNoop("Units programmed more than once"),
+                            TrNoop("None.")};
 constexpr ChartWords kPerHourChart{
-    "Units programmed per hour",
-    "Stacked columns, one per hour in which attempts finished: the units programmed (dark, "
-    "solid) and the attempts that failed (light, dashed outline).",
-    "hour the attempts finished (UTC)", "count"};
+    TrNoop("Units programmed per hour"),
+    TrNoop("Stacked columns, one per hour in which attempts finished: the units programmed (dark, "
+           "solid) and the attempts that failed (light, dashed outline)."),
+    TrNoop("hour the attempts finished (UTC)"), TrNoop("count")};
 constexpr ChartWords kPortChart{
-    "First-pass yield of each port",
-    "Horizontal bars, worst first: the share of the units whose first attempt was made there "
-    "that it programmed, with the failures there.",
-    "first-pass yield (%)", ""};
+    TrNoop("First-pass yield of each port"),
+    TrNoop("Horizontal bars, worst first: the share of the units whose first attempt was made "
+           "there that it programmed, with the failures there."),
+    TrNoop("first-pass yield (%)"), ""};
 constexpr ChartWords kStationChart{
-    "First-pass yield of each station",
-    "Horizontal bars, worst first: the share of the units whose first attempt was made there "
-    "that it programmed, with the failures there.",
-    "first-pass yield (%)", ""};
+    TrNoop("First-pass yield of each station"),
+    TrNoop("Horizontal bars, worst first: the share of the units whose first attempt was made "
+           "there that it programmed, with the failures there."),
+    TrNoop("first-pass yield (%)"), ""};
 constexpr ChartWords kKindsChart{
-    "Failures by kind",
-    "Columns of the failures of each kind, most frequent first, as the journal names them, with "
-    "the running share of all failures as a line on the right axis.",
-    "kind of failure", "Failures"};
+    TrNoop("Failures by kind"),
+    TrNoop("Columns of the failures of each kind, most frequent first, as the journal names them, "
+           "with the running share of all failures as a line on the right axis."),
+    TrNoop("kind of failure"), TrNoop("Failures")};
 constexpr ChartWords kDurationsChart{
-    "Time of a programmed unit",
-    "Histogram of the time from start to end of each attempt that programmed its unit, in "
-    "buckets of five seconds, with the least time the protocol allows marked by a dashed "
-    "vertical line.",
-    "seconds from start to end", "programmed attempts"};
+    TrNoop("Time of a programmed unit"),
+    TrNoop("Histogram of the time from start to end of each attempt that programmed its unit, in "
+           "buckets of five seconds, with the least time the protocol allows marked by a dashed "
+           "vertical line."),
+    TrNoop("seconds from start to end"), TrNoop("programmed attempts")};
 }  // namespace words
+
+// A moment the journal stamped ("2026-12-01T10:00:00Z") as the reader's language writes it. The
+// English page keeps the journal's own form, which readers compare with the JSON figures; a text
+// that is no such moment is shown as it is.
+std::string StampText(const std::string& stamp) {
+    std::tm at{};
+    char zone = '\0';
+    if (TextLanguage().empty() ||
+        std::sscanf(stamp.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &at.tm_year, &at.tm_mon,
+                    &at.tm_mday, &at.tm_hour, &at.tm_min, &at.tm_sec, &zone) != 7 ||
+        zone != 'Z') {
+        return stamp;
+    }
+    at.tm_year -= 1900;
+    at.tm_mon -= 1;
+    return DateTimeText(at);
+}
 
 std::string Element(std::string_view tag, std::string_view content) {
     return "<" + std::string(tag) + ">" + EscapeHtml(content) + "</" + std::string(tag) + ">";
@@ -147,7 +175,7 @@ Cell Count(std::size_t count) {
 }
 
 Cell Percent(std::optional<double> share) {
-    return share ? Cell{FormatNumber(*share * 100) + " %", true} : Cell{"\xE2\x80\x94", true};
+    return share ? Cell{NumberText(*share * 100) + " %", true} : Cell{"\xE2\x80\x94", true};
 }
 
 std::string TableStart(std::string_view id, const std::vector<Cell>& headings) {
@@ -192,28 +220,28 @@ std::string Figure(const std::string& svg, const std::string& table) {
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) {
-        text +=
-            (text.empty() ? "" : ", ") + (item.empty() ? std::string(words::kBatch.noName) : item);
+        text += (text.empty() ? "" : ", ") +
+                (item.empty() ? std::string(Tr(words::kBatch.noName)) : item);
     }
-    return text.empty() ? words::kBatch.none : text;
+    return text.empty() ? Tr(words::kBatch.none) : text;
 }
 
-std::string OrNone(const std::string& text) {
-    return text.empty() ? words::kBatch.none : text;
+std::string StampOrNone(const std::string& stamp) {
+    return stamp.empty() ? Tr(words::kBatch.none) : StampText(stamp);
 }
 
 std::string Covered(const station::ReportFilter& filter) {
     std::vector<std::string> parts;
     if (!filter.from.empty()) {
-        parts.push_back(words::kHeading.from + filter.from);
+        parts.push_back(Format(Tr(words::kHeading.from), filter.from));
     }
     if (!filter.to.empty()) {
-        parts.push_back(words::kHeading.to + filter.to);
+        parts.push_back(Format(Tr(words::kHeading.to), filter.to));
     }
     if (!filter.station.empty()) {
-        parts.push_back(words::kHeading.atStation + filter.station);
+        parts.push_back(Format(Tr(words::kHeading.atStation), filter.station));
     }
-    return parts.empty() ? words::kHeading.all : Joined(parts);
+    return parts.empty() ? Tr(words::kHeading.all) : Joined(parts);
 }
 
 std::string PortLabel(const PlaceFigures& port) {
@@ -222,9 +250,10 @@ std::string PortLabel(const PlaceFigures& port) {
 }
 
 std::string HeadingTable(const BatchReportHeading& heading) {
-    return Table("report-source",
-                 {{words::kHeading.journal}, {words::kHeading.madeAt}, {words::kHeading.covers}},
-                 {{{heading.journal}, {heading.madeAt}, {Covered(heading.filter)}}});
+    return Table(
+        "report-source",
+        {{Tr(words::kHeading.journal)}, {Tr(words::kHeading.madeAt)}, {Tr(words::kHeading.covers)}},
+        {{{heading.journal}, {StampText(heading.madeAt)}, {Covered(heading.filter)}}});
 }
 
 // Each unit's own fields give its image a checksum of its own: past a few, their number says more
@@ -234,8 +263,8 @@ std::string Checksums(const std::vector<std::string>& checksums) {
     if (checksums.size() <= kListed) {
         return Joined(checksums);
     }
-    return Joined({checksums.begin(), checksums.begin() + kListed}) + ", … (" +
-           std::to_string(checksums.size()) + words::kBatch.inAll + ")";
+    return Format(Tr(words::kBatch.inAll), Joined({checksums.begin(), checksums.begin() + kListed}),
+                  checksums.size());
 }
 
 std::string BatchSection(const BatchFigures& f) {
@@ -244,64 +273,69 @@ std::string BatchSection(const BatchFigures& f) {
         ports.push_back(PortLabel(port));
     }
     const auto known = [](const std::optional<std::size_t>& count) {
-        return count ? Count(*count) : Cell{words::kBatch.notKnown};
+        return count ? Count(*count) : Cell{Tr(words::kBatch.notKnown)};
     };
     std::vector<std::vector<Cell>> rows = {
-        {{words::kBatch.checksums}, {Checksums(f.checksums)}},
-        {{words::kBatch.inTable}, known(f.inTable)},
-        {{words::kBatch.units}, Count(f.units)},
-        {{words::kBatch.programmed}, Count(f.programmed)},
-        {{words::kBatch.failedForGood}, Count(f.failedForGood)},
-        {{words::kBatch.left}, known(f.left)},
-        {{words::kBatch.firstAttempt}, {OrNone(f.firstAttempt)}},
-        {{words::kBatch.lastAttempt}, {OrNone(f.lastAttempt)}},
-        {{words::kBatch.stations}, {Joined(f.stations)}},
-        {{words::kBatch.ports}, {Joined(ports)}},
-        {{words::kBatch.attempts}, Count(f.attempts)},
-        {{words::kBatch.interrupted}, Count(f.interrupted)},
+        {{Tr(words::kBatch.checksums)}, {Checksums(f.checksums)}},
+        {{Tr(words::kBatch.inTable)}, known(f.inTable)},
+        {{Tr(words::kBatch.units)}, Count(f.units)},
+        {{Tr(words::kBatch.programmed)}, Count(f.programmed)},
+        {{Tr(words::kBatch.failedForGood)}, Count(f.failedForGood)},
+        {{Tr(words::kBatch.left)}, known(f.left)},
+        {{Tr(words::kBatch.firstAttempt)}, {StampOrNone(f.firstAttempt)}},
+        {{Tr(words::kBatch.lastAttempt)}, {StampOrNone(f.lastAttempt)}},
+        {{Tr(words::kBatch.stations)}, {Joined(f.stations)}},
+        {{Tr(words::kBatch.ports)}, {Joined(ports)}},
+        {{Tr(words::kBatch.attempts)}, Count(f.attempts)},
+        {{Tr(words::kBatch.interrupted)}, Count(f.interrupted)},
     };
     for (std::vector<Cell>& row : rows) {
         row[1].number = false;
     }
-    return Section(words::kBatch.heading) + Table("batch", {}, rows);
+    return Section(Tr(words::kBatch.heading)) + Table("batch", {}, rows);
 }
 
 // An hour's label: its time, with the date where a day begins and on the first.
 std::string HourLabel(const std::string& hour, bool first) {
     const std::string time = hour.substr(11, 5);
-    return first || time == "00:00" ? hour.substr(5, 5) + " " + time : time;
+    if (!first && time != "00:00") {
+        return time;
+    }
+    // TRANSLATORS: an hour's day on a chart's axis: the month's number, then the day's.
+    return Format(TrContext("day of an hour", "%s-%s"), hour.substr(5, 2), hour.substr(8, 2)) +
+           " " + time;
 }
 
 std::string HoursSection(const BatchFigures& f) {
     std::vector<std::string> labels;
-    ChartSeries programmed{words::kLabel.programmed, {}};
-    ChartSeries failed{words::kLabel.failedAttempts, {}};
+    ChartSeries programmed{Tr(words::kLabel.programmed), {}};
+    ChartSeries failed{Tr(words::kLabel.failedAttempts), {}};
     std::vector<std::vector<Cell>> rows;
     for (const station::HourFigures& hour : f.hours) {
         labels.push_back(HourLabel(hour.hour, labels.empty()));
         programmed.values.push_back(static_cast<double>(hour.programmed));
         failed.values.push_back(static_cast<double>(hour.failed));
-        rows.push_back({{hour.hour}, Count(hour.programmed), Count(hour.failed)});
+        rows.push_back({{StampText(hour.hour)}, Count(hour.programmed), Count(hour.failed)});
     }
     const std::string svg = StackedColumnChart(
-        {"per-hour", words::kPerHourChart.heading, words::kPerHourChart.description},
-        {words::kPerHourChart.xAxis, words::kPerHourChart.yAxis}, labels, {programmed, failed});
-    return Section(words::kPerHourChart.heading) +
+        {"per-hour", Tr(words::kPerHourChart.heading), Tr(words::kPerHourChart.description)},
+        {Tr(words::kPerHourChart.xAxis), Tr(words::kPerHourChart.yAxis)}, labels,
+        {programmed, failed});
+    return Section(Tr(words::kPerHourChart.heading)) +
            Figure(svg, Table("per-hour-table",
-                             {{words::kColumn.hour},
-                              {words::kBatch.programmed, true},
-                              {words::kColumn.failedAttempts, true}},
+                             {{Tr(words::kColumn.hour)},
+                              {Tr(words::kBatch.programmed), true},
+                              {Tr(words::kColumn.failedAttempts), true}},
                              rows));
 }
 
 std::string PlaceNote(const PlaceFigures& place) {
     const std::optional<double> yield = place.FirstPassYield();
-    const std::string failures = std::to_string(place.failures) + words::kLabel.failuresNote;
     if (!yield) {
-        return std::string(words::kLabel.noFirstAttempt) + ", " + failures;
+        return Format(Tr(words::kLabel.noFirstAttempt), place.failures);
     }
-    return FormatNumber(*yield * 100) + " % (" + std::to_string(place.firstPassed) +
-           words::kLabel.of + std::to_string(place.firstAttempts) + "), " + failures;
+    return Format(Tr(words::kLabel.yieldNote), NumberText(*yield * 100), place.firstPassed,
+                  place.firstAttempts, place.failures);
 }
 
 // The yield of each port or station as bars, worst first as the figures list them.
@@ -312,9 +346,10 @@ std::string PlacesSection(const std::vector<PlaceFigures>& places, bool ports) {
     std::vector<std::vector<Cell>> rows;
     for (const PlaceFigures& place : places) {
         const std::optional<double> yield = place.FirstPassYield();
-        bars.push_back(
-            {ports ? PortLabel(place) : (place.name.empty() ? words::kBatch.noName : place.name),
-             yield ? std::optional<double>(*yield * 100) : std::nullopt, PlaceNote(place)});
+        bars.push_back({ports ? PortLabel(place)
+                              : (place.name.empty() ? Tr(words::kBatch.noName) : place.name),
+                        yield ? std::optional<double>(*yield * 100) : std::nullopt,
+                        PlaceNote(place)});
         std::vector<Cell> row{{ports ? place.station : place.name}};
         if (ports) {
             row.push_back({place.name});
@@ -326,25 +361,25 @@ std::string PlacesSection(const std::vector<PlaceFigures>& places, bool ports) {
         }
         rows.push_back(std::move(row));
     }
-    std::vector<Cell> headings{{words::kColumn.station}};
+    std::vector<Cell> headings{{Tr(words::kColumn.station)}};
     if (ports) {
-        headings.push_back({words::kColumn.port});
-        headings.push_back({words::kColumn.adapterSerial});
+        headings.push_back({Tr(words::kColumn.port)});
+        headings.push_back({Tr(words::kColumn.adapterSerial)});
     }
     for (const char* number :
          {words::kBatch.attempts, words::kColumn.firstAttempts, words::kColumn.firstPassed,
           words::kColumn.firstPassYield, words::kColumn.failures}) {
-        headings.push_back({number, true});
+        headings.push_back({Tr(number), true});
     }
-    const std::string svg =
-        HorizontalBarChart({id, chart.heading, chart.description}, chart.xAxis, 100, bars);
-    return Section(chart.heading) + Figure(svg, Table(id + "-table", headings, rows));
+    const std::string svg = HorizontalBarChart({id, Tr(chart.heading), Tr(chart.description)},
+                                               Tr(chart.xAxis), 100, bars);
+    return Section(Tr(chart.heading)) + Figure(svg, Table(id + "-table", headings, rows));
 }
 
 std::string KindsSection(const BatchFigures& f) {
-    std::string section = Section(words::kKindsChart.heading);
+    std::string section = Section(Tr(words::kKindsChart.heading));
     if (f.failuresByKind.empty()) {
-        return section + Paragraph(words::kLabel.noFailures);
+        return section + Paragraph(Tr(words::kLabel.noFailures));
     }
     std::size_t total = 0;
     for (const auto& [kind, count] : f.failuresByKind) {
@@ -364,21 +399,21 @@ std::string KindsSection(const BatchFigures& f) {
                         Percent(static_cast<double>(running) / static_cast<double>(total))});
     }
     const std::string svg =
-        ParetoChart({"kinds", words::kKindsChart.heading, words::kKindsChart.description},
-                    {words::kKindsChart.xAxis, words::kKindsChart.yAxis}, words::kColumn.failures,
-                    words::kLabel.runningShare, kinds, counts);
+        ParetoChart({"kinds", Tr(words::kKindsChart.heading), Tr(words::kKindsChart.description)},
+                    {Tr(words::kKindsChart.xAxis), Tr(words::kKindsChart.yAxis)},
+                    Tr(words::kColumn.failures), Tr(words::kLabel.runningShare), kinds, counts);
     return section + Figure(svg, Table("kinds-table",
-                                       {{words::kColumn.kind},
-                                        {words::kColumn.failures, true},
-                                        {words::kColumn.share, true},
-                                        {words::kColumn.cumulativeShare, true}},
+                                       {{Tr(words::kColumn.kind)},
+                                        {Tr(words::kColumn.failures), true},
+                                        {Tr(words::kColumn.share), true},
+                                        {Tr(words::kColumn.cumulativeShare), true}},
                                        rows));
 }
 
 std::string DurationsSection(const BatchFigures& f) {
-    std::string section = Section(words::kDurationsChart.heading);
+    std::string section = Section(Tr(words::kDurationsChart.heading));
     if (f.durations.empty()) {
-        return section + Paragraph(words::kLabel.noDurations);
+        return section + Paragraph(Tr(words::kLabel.noDurations));
     }
     std::vector<double> counts;
     std::vector<std::vector<Cell>> rows;
@@ -391,14 +426,14 @@ std::string DurationsSection(const BatchFigures& f) {
     }
     const double minimum = UnitMinimumMs() / 1000;
     const std::string svg = HistogramChart(
-        {"durations", words::kDurationsChart.heading, words::kDurationsChart.description},
-        {words::kDurationsChart.xAxis, words::kDurationsChart.yAxis},
+        {"durations", Tr(words::kDurationsChart.heading), Tr(words::kDurationsChart.description)},
+        {Tr(words::kDurationsChart.xAxis), Tr(words::kDurationsChart.yAxis)},
         static_cast<double>(station::kDurationBucketSeconds), counts, minimum,
-        words::kLabel.minimum + FormatNumber(minimum) + words::kLabel.seconds);
+        Format(Tr(words::kLabel.minimum), NumberText(minimum)));
     return section + Figure(svg, Table("durations-table",
-                                       {{words::kColumn.fromSeconds, true},
-                                        {words::kColumn.toSeconds, true},
-                                        {words::kBatch.attempts, true}},
+                                       {{Tr(words::kColumn.fromSeconds), true},
+                                        {Tr(words::kColumn.toSeconds), true},
+                                        {Tr(words::kBatch.attempts), true}},
                                        rows));
 }
 
@@ -409,13 +444,13 @@ void AppendUnitsSection(std::string& page, std::string_view id, std::string_view
                         const std::vector<UnitFigures>& units) {
     page += Section(heading);
     if (units.empty()) {
-        page += Paragraph(words::kLabel.noUnits);
+        page += Paragraph(Tr(words::kLabel.noUnits));
         return;
     }
-    page += TableStart(id, {{words::kColumn.unit},
-                            {words::kBatch.attempts, true},
-                            {words::kBatch.programmed, true},
-                            {words::kColumn.failures, true}});
+    page += TableStart(id, {{Tr(words::kColumn.unit)},
+                            {Tr(words::kBatch.attempts), true},
+                            {Tr(words::kBatch.programmed), true},
+                            {Tr(words::kColumn.failures), true}});
     for (const UnitFigures& unit : units) {
         AppendRow(
             page,
@@ -431,10 +466,11 @@ std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeadin
     constexpr std::size_t kRowBytes = 120;
     std::string page;
     page.reserve(64 * 1024 + (figures.givenUp.size() + figures.programmedAgain.size()) * kRowBytes);
-    page += PageStart("en", words::kHeading.title, kPageCss);
-    page += Element("h1", words::kHeading.title) + "\n" + HeadingTable(heading);
+    const std::string language = TextLanguage();
+    page += PageStart(language.empty() ? "en" : language, Tr(words::kHeading.title), kPageCss);
+    page += Element("h1", Tr(words::kHeading.title)) + "\n" + HeadingTable(heading);
     if (figures.attempts == 0) {
-        return page += "<p id=\"nothing-yet\">" + EscapeHtml(words::kHeading.nothingYet) +
+        return page += "<p id=\"nothing-yet\">" + EscapeHtml(Tr(words::kHeading.nothingYet)) +
                        "</p>\n" + PageEnd();
     }
     page += BatchSection(figures);
@@ -443,8 +479,8 @@ std::string BatchReportHtml(const BatchFigures& figures, const BatchReportHeadin
     page += PlacesSection(figures.stationFigures, false);
     page += KindsSection(figures);
     page += DurationsSection(figures);
-    AppendUnitsSection(page, "given-up", words::kLabel.givenUp, figures.givenUp);
-    AppendUnitsSection(page, "programmed-again", words::kLabel.programmedAgain,
+    AppendUnitsSection(page, "given-up", Tr(words::kLabel.givenUp), figures.givenUp);
+    AppendUnitsSection(page, "programmed-again", Tr(words::kLabel.programmedAgain),
                        figures.programmedAgain);
     return page += PageEnd();
 }
@@ -466,7 +502,8 @@ ReportStatus ReadReportFigures(const std::string& location, const station::Repor
 
 ReportStatus WriteReportFile(const std::filesystem::path& path, std::string_view text) {
     if (const WriteStatus written = WritePageFile(path, text); !written.ok()) {
-        return {ReportError::Write, Utf8FromPath(path) + ": cannot save: " + written.reason()};
+        return {ReportError::Write,
+                Format(Tr("%s: cannot save: %s"), Utf8FromPath(path), written.reason())};
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "HtmlPage.h"
+#include "Texts.h"
 
 namespace telikon::report {
 
@@ -142,7 +143,7 @@ std::string ValueAxis(const Plot& plot, const Scale& scale, const std::string& t
             axis += Line(plot.left, y, plot.Right(), y, kGrid);
         }
         axis += Line(x, y, x + 4 * outward, y, kInk);
-        axis += Text(x + 7 * outward, y + 4, FormatNumber(value) + std::string(suffix), anchor);
+        axis += Text(x + 7 * outward, y + 4, NumberText(value) + std::string(suffix), anchor);
     }
     const double titleX = right ? kWidth - 8 : 14;
     const double titleY = plot.top + plot.height / 2;
@@ -252,6 +253,11 @@ std::string FormatNumber(double value, int decimals) {
     return error == std::errc() ? std::string(text.data(), end) : std::string();
 }
 
+std::string NumberText(double value, int decimals) {
+    const bool whole = std::fabs(value - std::round(value)) < 1e-9;
+    return whole ? FormatNumber(value, decimals) : DecimalText(value, decimals);
+}
+
 std::string StackedColumnChart(const ChartText& text, const ChartAxes& axes,
                                const std::vector<std::string>& categories,
                                const std::vector<ChartSeries>& series) {
@@ -282,7 +288,7 @@ std::string StackedColumnChart(const ChartText& text, const ChartAxes& axes,
                 const double top = plot.Y(below + value, scale);
                 svg += Bar(plot.left + band * static_cast<double>(i) + gap / 2, top, band - gap,
                            plot.Y(below, scale) - top, kLooks[s],
-                           categories[i] + ": " + FormatNumber(value) + " " + series[s].name);
+                           categories[i] + ": " + NumberText(value) + " " + series[s].name);
             }
             below += value;
         }
@@ -309,7 +315,7 @@ std::string HorizontalBarChart(const ChartText& text, const std::string& axis, d
         const double x = plot.left + value / scale.top * plot.width;
         svg += Line(x, plot.top, x, plot.Bottom(), value > 0 ? kGrid : kInk);
         svg += Line(x, plot.Bottom(), x, plot.Bottom() + 4, kInk);
-        svg += Text(x, plot.Bottom() + 16, FormatNumber(value), " text-anchor=\"middle\"");
+        svg += Text(x, plot.Bottom() + 16, NumberText(value), " text-anchor=\"middle\"");
     }
     svg += Line(plot.left, plot.Bottom(), plot.Right(), plot.Bottom(), kInk);
     svg += Text(plot.left + plot.width / 2, plot.Bottom() + 36, axis, " text-anchor=\"middle\"");
@@ -353,14 +359,14 @@ std::string ParetoChart(const ChartText& text, const ChartAxes& axes, const std:
         const double x = plot.left + band * static_cast<double>(i);
         const double top = plot.Y(counts[i], scale);
         svg += Bar(x + band * 0.15, top, band * 0.7, plot.Bottom() - top, kLooks[1],
-                   categories[i] + ": " + FormatNumber(counts[i]));
+                   categories[i] + ": " + NumberText(counts[i]));
         running += counts[i];
         const double share = total > 0 ? running / total * 100 : 0;
         const double y = plot.Y(share, percent);
         points += N(x + band / 2) + "," + N(y) + " ";
         marks += "<circle cx=\"" + N(x + band / 2) + "\" cy=\"" + N(y) +
                  "\" r=\"3\" fill=\"#fff\" stroke=\"#111\" stroke-width=\"1.5\"><title>" +
-                 EscapeHtml(categories[i] + ": " + FormatNumber(share) + " %") +
+                 EscapeHtml(categories[i] + ": " + NumberText(share) + " %") +
                  "</title></circle>\n";
     }
     svg +=
@@ -380,7 +386,7 @@ std::string HistogramChart(const ChartText& text, const ChartAxes& axes, double 
     const double band = Band(plot, buckets);
     std::vector<std::string> edges;
     for (std::size_t i = 0; i <= buckets; ++i) {
-        edges.push_back(FormatNumber(bucketWidth * static_cast<double>(i)));
+        edges.push_back(NumberText(bucketWidth * static_cast<double>(i)));
     }
     const Scale scale =
         NiceScale(counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end()));
@@ -391,7 +397,7 @@ std::string HistogramChart(const ChartText& text, const ChartAxes& axes, double 
             const double top = plot.Y(counts[i], scale);
             svg += Bar(plot.left + band * static_cast<double>(i), top, band, plot.Bottom() - top,
                        kLooks[0],
-                       edges[i] + "\xE2\x80\x93" + edges[i + 1] + ": " + FormatNumber(counts[i]));
+                       edges[i] + "\xE2\x80\x93" + edges[i + 1] + ": " + NumberText(counts[i]));
         }
     }
     const double x = plot.left + marker / bucketWidth * band;

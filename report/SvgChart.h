@@ -61,4 +61,9 @@ std::string HistogramChart(const ChartText& text, const ChartAxes& axes, double 
 // digits, always with a point whatever the process's locale.
 std::string FormatNumber(double value, int decimals = 1);
 
+// `value` as a reader sees it on a page: like FormatNumber, but with the decimal sign of the
+// user's language. Not for the SVG's own numbers (coordinates), which are always written with a
+// point.
+std::string NumberText(double value, int decimals = 1);
+
 }  // namespace telikon::report

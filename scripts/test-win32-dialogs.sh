@@ -110,6 +110,11 @@ fi
 editors_started=$SECONDS
 step "Windows: the native settings editors under Wine"
 timeout 300 wine "$editors" "$@" </dev/null
+if [ -z "$pictures" ]; then
+    # The editors' refusals are the product's Polish words in an English user language too.
+    LC_ALL=C.UTF-8 timeout 300 wine "$editors" --gtest_filter='Editors/Win32EditorFailureTest.*' \
+        </dev/null
+fi
 echo "== Win32 editors: $((SECONDS - editors_started)) s"
 
 # Wine saves what the screen shows as BMP; the pictures are kept as PNG.

@@ -4,7 +4,8 @@
 # telikon.exe with MinGW-w64, checks that the programs need no DLL but Windows' own, runs the
 # config, link and station tests under Wine, then the tool's end-to-end tests (the station's and
 # the shared floor's too, over TLS to the tests' PostgreSQL server) against telikon.exe under Wine
-# with the Linux emulator on pseudo-terminals, prints what a paced send costs in CPU, and last
+# with the Linux emulator on pseudo-terminals, telikon.exe in a Polish and in an English user
+# language (scripts/test-wine-language.sh), prints what a paced send costs in CPU, and last
 # checks the Win32 dialogs under Wine on a virtual display (scripts/test-win32-dialogs.sh). Needs a
 # Linux build with the tests (for the emulator and the end-to-end test program): build/test, which
 # scripts/test.sh makes first, or TELIKON_LINUX_BUILD.
@@ -93,10 +94,14 @@ timeout 900 ctest --test-dir build/win --output-on-failure -j "$(nproc)" --timeo
 
 step "Windows: telikon.exe against the emulator under Wine"
 # Under Wine the first connection of a test that starts together with others is sometimes
-# refused by a slow start; a second run decides.
-TELIKON_WINDOWS_TOOL=$root/scripts/wine-telikon.sh timeout 1200 \
+# refused by a slow start; a second run decides. The tests read the tool's English: the user's
+# language is English whatever the caller's.
+LC_ALL=C.UTF-8 TELIKON_WINDOWS_TOOL=$root/scripts/wine-telikon.sh timeout 1200 \
     ctest --test-dir "$linux" -L end-to-end --output-on-failure -j "$(nproc)" \
     --repeat until-pass:2
+
+step "Windows: telikon.exe in a Polish and in an English user language under Wine"
+timeout 600 scripts/test-wine-language.sh
 
 step "Windows: CPU time of a paced send under Wine"
 work=$(mktemp -d)

@@ -7,12 +7,18 @@ namespace telikon {
 namespace message {
 
 std::string EnterIntegerBetween(long long low, long long high) {
-    return "Please enter an integer between " + std::to_string(low) + " and " +
+    return "Wprowadź liczbę całkowitą z zakresu od " + std::to_string(low) + " do " +
            std::to_string(high) + ".";
 }
 
 std::string EnterNoMoreThan(std::size_t characters) {
-    return "Please enter no more than " + std::to_string(characters) + " characters.";
+    // Polish counts 1 znak, 2 to 4 znaki (not 12 to 14), else znaków: a PIN has 4, a number 14.
+    const std::size_t ones = characters % 10;
+    const std::size_t tens = characters % 100 / 10;
+    const char* noun = characters == 1                       ? "znak"
+                       : ones >= 2 && ones <= 4 && tens != 1 ? "znaki"
+                                                             : "znaków";
+    return "Wprowadź najwyżej " + std::to_string(characters) + " " + noun + ".";
 }
 
 }  // namespace message

@@ -28,8 +28,10 @@ struct ExchangeFailure {
     bool operator==(const ExchangeFailure&) const = default;
 };
 
+// What the editors say of a value they refuse, in both front ends' boxes: in Polish whatever the
+// user's language, as every other text of the editors.
 namespace message {
-inline constexpr std::string_view kEnterInteger = "Please enter an integer.";
+inline constexpr std::string_view kEnterInteger = "Wprowadź liczbę całkowitą.";
 std::string EnterIntegerBetween(long long low, long long high);
 std::string EnterNoMoreThan(std::size_t characters);
 }  // namespace message

@@ -51,7 +51,8 @@ TEST(ExchangeTaker, StopsAtTheFirstFailureAndLeavesLaterMembersAlone) {
     EXPECT_EQ(first, 5);
     EXPECT_EQ(third, "old");
     EXPECT_FALSE(fourth);
-    EXPECT_EQ(take.failure(), (ExchangeFailure{2, "Please enter an integer between 0 and 255."}));
+    EXPECT_EQ(take.failure(),
+              (ExchangeFailure{2, "Wprowadź liczbę całkowitą z zakresu od 0 do 255."}));
 }
 
 TEST(ExchangeTaker, CountsCharactersNotBytes) {
@@ -61,7 +62,19 @@ TEST(ExchangeTaker, CountsCharactersNotBytes) {
     ExchangeTaker take(values);
     EXPECT_TRUE(take.Text(1, member, 4));
     EXPECT_FALSE(take.Text(2, member, 4));
-    EXPECT_EQ(take.failure()->message, "Please enter no more than 4 characters.");
+    EXPECT_EQ(take.failure()->message, "Wprowadź najwyżej 4 znaki.");
+}
+
+// The limit's noun agrees with its number as Polish counts: a PIN's 4 and a number's 14 differ.
+TEST(ExchangeTaker, SaysTheLimitInPolishCounting) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {1, "Wprowadź najwyżej 1 znak."},     {4, "Wprowadź najwyżej 4 znaki."},
+        {12, "Wprowadź najwyżej 12 znaków."}, {14, "Wprowadź najwyżej 14 znaków."},
+        {22, "Wprowadź najwyżej 22 znaki."},  {40, "Wprowadź najwyżej 40 znaków."},
+    };
+    for (const auto& [limit, message] : cases) {
+        EXPECT_EQ(message::EnterNoMoreThan(limit), message);
+    }
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ class EditorDialogsTest : public QObject {
         Retype(dialog.get(), general_id::kSmsLimit, "dużo");
         Click(dialog.get(), kIdOk);
 
-        QCOMPARE(messages_, QStringList{"Please enter an integer."});
+        QCOMPARE(messages_, QStringList{"Wprowadź liczbę całkowitą."});
         QVERIFY(dialog->isVisible());
         QCOMPARE(image, before);
         QLineEdit* limit = EditOf(dialog.get(), general_id::kSmsLimit);
@@ -180,7 +180,7 @@ class EditorDialogsTest : public QObject {
         QLineEdit* phone3 = EditOf(dialog.get(), general_id::kPhone3);
         QCOMPARE(phone3->text(), QString("1234567890123456"));
         Click(dialog.get(), kIdOk);
-        QCOMPARE(messages_, QStringList{"Please enter no more than 14 characters."});
+        QCOMPARE(messages_, QStringList{"Wprowadź najwyżej 14 znaków."});
         QCOMPARE(QApplication::focusWidget(), phone3);
 
         phone3->setCursorPosition(16);

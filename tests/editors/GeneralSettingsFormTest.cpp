@@ -69,7 +69,7 @@ TEST(GeneralSettingsForm, ThresholdsAreTakenOnlyInTheRangeThatCanBeShownAgain) {
             const auto failure =
                 EditAndConfirm(image, [&](ControlValues& v) { v.texts[id] = text; });
             EXPECT_EQ(failure,
-                      (ExchangeFailure{id, "Please enter an integer between -40 and 120."}))
+                      (ExchangeFailure{id, "Wprowadź liczbę całkowitą z zakresu od -40 do 120."}))
                 << id << " " << text;
             EXPECT_EQ(image, ConfigImage{});
         }
@@ -94,12 +94,12 @@ TEST(GeneralSettingsForm, IntegerFieldsReportTheFrameworkMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {kSmsLimit, "abc", "Please enter an integer."},
-        {kSmsLimit, "", "Please enter an integer."},
-        {kSmsLimit, "256", "Please enter an integer between 0 and 255."},
-        {kReportPeriod, "-1", "Please enter an integer between 0 and 65535."},
-        {kReportPeriod, "65536", "Please enter an integer between 0 and 65535."},
-        {kGsmNetwork, "100", "Please enter an integer between 0 and 99."},
+        {kSmsLimit, "abc", "Wprowadź liczbę całkowitą."},
+        {kSmsLimit, "", "Wprowadź liczbę całkowitą."},
+        {kSmsLimit, "256", "Wprowadź liczbę całkowitą z zakresu od 0 do 255."},
+        {kReportPeriod, "-1", "Wprowadź liczbę całkowitą z zakresu od 0 do 65535."},
+        {kReportPeriod, "65536", "Wprowadź liczbę całkowitą z zakresu od 0 do 65535."},
+        {kGsmNetwork, "100", "Wprowadź liczbę całkowitą z zakresu od 0 do 99."},
     };
     for (const Case& c : cases) {
         ConfigImage image = test::NoisyImage();
@@ -200,9 +200,9 @@ TEST(GeneralSettingsForm, StoredNumbersTooLongForTheEditAreShownWholeAndRefusedO
 
     const ConfigImage before = image;
     EXPECT_EQ(EditAndConfirm(image, [](ControlValues&) {}),
-              (ExchangeFailure{kPhone3, "Please enter no more than 14 characters."}));
+              (ExchangeFailure{kPhone3, "Wprowadź najwyżej 14 znaków."}));
     EXPECT_EQ(EditAndConfirm(image, [](ControlValues& v) { v.texts[kPhone3] = "12345678901234"; }),
-              (ExchangeFailure{kSmsc, "Please enter no more than 14 characters."}));
+              (ExchangeFailure{kSmsc, "Wprowadź najwyżej 14 znaków."}));
     EXPECT_EQ(image, before);
 }
 

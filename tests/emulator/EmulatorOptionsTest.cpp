@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Texts.h"
+
 namespace telikon::emulator {
 namespace {
 
@@ -39,6 +41,31 @@ TEST(EmulatorOptions, RejectsBadArguments) {
         EXPECT_FALSE(ParseEmulatorOptions(args, error).has_value()) << args.front();
         EXPECT_FALSE(error.empty()) << args.front();
     }
+}
+
+// The emulator is installed for users to try the tool: a Polish user reads its refusals and its
+// help in Polish, with the option and fault names as they are typed.
+TEST(EmulatorOptions, SaysWhyInTheUsersLanguage) {
+    SetTextLanguage("pl");
+    const struct {
+        std::vector<std::string_view> args;
+        std::string error;
+    } cases[] = {
+        {{"--bogus"}, "nieznany argument '--bogus'"},
+        {{"--trace"}, "--trace wymaga wartości"},
+        {{"--version-text", "12345"}, "--version-text przyjmuje najwyżej 4 B"},
+        {{"--fault", "slow:99999"}, "usterka 'slow:99999': opóźnienie musi wynosić 0..60000 ms"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseEmulatorOptions(c.args, error).has_value()) << c.args.front();
+        EXPECT_EQ(error, c.error);
+    }
+    const std::string usage = Tr(kEmulatorUsage);
+    EXPECT_EQ(usage.rfind("Użycie: telikon-emulator [opcje]\n", 0), 0U) << usage;
+    EXPECT_NE(usage.find("  --fault RODZAJ[:WARTOŚĆ][@K]\n"), std::string::npos);
+    SetTextLanguage("");
+    EXPECT_EQ(std::string(Tr(kEmulatorUsage)).rfind("Usage: telikon-emulator [options]\n", 0), 0U);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "BatchFiguresJson.h"
 #include "BatchReportFixture.h"
 #include "SvgChart.h"
+#include "Texts.h"
 
 namespace telikon::report {
 namespace {
@@ -201,6 +202,64 @@ TEST(BatchReportPage, SaysWhereItsFiguresComeFromAndWhenItWasMade) {
                                                  {"j", "now", {"2026-12-01T11:00:00Z", "", "B"}});
     EXPECT_EQ(TableRows(filtered, "report-source")[0][2],
               "started from 2026-12-01T11:00:00Z, at station B");
+}
+
+// A Polish reader gets the page in Polish: its words, its numbers with a decimal comma and its
+// moments as Polish writes them; the figures' JSON, which scripts read, does not change.
+class BatchReportPageInPolishTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        english = BatchFiguresJson(read);
+        SetTextLanguage("pl");
+        page = BatchReportHtml(read, {"journal.sqlite", "2026-12-01T13:00:00Z", {}});
+    }
+    void TearDown() override { SetTextLanguage(""); }
+
+    const station::BatchFigures read = test::FiguresOf(station::test::Batch());
+    json english;
+    std::string page;
+};
+
+TEST_F(BatchReportPageInPolishTest, SaysItsWordsNumbersAndMomentsInPolish) {
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"pl\">", 0), 0U);
+    for (const char* text :
+         {"<title>Raport partii</title>", "<h1>Raport partii</h1>", "<h2>Partia</h2>",
+          "<h2>Niepowodzenia według rodzaju</h2>", ">minimum protokołu 12,3 s</text>",
+          ">udział narastający</text>", ">Sumy kontrolne wysłanych obrazów</td>"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    for (const char* english : {"Batch report", "The batch", "Failures by kind", "protocol minimum",
+                                "running share", " of ", " failed"}) {
+        EXPECT_EQ(page.find(english), std::string::npos) << english;
+    }
+    EXPECT_EQ(TableRows(page, "kinds-table").back(),
+              (std::vector<std::string>{"restart-not-delivered", "1", "11,1 %", "100 %"}));
+    EXPECT_EQ(TableRows(page, "report-source")[0][1], "01.12.2026 13:00:00");
+
+    // Each stamp of the journal as the same moment in Polish: 2026-12-01T10:00:00Z is 01.12.2026
+    // 10:00:00.
+    const json figures = BatchFiguresJson(read);
+    const auto polish = [](const json& stamp) {
+        const std::string iso = stamp.get<std::string>();
+        return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4) + " " +
+               iso.substr(11, 8);
+    };
+    const Rows batch = TableRows(page, "batch");
+    ASSERT_EQ(batch.size(), 12U);
+    EXPECT_EQ(batch[6],
+              (std::vector<std::string>{"Pierwsza próba", polish(figures["first_attempt"])}));
+    EXPECT_EQ(batch[7][1], polish(figures["last_attempt"]));
+    const Rows hours = TableRows(page, "per-hour-table");
+    ASSERT_EQ(hours.size(), figures["per_hour"].size());
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        EXPECT_EQ(hours[i][0], polish(figures["per_hour"][i]["hour"]));
+    }
+    const std::string first = figures["per_hour"][0]["hour"];
+    const std::string label =
+        ">" + first.substr(8, 2) + "." + first.substr(5, 2) + " " + first.substr(11, 5) + "</text>";
+    EXPECT_NE(page.find(label), std::string::npos) << label;
+
+    EXPECT_EQ(figures, english);
 }
 
 TEST(BatchReportPage, AnEmptyJournalSaysThereIsNothingYet) {

@@ -759,7 +759,7 @@ void EditorScenarios(Run& run) {
         const HWND editor = OpenEditor(console, ids::kGeneralSettingsButton, 0, general_id::kT1Low);
         TypeInto(editor, general_id::kT1Low, L"200");
         Click(GetDlgItem(editor, IDOK));
-        const std::wstring message = L"Please enter an integer between -40 and 120.";
+        const std::wstring message = L"Wprowadź liczbę całkowitą z zakresu od -40 do 120.";
         DismissMessageBox(console, message, kShowMs, run, nullptr, editor);
         Require(IsWindow(editor) && IsWindowVisible(editor), "the editor closed after the message");
         Click(GetDlgItem(editor, IDCANCEL));

@@ -219,9 +219,9 @@ TEST_P(Win32EditorFailureTest, ShowsTheMessageAndKeepsTheEditorOpenOnTheFailingC
 
 const FailureCase kFailures[] = {
     {"NotANumber", EditorKind::GeneralSettings, general_id::kSmsLimit, "dużo",
-     "Please enter an integer.", "5"},
+     "Wprowadź liczbę całkowitą.", "5"},
     {"OutOfRange", EditorKind::GeneralSettings, general_id::kGsmNetwork, "150",
-     "Please enter an integer between 0 and 99.", "99"},
+     "Wprowadź liczbę całkowitą z zakresu od 0 do 99.", "99"},
     {"SmsTextTooLong", EditorKind::SmsTexts, sms_id::kL2Off, std::string(41, 'x'),
      SmsTextsForm::TooLongMessage("L2-wyłączenie"), std::string(40, 'x')},
 };
