@@ -326,7 +326,7 @@ TEST_F(StationWindowLogicTest, TheSetupListsTheTableAndThePortsUnderTheirSlotLab
     Write("units.csv", "unit,pin\nA-01,12345\n");
     logic_->ChooseTable();
     EXPECT_EQ(setup.problems,
-              std::vector<std::string>{Path("units.csv") + ":2: pin: a PIN is up to 4 digits"});
+              std::vector<std::string>{Path("units.csv") + ":2: pin: PIN ma najwyżej 4 cyfry"});
     EXPECT_FALSE(logic_->CanStart());
     logic_->Start();
     EXPECT_EQ(view_.modes, std::vector<StationMode>{StationMode::Setup});
@@ -336,7 +336,7 @@ TEST_F(StationWindowLogicTest, TheSetupListsTheTableAndThePortsUnderTheirSlotLab
     logic_->SaveJob();
     EXPECT_EQ(view_.messages,
               std::vector<std::string>{"Zadanie nie zostało zapisane:\n" + Path("units.csv") +
-                                       ":2: pin: a PIN is up to 4 digits\nNie podano dziennika"});
+                                       ":2: pin: PIN ma najwyżej 4 cyfry\nNie podano dziennika"});
 }
 
 // A whole run: A-01 programmed, A-02 failing all its three tries. The tiles follow the port,
