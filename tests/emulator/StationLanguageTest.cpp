@@ -52,9 +52,6 @@ class StationLanguage : public StationBench {
   protected:
     void SetUp() override {
         StationBench::SetUp();
-        if (WindowsTool() != nullptr) {
-            GTEST_SKIP() << "Wine takes the language of its own prefix, not LC_ALL";
-        }
         WriteUnits("unit;pin\nA-01;1001\n");
         const std::string bad = "unit;colour\nA-01;red\nA-02\n";
         test::WriteBytes(dir_ / "bad.csv", {bad.begin(), bad.end()});
