@@ -195,11 +195,12 @@ void AddStationCommands(CLI::App& app, CommandContext& context) {
         station->add_option("--station", options->choice.stationName,
                             Tr("This station's name in a shared journal (the host name and "
                                "process id when not given)"));
-    options->lease = station
-                         ->add_option("--lease", options->leaseSeconds,
-                                      Tr("Seconds a shared journal keeps a unit for this station "
-                                         "if it stops renewing its claims (default 120)"))
-                         ->check(CLI::Range(5, 86400));
+    options->lease =
+        station
+            ->add_option("--lease", options->leaseSeconds,
+                         Tr("Seconds a shared journal keeps a unit for this station "
+                            "if it stops renewing its claims (default 120)"))
+            ->check(CLI::Range(5, 86400).description("[5 - 86400]"));  // no words to translate
     options->ports = station->add_option("-p,--port", options->choice.ports,
                                          Tr("A port to program on (give it again for more)"));
     options->encodingName =
