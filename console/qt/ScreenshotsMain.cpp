@@ -21,6 +21,7 @@
 #include "Editors.h"
 #include "StationIds.h"
 #include "StationTiles.h"
+#include "Texts.h"
 
 namespace {
 
@@ -175,6 +176,9 @@ bool ShootStation(const QDir& folder) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The pictures show the windows as the product's Polish operators see them, whatever the
+    // language of the machine that makes them.
+    telikon::SetTextLanguage("pl");
     QApplication::setWindowIcon(ui::IconResource(ui::kApplicationIconId));
     if (argc < 2) {
         std::fprintf(stderr, "usage: telikon-screenshots <output folder>\n");
