@@ -1,8 +1,9 @@
 #include "BatchReportPage.h"
 
-#include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "AtomicFile.h"
 #include "HtmlPage.h"
@@ -139,16 +140,13 @@ constexpr ChartWords kDurationsChart{
 // English page keeps the journal's own form, which readers compare with the JSON figures; a text
 // that is no such moment is shown as it is.
 std::string StampText(const std::string& stamp) {
-    std::tm at{};
-    char zone = '\0';
-    if (TextLanguage().empty() ||
-        std::sscanf(stamp.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &at.tm_year, &at.tm_mon,
-                    &at.tm_mday, &at.tm_hour, &at.tm_min, &at.tm_sec, &zone) != 7 ||
-        zone != 'Z') {
+    const std::optional<std::chrono::sys_seconds> time =
+        TextLanguage().empty() ? std::nullopt : station::ParseUtcText(stamp);
+    if (!time) {
         return stamp;
     }
-    at.tm_year -= 1900;
-    at.tm_mon -= 1;
+    std::tm at{};
+    station::UtcTime(std::chrono::system_clock::to_time_t(*time), at);
     return DateTimeText(at);
 }
 
